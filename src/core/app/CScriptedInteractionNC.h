@@ -1,0 +1,57 @@
+#pragma once
+// An interaction port driven by a script, for tests: it records every text it
+// is shown and answers questions and file choosers from queues, in turn.
+#include "CUserInteractionNC.h"
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CScriptedInteractionNC : public CUserInteractionNC {
+public:
+    struct Shown {
+        std::string text;
+        std::string caption;
+        bool question = false;
+    };
+
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon) override {
+        shown.push_back({text, caption, false});
+    }
+    Answer Ask(const std::string& text, const std::string& caption, Buttons, MessageIcon) override {
+        shown.push_back({text, caption, true});
+        if (answers.empty()) throw std::logic_error("unscripted question: " + text);
+        Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override {
+        fileRequests.push_back(request);
+        if (files.empty()) throw std::logic_error("unscripted file chooser");
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+    void BeginWait() override { ++waitDepth, ++waitCount; }
+    void EndWait() override { --waitDepth; }
+
+    // Texts of the message boxes and questions, in order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& s : shown) out.push_back(s.text);
+        return out;
+    }
+    std::string LastText() const { return shown.empty() ? std::string() : shown.back().text; }
+
+    std::vector<Shown> shown;
+    std::deque<Answer> answers;
+    std::deque<std::optional<std::string>> files;
+    std::vector<FileDialogRequest> fileRequests;
+    int waitDepth = 0;
+    int waitCount = 0;
+};
+
+} // namespace nc

@@ -1,0 +1,60 @@
+#pragma once
+// The interaction port: the only way core code speaks to the user. The windows
+// implement it with message boxes and dialogs, the tests with a script, the
+// command-line tool from its flags.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nc {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string defaultExtension; // without the dot: "mdb"
+    std::string initialName;      // "*.mdb" or a path
+    std::string filter;           // "NerivoCollections databases (*.mdb)"
+    bool mustExist = false;
+    bool confirmOverwrite = false;
+};
+
+class CUserInteractionNC {
+public:
+    virtual ~CUserInteractionNC() = default;
+
+    // A message box with an OK button.
+    virtual void ShowMessage(const std::string& text, const std::string& caption = {},
+                             MessageIcon icon = MessageIcon::None) = 0;
+    // A question; returns the button the user chose.
+    virtual Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
+                       MessageIcon icon = MessageIcon::Question) = 0;
+    // A file chooser; no value when the user cancelled.
+    virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+
+    // Wait cursor; use CWaitCursor rather than calling these directly.
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
+
+    // Progress of a long loop: Step answers false when the user asked to stop.
+    virtual void ProgressStart(const std::string& /*caption*/, const std::string& /*table*/, int64_t /*total*/) {}
+    virtual bool ProgressStep(int64_t /*done*/) { return true; }
+    virtual void ProgressEnd() {}
+};
+
+// Shows the wait cursor for the lifetime of the guard.
+class CWaitCursor {
+public:
+    explicit CWaitCursor(CUserInteractionNC& port) : m_port(port) { m_port.BeginWait(); }
+    ~CWaitCursor() { m_port.EndWait(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    CUserInteractionNC& m_port;
+};
+
+} // namespace nc

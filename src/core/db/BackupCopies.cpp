@@ -1,0 +1,232 @@
+#include "BackupCopies.h"
+
+#include "app/CUserInteractionNC.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+namespace nc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+
+// Copies a database consistently. Returns an empty text on success, else the reason.
+std::string BackupDatabase(const std::string& source, const std::string& target) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    DbPtr src(raw);
+    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    raw = nullptr;
+    rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr dst(raw);
+    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    sqlite3_busy_timeout(src.get(), 5000);
+    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+    if (!b) return sqlite3_errmsg(dst.get());
+    // A writer that is committing holds the file briefly: wait for it, a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        rc = sqlite3_backup_step(b, 1024);
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+                                 std::chrono::steady_clock::now() < deadline));
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return sqlite3_errstr(rc);
+    return {};
+}
+
+// Byte copy in large blocks. Returns the errno of the failure, 0 on success.
+int CopyBytes(std::FILE* in, const std::string& target) {
+    FilePtr out(std::fopen(target.c_str(), "wb"));
+    if (!out) return errno;
+    std::vector<char> block(1 << 20);
+    size_t n;
+    while ((n = std::fread(block.data(), 1, block.size(), in)) > 0)
+        if (std::fwrite(block.data(), 1, n, out.get()) != n) return errno ? errno : EIO;
+    if (std::ferror(in)) return errno ? errno : EIO;
+    if (std::fclose(out.release()) != 0) return errno ? errno : EIO;
+    return 0;
+}
+
+// A name in the target's folder that no file has, for a copy that replaces the target at the end.
+std::string TemporarySibling(const std::string& target) {
+    for (int i = 0;; ++i) {
+        std::string name = target + ".nc-copy" + std::to_string(i);
+        std::error_code ec;
+        if (!fs::exists(name, ec)) return name;
+    }
+}
+
+} // namespace
+
+std::string FileErrorText(FileErrorCause cause) {
+    switch (cause) {
+    case FileErrorCause::None: return "no error";
+    case FileErrorCause::FileNotFound: return "file not found";
+    case FileErrorCause::BadPath: return "bad path";
+    case FileErrorCause::TooManyOpenFiles: return "to many open files";
+    case FileErrorCause::AccessDenied: return "access dinied";
+    case FileErrorCause::InvalidFile: return "invalid file";
+    case FileErrorCause::RemoveCurrentDir: return "removeCurrentDir";
+    case FileErrorCause::DirectoryFull: return "directoryFull";
+    case FileErrorCause::BadSeek: return "badSeek";
+    case FileErrorCause::HardIO: return "hardIO";
+    case FileErrorCause::SharingViolation: return "sharingViolation";
+    case FileErrorCause::LockViolation: return "lockViolation";
+    case FileErrorCause::DiskFull: return "diskFull";
+    case FileErrorCause::EndOfFile: return "endOfFile";
+    case FileErrorCause::Generic: break;
+    }
+    return "unknown error";
+}
+
+FileErrorCause FileErrorCauseFromErrno(int err) {
+    switch (err) {
+    case 0: return FileErrorCause::None;
+    case ENOENT: return FileErrorCause::FileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL: return FileErrorCause::BadPath;
+    case EMFILE:
+    case ENFILE: return FileErrorCause::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return FileErrorCause::AccessDenied;
+    case EBADF: return FileErrorCause::InvalidFile;
+    case EMLINK: return FileErrorCause::DirectoryFull;
+    case ESPIPE: return FileErrorCause::BadSeek;
+    case EIO: return FileErrorCause::HardIO;
+    case EBUSY:
+    case ETXTBSY: return FileErrorCause::SharingViolation;
+    case EDEADLK:
+    case ENOLCK: return FileErrorCause::LockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FileErrorCause::DiskFull;
+    default: return FileErrorCause::Generic;
+    }
+}
+
+std::string BackupNameWithNumber(const std::string& path, int n) {
+    // The extension is looked for in the file name only: a "." in a folder name is no extension.
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && dot > nameStart;
+    const std::string stem = hasExt ? path.substr(0, dot) : path;
+    const std::string ext = hasExt ? path.substr(dot) : std::string();
+    return stem + "Backup" + std::to_string(n) + ext;
+}
+
+std::string BackupName(const std::string& path) {
+    for (int n = 1;; ++n) {
+        std::string name = BackupNameWithNumber(path, n);
+        std::error_code ec;
+        if (!fs::exists(name, ec)) return name;
+    }
+}
+
+bool IsDatabaseFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[16] = {};
+    if (!in.read(header, sizeof header)) return false;
+    return std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
+    backupName = BackupName(path);
+    FilePtr in(std::fopen(path.c_str(), "rb"));
+    if (!in) {
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(errno)));
+        return false;
+    }
+    if (IsDatabaseFile(path)) {
+        in.reset();
+        const std::string reason = BackupDatabase(path, backupName);
+        if (!reason.empty()) {
+            std::error_code ec;
+            fs::remove(backupName, ec);
+            port.ShowMessage("Cannot copy '" + path + "' to '" + backupName + "':\n" + reason);
+            return false;
+        }
+        return true;
+    }
+    if (int err = CopyBytes(in.get(), backupName)) {
+        std::error_code ec;
+        fs::remove(backupName, ec);
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    return true;
+}
+
+bool MoveToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
+    backupName = BackupName(path);
+    if (std::rename(path.c_str(), backupName.c_str()) != 0) {
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(errno)));
+        return false;
+    }
+    return true;
+}
+
+bool CopyDatabaseFile(CUserInteractionNC& port, const std::string& source, const std::string& target) {
+    FilePtr in(std::fopen(source.c_str(), "rb"));
+    if (!in) {
+        port.ShowMessage("Cannot open: '" + source + "'");
+        return false;
+    }
+    std::error_code ec;
+    if (fs::exists(target, ec) && fs::equivalent(source, target, ec)) {
+        port.ShowMessage("Cannot copy: '" + source + "' onto itself.");
+        return false;
+    }
+    CWaitCursor wait(port);
+    // Copy beside the target first: a failed copy leaves an existing target as it was.
+    const std::string temp = TemporarySibling(target);
+    if (IsDatabaseFile(source)) {
+        in.reset();
+        const std::string reason = BackupDatabase(source, temp);
+        if (!reason.empty()) {
+            fs::remove(temp, ec);
+            port.ShowMessage("Cannot copy '" + source + "' to '" + target + "':\n" + reason);
+            return false;
+        }
+    } else if (int err = CopyBytes(in.get(), temp)) {
+        fs::remove(temp, ec);
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        fs::remove(temp, ec);
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace nc

@@ -1,0 +1,36 @@
+#pragma once
+// Backup copies of files: the next free backup name beside a file, a copy of it
+// under that name, moving a file out of the way, and the plain file copy behind
+// Save as. Databases are copied through SQLite's backup API, so that a copy made
+// while another connection writes holds only committed data.
+#include <string>
+
+namespace nc {
+
+class CUserInteractionNC;
+
+enum class FileErrorCause {
+    None, Generic, FileNotFound, BadPath, TooManyOpenFiles, AccessDenied, InvalidFile, RemoveCurrentDir,
+    DirectoryFull, BadSeek, HardIO, SharingViolation, LockViolation, DiskFull, EndOfFile
+};
+
+// The text shown for a cause ("file not found", "access dinied", ...).
+std::string FileErrorText(FileErrorCause cause);
+// The cause behind a system error number (errno).
+FileErrorCause FileErrorCauseFromErrno(int err);
+
+// stem + "Backup" + n + "." + extension, the stem and extension taken from the file name.
+std::string BackupNameWithNumber(const std::string& path, int n);
+// The backup name with the smallest n from 1 for which no file exists.
+std::string BackupName(const std::string& path);
+// True when the file starts like an SQLite database.
+bool IsDatabaseFile(const std::string& path);
+
+// Copies path to its backup name; shows the file error and answers false on failure.
+bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName);
+// Renames path to its backup name, so that the path is free for a new file.
+bool MoveToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName);
+// Copies a whole file; an existing target is replaced.
+bool CopyDatabaseFile(CUserInteractionNC& port, const std::string& source, const std::string& target);
+
+} // namespace nc

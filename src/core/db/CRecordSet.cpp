@@ -1,0 +1,543 @@
+#include "CRecordSet.h"
+
+#include "CDatabase.h"
+#include "CEngineError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <sqlite3.h>
+
+namespace nc {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string StripBrackets(const std::string& name) {
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
+    return name;
+}
+
+[[noreturn]] void ConversionError(const std::string& field) {
+    throw CEngineError(EngineErrorNo::Conversion, "Data type conversion error (field '" + field + "').");
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    const char* s = text.c_str();
+    while (*s == ' ') ++s;
+    if (!*s) return false;
+    char* end = nullptr;
+    out = std::strtod(s, &end);
+    while (end && *end == ' ') ++end;
+    return end && *end == '\0' && std::isfinite(out);
+}
+
+std::string NumberText(const CVariant& v) {
+    if (v.Kind() == VariantKind::Single || v.Kind() == VariantKind::Double) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.15g", v.AsDouble());
+        return buf;
+    }
+    if (v.Kind() == VariantKind::Boolean) return v.AsBool() ? "True" : "False";
+    return std::to_string(v.AsInt());
+}
+
+// Converts a value to what the field stores, as the engine does on assignment.
+CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
+    if (v.IsNull()) return CVariant::Null();
+    const bool isText = v.Kind() == VariantKind::Text;
+    switch (f.type) {
+    case FieldType::Boolean: {
+        if (!isText) return CVariant::FromBool(v.AsDouble() != 0.0);
+        const std::string up = Upper(v.AsText());
+        if (up == "TRUE" || up == "YES" || up == "ON") return CVariant::FromBool(true);
+        if (up == "FALSE" || up == "NO" || up == "OFF") return CVariant::FromBool(false);
+        double d;
+        if (ParseNumber(up, d)) return CVariant::FromBool(d != 0.0);
+        ConversionError(f.name);
+    }
+    case FieldType::Byte:
+    case FieldType::Integer:
+    case FieldType::Long: {
+        double d;
+        if (isText) {
+            if (!ParseNumber(v.AsText(), d)) ConversionError(f.name);
+        } else {
+            d = v.AsDouble();
+        }
+        d = std::nearbyint(d);
+        const double lo = f.type == FieldType::Byte ? 0 : f.type == FieldType::Integer ? -32768.0 : INT32_MIN;
+        const double hi = f.type == FieldType::Byte ? 255 : f.type == FieldType::Integer ? 32767.0 : INT32_MAX;
+        if (d < lo || d > hi)
+            throw CEngineError(EngineErrorNo::Conversion, "Overflow: the value does not fit the field '" + f.name + "'.");
+        if (f.type == FieldType::Integer) return CVariant::FromInteger(static_cast<int16_t>(d));
+        return CVariant::FromLong(static_cast<int32_t>(d));
+    }
+    case FieldType::Single:
+    case FieldType::Double:
+    case FieldType::Currency: {
+        double d;
+        if (isText) {
+            if (!ParseNumber(v.AsText(), d)) ConversionError(f.name);
+        } else {
+            d = v.AsDouble();
+        }
+        return f.type == FieldType::Single ? CVariant::FromSingle(static_cast<float>(d)) : CVariant::FromDouble(d);
+    }
+    case FieldType::Text:
+    case FieldType::Memo:
+        return isText ? v : CVariant::FromText(NumberText(v));
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
+CVariant VariantFromColumn(const CStatement& st, int col, int fieldType) {
+    const int storage = st.ColumnStorageClass(col);
+    if (storage == SQLITE_NULL) return CVariant::Null();
+    const bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
+    switch (fieldType) {
+    case FieldType::Boolean:
+        if (numeric) return CVariant::FromBool(st.ColumnDouble(col) != 0.0);
+        break;
+    case FieldType::Integer:
+        if (numeric) return CVariant::FromInteger(static_cast<int16_t>(st.ColumnInt(col)));
+        break;
+    case FieldType::Long:
+        if (numeric) return CVariant::FromLong(static_cast<int32_t>(st.ColumnInt(col)));
+        break;
+    case FieldType::Single:
+        if (numeric) return CVariant::FromSingle(static_cast<float>(st.ColumnDouble(col)));
+        break;
+    case FieldType::Double:
+        if (numeric) return CVariant::FromDouble(st.ColumnDouble(col));
+        break;
+    case FieldType::Text:
+    case FieldType::Memo:
+        return CVariant::FromText(st.ColumnText(col));
+    case FieldType::Date:
+        return CVariant::Other(VariantKind::Date, st.ColumnText(col));
+    case FieldType::Currency:
+        return CVariant::Other(VariantKind::Currency, st.ColumnText(col));
+    case FieldType::Byte:
+        return CVariant::Other(VariantKind::Byte, st.ColumnText(col));
+    case FieldType::LongBinary:
+    case FieldType::Guid:
+        return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
+    default:
+        break;
+    }
+    // No declared type, or a value that does not match it: go by what is stored.
+    switch (storage) {
+    case SQLITE_INTEGER: {
+        const int64_t i = st.ColumnInt(col);
+        if (i >= INT32_MIN && i <= INT32_MAX) return CVariant::FromLong(static_cast<int32_t>(i));
+        return CVariant::FromDouble(static_cast<double>(i));
+    }
+    case SQLITE_FLOAT:
+        return CVariant::FromDouble(st.ColumnDouble(col));
+    case SQLITE_BLOB:
+        return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
+    default:
+        return CVariant::FromText(st.ColumnText(col));
+    }
+}
+
+void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
+    Close();
+    static const std::regex selectAll(R"(^\s*SELECT\s+\*\s+FROM\s+(\S+|\[[^\]]+\])\s*;?\s*$)", std::regex::icase);
+    std::smatch m;
+    std::string table = source;
+    if (std::regex_match(source, m, selectAll)) table = m[1].str();
+    table = StripBrackets(table);
+    const CTableDef def = ReadTableDef(db, table); // unknown table: engine error
+    m_db = &db;
+    m_table = def.name;
+    m_readOnly = readOnly || db.IsReadOnly();
+    m_fields = def.fields;
+    m_fieldIndex.clear();
+    std::string cols;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        m_fieldIndex[Upper(m_fields[i].name)] = static_cast<int>(i);
+        cols += (i ? "," : "") + Bracket(m_fields[i].name);
+    }
+    try {
+        m_fetch = CStatement(db, "SELECT " + cols + " FROM " + Bracket(m_table) + " WHERE rowid=?1");
+        ReadKeyset();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void CRecordSet::Close() {
+    m_fetch = CStatement();
+    m_update = CStatement();
+    m_updateMask.clear();
+    m_db = nullptr;
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_deleted.clear();
+    m_deleted.shrink_to_fit();
+    m_liveCount = 0;
+    m_pos = -1;
+    m_rowValid = false;
+    m_editMode = EditMode::None;
+}
+
+void CRecordSet::Requery() {
+    RequireOpen();
+    Drop();
+    ReadKeyset();
+}
+
+void CRecordSet::ReadKeyset() {
+    std::string sql = "SELECT rowid FROM " + Bracket(m_table);
+    if (!m_filter.empty()) sql += " WHERE (" + m_filter + ")";
+    if (!m_sort.empty()) sql += " ORDER BY " + m_sort;
+    CStatement st(*m_db, sql);
+    std::vector<int64_t> keys;
+    while (st.Step()) keys.push_back(st.ColumnInt(0));
+    m_keys = std::move(keys);
+    m_deleted.assign(m_keys.size(), false);
+    m_liveCount = static_cast<int64_t>(m_keys.size());
+    m_pos = m_keys.empty() ? -1 : 0;
+    m_rowValid = false;
+}
+
+void CRecordSet::RequireOpen() const {
+    if (!m_db) throw CEngineError(EngineErrorNo::NotOpen, "The record set is not open.");
+}
+
+void CRecordSet::RequireCurrent() const {
+    RequireOpen();
+    if (IsBOF() || IsEOF()) throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
+    if (m_deleted[static_cast<size_t>(m_pos)]) throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
+}
+
+void CRecordSet::RequireWritable() const {
+    RequireOpen();
+    if (m_readOnly) throw CEngineError(EngineErrorNo::ReadOnly, "The record set is read-only.");
+}
+
+void CRecordSet::Drop() {
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_dirty.clear();
+}
+
+bool CRecordSet::IsBOF() const { return m_keys.empty() || m_pos < 0; }
+bool CRecordSet::IsEOF() const { return m_keys.empty() || m_pos >= static_cast<int64_t>(m_keys.size()); }
+bool CRecordSet::IsDeleted() const { return !IsBOF() && !IsEOF() && m_deleted[static_cast<size_t>(m_pos)]; }
+
+void CRecordSet::Step(int64_t from, int64_t rows) {
+    m_rowValid = false; // a record is read afresh whenever it becomes current
+    const auto size = static_cast<int64_t>(m_keys.size());
+    int64_t i = from;
+    if (rows > 0) {
+        while (rows > 0 && i < size) {
+            ++i;
+            if (i < size && !m_deleted[static_cast<size_t>(i)]) --rows;
+        }
+        m_pos = std::min(i, size);
+    } else {
+        while (rows < 0 && i >= 0) {
+            --i;
+            if (i >= 0 && !m_deleted[static_cast<size_t>(i)]) ++rows;
+        }
+        m_pos = std::max<int64_t>(i, -1);
+    }
+}
+
+void CRecordSet::MoveFirst() {
+    RequireOpen();
+    Drop();
+    Step(-1, 1);
+}
+
+void CRecordSet::MoveLast() {
+    RequireOpen();
+    Drop();
+    Step(static_cast<int64_t>(m_keys.size()), -1);
+}
+
+void CRecordSet::MoveNext() { Move(1); }
+void CRecordSet::MovePrev() { Move(-1); }
+
+void CRecordSet::Move(int64_t rows) {
+    RequireOpen();
+    Drop();
+    if (rows == 0) {
+        m_rowValid = false; // reread the current record
+        return;
+    }
+    Step(m_pos, rows);
+}
+
+int64_t CRecordSet::GetAbsolutePosition() const {
+    if (IsBOF() || IsEOF()) return -1;
+    int64_t deletedBefore = 0;
+    if (m_liveCount != static_cast<int64_t>(m_keys.size()))
+        for (int64_t i = 0; i < m_pos; ++i) deletedBefore += m_deleted[static_cast<size_t>(i)] ? 1 : 0;
+    return m_pos - deletedBefore;
+}
+
+void CRecordSet::SetAbsolutePosition(int64_t position) {
+    RequireOpen();
+    if (position < 0 || position >= m_liveCount)
+        throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
+    Drop();
+    Step(-1, position + 1);
+}
+
+void CRecordSet::SetKeysetIndex(int64_t index) {
+    RequireOpen();
+    Drop();
+    m_pos = std::clamp<int64_t>(index, -1, static_cast<int64_t>(m_keys.size()));
+}
+
+int64_t CRecordSet::GetBookmark() const {
+    RequireCurrent();
+    return m_keys[static_cast<size_t>(m_pos)];
+}
+
+int64_t CRecordSet::IndexOfKey(int64_t key) const {
+    // Look near the current record first: views return to bookmarks close by.
+    const auto size = static_cast<int64_t>(m_keys.size());
+    const int64_t start = std::clamp<int64_t>(m_pos, 0, size);
+    for (int64_t d = 0; d < size; ++d) {
+        const int64_t up = start + d, down = start - d - 1;
+        if (up < size && m_keys[static_cast<size_t>(up)] == key && !m_deleted[static_cast<size_t>(up)]) return up;
+        if (down >= 0 && m_keys[static_cast<size_t>(down)] == key && !m_deleted[static_cast<size_t>(down)]) return down;
+        if (up >= size && down < 0) break;
+    }
+    return -1;
+}
+
+void CRecordSet::SetBookmark(int64_t bookmark) {
+    RequireOpen();
+    const int64_t i = IndexOfKey(bookmark);
+    if (i < 0) throw CEngineError(3159, "Not a valid bookmark.");
+    Drop();
+    m_pos = i;
+    m_rowValid = false;
+}
+
+std::vector<int64_t> CRecordSet::MatchingKeys(const std::string& criterion) const {
+    CStatement st(*m_db, "SELECT rowid FROM " + Bracket(m_table) + " WHERE (" + criterion + ")");
+    std::vector<int64_t> keys;
+    while (st.Step()) keys.push_back(st.ColumnInt(0));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+bool CRecordSet::FindFrom(const std::string& criterion, int64_t start, int direction) {
+    RequireOpen();
+    const std::vector<int64_t> match = MatchingKeys(criterion);
+    if (match.empty()) return false;
+    const auto size = static_cast<int64_t>(m_keys.size());
+    for (int64_t i = start; i >= 0 && i < size; i += direction) {
+        if (m_deleted[static_cast<size_t>(i)]) continue;
+        if (std::binary_search(match.begin(), match.end(), m_keys[static_cast<size_t>(i)])) {
+            Drop();
+            m_pos = i;
+            m_rowValid = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRecordSet::FindFirst(const std::string& criterion) { return FindFrom(criterion, 0, 1); }
+bool CRecordSet::FindLast(const std::string& criterion) {
+    return FindFrom(criterion, static_cast<int64_t>(m_keys.size()) - 1, -1);
+}
+bool CRecordSet::FindNext(const std::string& criterion) { return FindFrom(criterion, std::max<int64_t>(m_pos + 1, 0), 1); }
+bool CRecordSet::FindPrev(const std::string& criterion) {
+    return FindFrom(criterion, std::min<int64_t>(m_pos, static_cast<int64_t>(m_keys.size())) - 1, -1);
+}
+
+uint64_t CRecordSet::DataStamp() const {
+    // Changes made through this connection invalidate the record read; changes by
+    // other connections are seen when the record is read again (a move, Move(0), Requery).
+    return static_cast<uint64_t>(sqlite3_total_changes64(m_db->Handle()));
+}
+
+const std::vector<CVariant>& CRecordSet::CurrentRow() const {
+    RequireCurrent();
+    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    const uint64_t stamp = DataStamp();
+    if (m_rowValid && m_rowKey == key && m_rowStamp == stamp) return m_row;
+    m_fetch.Reset();
+    m_fetch.BindInt(1, key);
+    if (!m_fetch.Step()) {
+        m_fetch.Reset();
+        throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
+    }
+    m_row.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_row[i] = VariantFromColumn(m_fetch, static_cast<int>(i), m_fields[i].type);
+    m_fetch.Reset();
+    m_rowKey = key;
+    m_rowStamp = stamp;
+    m_rowValid = true;
+    return m_row;
+}
+
+const CFieldInfo& CRecordSet::GetFieldInfo(int index) const {
+    if (index < 0 || index >= GetFieldCount())
+        throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection.");
+    return m_fields[static_cast<size_t>(index)];
+}
+
+int CRecordSet::FieldIndex(const std::string& name) const {
+    auto it = m_fieldIndex.find(Upper(StripBrackets(name)));
+    if (it == m_fieldIndex.end())
+        throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + name + "'.");
+    return it->second;
+}
+
+bool CRecordSet::HasField(const std::string& name) const {
+    return m_fieldIndex.count(Upper(StripBrackets(name))) != 0;
+}
+
+CVariant CRecordSet::DefaultValue(const CFieldInfo& f) const {
+    if (f.attributes & FieldAttr::AutoIncrement || f.defaultValue.empty()) return CVariant::Null();
+    try {
+        return Coerce(f, CVariant::FromText(f.defaultValue));
+    } catch (const CEngineError&) {
+        return CVariant::Null();
+    }
+}
+
+CVariant CRecordSet::GetFieldValue(int index) const {
+    const CFieldInfo& f = GetFieldInfo(index);
+    (void)f;
+    const auto i = static_cast<size_t>(index);
+    if (m_editMode != EditMode::None && m_dirty[i]) return m_buffer[i];
+    if (m_editMode == EditMode::AddNew) return m_buffer[i];
+    return CurrentRow()[i];
+}
+
+void CRecordSet::SetFieldValue(int index, const CVariant& value) {
+    const CFieldInfo& f = GetFieldInfo(index);
+    if (m_editMode == EditMode::None)
+        throw CEngineError(EngineErrorNo::NotInEdit, "Update or CancelUpdate without AddNew or Edit.");
+    const auto i = static_cast<size_t>(index);
+    m_buffer[i] = Coerce(f, value);
+    m_dirty[i] = true;
+}
+
+void CRecordSet::SetFieldValueText(const std::string& name, const std::string& text) {
+    SetFieldValue(FieldIndex(name), CVariant::FromText(text));
+}
+
+void CRecordSet::AddNew() {
+    RequireWritable();
+    Drop();
+    m_editMode = EditMode::AddNew;
+    m_buffer.clear();
+    for (const auto& f : m_fields) m_buffer.push_back(DefaultValue(f));
+    m_dirty.assign(m_fields.size(), false);
+}
+
+void CRecordSet::Edit() {
+    RequireWritable();
+    RequireCurrent();
+    Drop();
+    m_editMode = EditMode::Edit;
+    m_buffer.assign(m_fields.size(), CVariant());
+    m_dirty.assign(m_fields.size(), false);
+}
+
+void CRecordSet::CancelUpdate() {
+    RequireOpen();
+    Drop();
+}
+
+void CRecordSet::Update() {
+    RequireWritable();
+    if (m_editMode == EditMode::None)
+        throw CEngineError(EngineErrorNo::NotInEdit, "Update or CancelUpdate without AddNew or Edit.");
+    if (m_editMode == EditMode::AddNew) {
+        std::string cols, params;
+        int n = 0;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_dirty[i]) {
+                cols += (n ? "," : "") + Bracket(m_fields[i].name);
+                params += (n ? ",?" : "?") + std::to_string(n + 1);
+                ++n;
+            }
+        const std::string sql = n ? "INSERT INTO " + Bracket(m_table) + " (" + cols + ") VALUES (" + params + ")"
+                                  : "INSERT INTO " + Bracket(m_table) + " DEFAULT VALUES";
+        CStatement st(*m_db, sql);
+        n = 0;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_dirty[i]) st.BindVariant(++n, m_buffer[i]);
+        st.Step();
+        const int64_t key = m_db->LastInsertRowid();
+        const bool atEnd = m_pos >= static_cast<int64_t>(m_keys.size());
+        m_keys.push_back(key);
+        m_deleted.push_back(false);
+        ++m_liveCount;
+        if (atEnd) m_pos = static_cast<int64_t>(m_keys.size());
+        m_lastModified = key;
+        Drop();
+        return;
+    }
+    RequireCurrent();
+    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    if (std::none_of(m_dirty.begin(), m_dirty.end(), [](bool b) { return b; })) {
+        m_lastModified = key;
+        Drop();
+        return;
+    }
+    // Loops edit the same fields record after record: keep the statement for that set of fields.
+    if (!m_update.IsPrepared() || m_updateMask != m_dirty) {
+        std::string set;
+        int n = 0;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_dirty[i]) {
+                set += (n ? "," : "") + Bracket(m_fields[i].name) + "=?" + std::to_string(n + 1);
+                ++n;
+            }
+        m_update = CStatement(*m_db, "UPDATE " + Bracket(m_table) + " SET " + set + " WHERE rowid=?" +
+                                         std::to_string(n + 1));
+        m_updateMask = m_dirty;
+    }
+    m_update.Reset();
+    int n = 0;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_dirty[i]) m_update.BindVariant(++n, m_buffer[i]);
+    m_update.BindInt(n + 1, key);
+    m_update.Step();
+    m_update.Reset();
+    if (m_db->RecordsAffected() == 0) throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
+    m_lastModified = key;
+    m_rowValid = false;
+    Drop();
+}
+
+void CRecordSet::Delete() {
+    RequireWritable();
+    RequireCurrent();
+    Drop();
+    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    CStatement st(*m_db, "DELETE FROM " + Bracket(m_table) + " WHERE rowid=?1");
+    st.BindInt(1, key);
+    st.Step();
+    m_deleted[static_cast<size_t>(m_pos)] = true;
+    --m_liveCount;
+    m_rowValid = false;
+}
+
+} // namespace nc

@@ -1,0 +1,143 @@
+#pragma once
+// An updatable record set (dynaset) over one table. Open and Requery read the
+// keyset, the rowids of the records in filter and sort order; a record's values
+// are read only when it becomes current. Bookmark = rowid, absolute position =
+// index in the keyset. Records added through the set stay in it until the next
+// requery; deleted ones are skipped by every move.
+#include "CStatement.h"
+#include "CVariant.h"
+#include "TableDefinitions.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace nc {
+
+class CDatabase;
+
+enum class EditMode { None, Edit, AddNew };
+
+class CRecordSet {
+public:
+    CRecordSet() = default;
+    virtual ~CRecordSet() = default;
+    CRecordSet(const CRecordSet&) = delete;
+    CRecordSet& operator=(const CRecordSet&) = delete;
+
+    // source: a table name, bracketed or not, or "SELECT * FROM T".
+    void Open(CDatabase& db, const std::string& source, bool readOnly = false);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    // Reads the keyset anew with the present filter and sort; the first record becomes current.
+    void Requery();
+
+    // Filter: WHERE text without WHERE; sort: ORDER BY list without ORDER BY. Used at Open and Requery.
+    void SetFilter(const std::string& filter) { m_filter = filter; }
+    const std::string& GetFilter() const { return m_filter; }
+    void SetSort(const std::string& sort) { m_sort = sort; }
+    const std::string& GetSort() const { return m_sort; }
+
+    const std::string& TableName() const { return m_table; }
+    CDatabase* Database() const { return m_db; }
+    bool IsReadOnly() const { return m_readOnly; }
+
+    // Navigation. Moving with a pending AddNew or Edit drops the edit.
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrev();
+    void Move(int64_t rows); // relative to the current record; 0 rereads it
+    bool IsBOF() const;
+    bool IsEOF() const;
+    bool IsDeleted() const; // the current record was deleted through this set
+    int64_t GetRecordCount() const { return m_liveCount; }
+    // Position among the records that are not deleted, from 0; -1 at BOF/EOF.
+    int64_t GetAbsolutePosition() const;
+    void SetAbsolutePosition(int64_t position);
+    // Raw keyset access, for views that lay out windows of rows.
+    int64_t KeysetSize() const { return static_cast<int64_t>(m_keys.size()); }
+    int64_t KeysetIndex() const { return m_pos; }
+    void SetKeysetIndex(int64_t index);
+    int64_t KeyAt(int64_t index) const { return m_keys[static_cast<size_t>(index)]; }
+    bool KeyDeleted(int64_t index) const { return m_deleted[static_cast<size_t>(index)]; }
+
+    // Bookmarks are the records' rowids.
+    int64_t GetBookmark() const;
+    void SetBookmark(int64_t bookmark);
+    bool HasBookmark(int64_t bookmark) const { return IndexOfKey(bookmark) >= 0; }
+    int64_t GetLastModifiedBookmark() const { return m_lastModified; }
+
+    // Finds a record of this set that meets the criterion; stays put when none does.
+    bool FindFirst(const std::string& criterion);
+    bool FindLast(const std::string& criterion);
+    bool FindNext(const std::string& criterion);
+    bool FindPrev(const std::string& criterion);
+
+    void AddNew();
+    void Edit();
+    void Update();
+    void Delete();
+    void CancelUpdate();
+    EditMode GetEditMode() const { return m_editMode; }
+
+    int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+    const CFieldInfo& GetFieldInfo(int index) const;
+    const CFieldInfo& GetFieldInfo(const std::string& name) const { return GetFieldInfo(FieldIndex(name)); }
+    int FieldIndex(const std::string& name) const; // brackets allowed; unknown: CEngineError 3265
+    bool HasField(const std::string& name) const;
+
+    CVariant GetFieldValue(int index) const;
+    CVariant GetFieldValue(const std::string& name) const { return GetFieldValue(FieldIndex(name)); }
+    // Values are converted to the field's type here; a value that does not fit raises 3421.
+    void SetFieldValue(int index, const CVariant& value);
+    void SetFieldValue(const std::string& name, const CVariant& value) { SetFieldValue(FieldIndex(name), value); }
+    void SetFieldValueText(const std::string& name, const std::string& text);
+    void SetFieldNull(const std::string& name) { SetFieldValue(FieldIndex(name), CVariant::Null()); }
+
+private:
+    void ReadKeyset();
+    void RequireOpen() const;
+    void RequireCurrent() const;
+    void RequireWritable() const;
+    void Drop();
+    void Step(int64_t from, int64_t rows); // move by rows live records from index from
+    int64_t IndexOfKey(int64_t key) const;
+    const std::vector<CVariant>& CurrentRow() const;
+    CVariant DefaultValue(const CFieldInfo& f) const;
+    std::vector<int64_t> MatchingKeys(const std::string& criterion) const;
+    bool FindFrom(const std::string& criterion, int64_t start, int direction);
+    uint64_t DataStamp() const;
+
+    CDatabase* m_db = nullptr;
+    std::string m_table;
+    std::string m_filter;
+    std::string m_sort;
+    bool m_readOnly = false;
+    std::vector<CFieldInfo> m_fields;
+    std::unordered_map<std::string, int> m_fieldIndex; // upper-case name -> index
+
+    std::vector<int64_t> m_keys;
+    std::vector<bool> m_deleted;
+    int64_t m_liveCount = 0;
+    int64_t m_pos = -1; // -1 = BOF, size = EOF
+    int64_t m_lastModified = 0;
+
+    mutable CStatement m_fetch;
+    mutable std::vector<CVariant> m_row;
+    mutable int64_t m_rowKey = 0;
+    mutable bool m_rowValid = false;
+    mutable uint64_t m_rowStamp = 0;
+
+    EditMode m_editMode = EditMode::None;
+    std::vector<CVariant> m_buffer;
+    std::vector<bool> m_dirty;
+    CStatement m_update;
+    std::vector<bool> m_updateMask;
+};
+
+// Value of a statement's column as a variant of the given field type (0: by storage class).
+CVariant VariantFromColumn(const CStatement& st, int col, int fieldType);
+
+} // namespace nc

@@ -1,0 +1,83 @@
+#pragma once
+// A prepared statement (RAII). Prepared once, then reset, bound and stepped as
+// often as needed. Exactly one statement per text: trailing statements are refused.
+#include "CVariant.h"
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3_stmt;
+
+namespace nc {
+
+class CDatabase;
+
+class CStatement {
+public:
+    CStatement() = default;
+    CStatement(const CDatabase& db, const std::string& sql);
+    ~CStatement();
+    CStatement(CStatement&& other) noexcept;
+    CStatement& operator=(CStatement&& other) noexcept;
+    CStatement(const CStatement&) = delete;
+    CStatement& operator=(const CStatement&) = delete;
+
+    bool IsPrepared() const { return m_stmt != nullptr; }
+    // One step: true while a row is available, false when done.
+    bool Step();
+    void Reset();
+
+    void BindNull(int index);
+    void BindInt(int index, int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const std::string& value);
+    void BindVariant(int index, const CVariant& value);
+
+    int ColumnCount() const;
+    std::string ColumnName(int col) const;
+    std::string ColumnDeclType(int col) const;
+    bool ColumnIsNull(int col) const;
+    int64_t ColumnInt(int col) const;
+    double ColumnDouble(int col) const;
+    std::string ColumnText(int col) const;
+    int ColumnStorageClass(int col) const; // SQLITE_INTEGER, SQLITE_FLOAT, ...
+    bool IsReadOnly() const;
+
+    sqlite3_stmt* Handle() const { return m_stmt; }
+
+private:
+    const CDatabase* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A transaction that rolls back unless committed. Nested use becomes a savepoint.
+class CTransaction {
+public:
+    explicit CTransaction(CDatabase& db, bool immediate = false);
+    ~CTransaction();
+    CTransaction(const CTransaction&) = delete;
+    CTransaction& operator=(const CTransaction&) = delete;
+    void Commit();
+
+private:
+    CDatabase& m_db;
+    bool m_nested = false;
+    bool m_done = false;
+    std::string m_savepoint;
+};
+
+// A read transaction: every read inside it sees one state of the file and the
+// shared lock is taken once (reading a page of rows this way is much faster).
+class CReadTransaction {
+public:
+    explicit CReadTransaction(CDatabase& db);
+    ~CReadTransaction();
+    CReadTransaction(const CReadTransaction&) = delete;
+    CReadTransaction& operator=(const CReadTransaction&) = delete;
+
+private:
+    CDatabase& m_db;
+    bool m_active = false;
+};
+
+} // namespace nc

@@ -1,0 +1,273 @@
+#include "DBStructureFunctionsNC.h"
+
+#include "CDatabase.h"
+#include "CEngineError.h"
+#include "CRecordSet.h"
+#include "app/CUserInteractionNC.h"
+
+namespace nc {
+
+namespace {
+
+using FT = int;
+constexpr int Fixed = FieldAttr::Fixed;
+constexpr int Variable = FieldAttr::Variable;
+constexpr int AutoFixed = FieldAttr::AutoIncrement | FieldAttr::Fixed;
+
+struct Row {
+    const char* name;
+    const char* label;
+    FT type;
+    int size;
+    int attributes;
+    bool required;
+    bool zeroLength;
+    const char* def;
+    int width;
+    const char* format;
+    int group;
+};
+
+const Row kCollections[] = {
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
+    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 12},
+    {"Family", "Family", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Genus", "Genus", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Epithet", "Epithet", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Subspecies", "Subspecies", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Variety", "Variety", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"SpeciesName", "Species name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", 12},
+    {"SpNameOriginal", "Species name (original)", FieldType::Text, 110, Variable, true, false, "unknown", 330,
+     "C110", 12},
+    {"Collector_Observer", "Collector", FieldType::Text, 120, Variable, false, true, "", 360, "C120", 12},
+    {"CollectionNumber", "Collection number", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Date", "Date", FieldType::Text, 8, Variable, false, true, "", 80, "", 12},
+    {"GridRef", "Grid reference", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Latitude", "Latitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", 12},
+    {"Longitude", "Longitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", 12},
+    {"Locality", "Locality", FieldType::Text, 255, Variable, false, true, "", 330, "C255", 12},
+    {"Altitude", "Altitude", FieldType::Integer, 2, Fixed, true, false, "-999", 40, "I2", 12},
+    {"Notes", "Notes", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
+    {"HerbarID", "HerbarID", FieldType::Text, 50, Variable, false, true, "", 30, "C10", 12},
+    {"HerbarLocation", "Herbar location", FieldType::Text, 255, Variable, false, true, "", 330, "C255", 12},
+    {"SourceProvider", "Source provider", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
+    {"Proposal", "Proposal", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
+    {"Rationale", "Rationale", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
+    {"Changed", "Changed", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 12},
+    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 16},
+    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 16},
+};
+
+const Row kWorkNames[] = {
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
+    {"Name", "Name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", 12},
+    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 12},
+    {"PicklistSpecies", "Picklist(Collections)", FieldType::Boolean, 1, Fixed, false, false, "TRUE", 40, "", 11},
+    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
+    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
+};
+
+const Row kSettings[] = {
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
+    {"Kind", "Kind", FieldType::Text, 20, Variable, false, true, "", 50, "C20", 12},
+    {"Content", "Content", FieldType::Text, 255, Variable, false, true, "", 50, "C20", 12},
+};
+
+bool Selected(int kind, const CFieldDescriptor& d) {
+    const bool isId = d.name == "[ID]";
+    switch (kind) {
+    case 0:
+    case 15:
+        return true;
+    case 1:
+        return d.group != 14 && d.group != 16;
+    case 2:
+        return d.group != 14 && d.group != 16 && !isId;
+    case 3:
+        return d.valueKind == 3;
+    case 4:
+        return d.valueKind == 3 && d.group != 14 && !isId;
+    case 5:
+        return d.valueKind == 5;
+    case 10:
+        return d.valueKind == 3 || d.valueKind == 5;
+    case 11:
+        return d.group == 11 || d.group == 13;
+    case 12:
+        return d.group == 12;
+    case 17:
+        return d.valueKind == 5 && d.group != 11 && d.group != 14;
+    default:
+        return false;
+    }
+}
+
+bool KnownKind(int kind) {
+    switch (kind) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 10: case 11: case 12: case 15: case 17:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<std::string> TableNames() { return {"Collections", "WorkNames", "Settings"}; }
+
+int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kind,
+                     std::vector<CFieldDescriptor>& out) {
+    std::string t = table;
+    if (t == "CCollectionsSet") t = "Collections";
+    else if (t == "CWorkNamesSetNC") t = "WorkNames";
+    const Row* begin = nullptr;
+    const Row* end = nullptr;
+    if (t == "Collections") {
+        begin = std::begin(kCollections);
+        end = std::end(kCollections);
+    } else if (t == "WorkNames") {
+        begin = std::begin(kWorkNames);
+        end = std::end(kWorkNames);
+    } else if (t == "Settings") {
+        begin = std::begin(kSettings);
+        end = std::end(kSettings);
+    } else if (t.size() > 1 && t[0] == 'C' && t.find("Set") != std::string::npos) {
+        port.ShowMessage("Error 816889: Runtime class couldn't be determined!");
+        return static_cast<int>(out.size());
+    } else {
+        port.ShowMessage("Error 413782: Invalid table name.");
+        return static_cast<int>(out.size());
+    }
+    if (!KnownKind(kind)) {
+        port.ShowMessage("Error 063103: Not valid kind of label");
+        return static_cast<int>(out.size());
+    }
+    int ordinal = 0;
+    for (const Row* r = begin; r != end; ++r) {
+        CFieldDescriptor d;
+        d.label = r->label;
+        d.name = std::string("[") + r->name + "]";
+        d.type = r->type;
+        d.size = r->size;
+        d.attributes = r->attributes;
+        d.allowZeroLength = r->zeroLength;
+        d.defaultValue = r->def;
+        d.required = r->required;
+        d.width = r->width > 0 ? r->width : 40;
+        d.format = r->format;
+        d.group = r->group;
+        d.valueKind = ValueKindOfType(r->type);
+        d.ordinal = ++ordinal;
+        if (Selected(kind, d)) out.push_back(std::move(d));
+    }
+    return static_cast<int>(out.size());
+}
+
+int IndexDescriptors(CUserInteractionNC& port, const std::string& table, std::vector<CIndexInfo>& out) {
+    auto add = [&](const char* name, const char* field, bool primary, bool unique, bool required) {
+        CIndexInfo i;
+        i.name = name;
+        i.field = field;
+        i.primary = primary;
+        i.unique = unique;
+        i.required = required;
+        out.push_back(i);
+    };
+    if (table == "Collections") {
+        add("ID", "ID", true, true, true);
+        add("SpeciesName", "SpeciesName", false, false, false);
+        add("Latitude", "Latitude", false, false, false);
+        add("Longitude", "Longitude", false, false, false);
+    } else if (table == "WorkNames") {
+        add("PrimaryKey", "ID", true, true, true);
+        add("Name", "Name", false, true, true);
+    } else if (table == "Settings") {
+        add("ID", "ID", true, true, true);
+    } else {
+        port.ShowMessage("Error 413783: Invalid table name.");
+    }
+    return static_cast<int>(out.size());
+}
+
+int RelationDescriptors(CUserInteractionNC& /*port*/, std::vector<CRelationInfo>& out) {
+    CRelationInfo r;
+    r.name = "WorkNamesToCollections";
+    r.table = "WorkNames";
+    r.foreignTable = "Collections";
+    r.attributes = RelationAttr::UpdateCascade | RelationAttr::DeleteCascade;
+    r.fields.push_back({"Name", "SpeciesName"});
+    out.push_back(std::move(r));
+    return static_cast<int>(out.size());
+}
+
+CTableDef ExpectedTableDef(CUserInteractionNC& port, const std::string& table) {
+    CTableDef def;
+    def.name = table;
+    std::vector<CFieldDescriptor> rows;
+    FieldDescriptors(port, table, 0, rows);
+    for (const auto& d : rows) {
+        CFieldInfo f;
+        f.name = d.PlainName();
+        f.type = d.type;
+        f.size = d.size;
+        f.attributes = d.attributes;
+        f.ordinal = d.ordinal;
+        f.required = d.required;
+        f.allowZeroLength = d.allowZeroLength;
+        // An auto-increment field takes no default: the engine numbers it.
+        f.defaultValue = (d.attributes & FieldAttr::AutoIncrement) ? std::string() : d.defaultValue;
+        def.fields.push_back(std::move(f));
+    }
+    if (!rows.empty()) IndexDescriptors(port, table, def.indexes);
+    return def;
+}
+
+bool CreateDatabase(CUserInteractionNC& port, const std::string& path, bool withRelations) {
+    bool ok = true;
+    try {
+        CDatabase db;
+        db.Create(path, DatabaseLocale, 0);
+        for (const auto& table : TableNames()) {
+            CTableDef def = ExpectedTableDef(port, table);
+            if (def.fields.empty()) {
+                port.ShowMessage("Error 421975: No field infos vor the Table [" + table + "]");
+                ok = false;
+                continue;
+            }
+            CreateTable(db, def);
+            if (table == "Settings") {
+                CRecordSet rs;
+                rs.Open(db, "SELECT * FROM [Settings]");
+                rs.AddNew();
+                rs.SetFieldValueText("Kind", "DBSTRUCTURE");
+                rs.SetFieldValueText("Content", LatestStructureVersion);
+                rs.Update();
+                rs.AddNew();
+                rs.SetFieldValueText("Kind", "PRODUCT");
+                rs.SetFieldValueText("Content", ProductName);
+                rs.Update();
+                rs.Close();
+            }
+        }
+        if (ok && withRelations) {
+            std::vector<CRelationInfo> relations;
+            RelationDescriptors(port, relations);
+            for (const auto& rel : relations) {
+                try {
+                    CreateRelation(db, rel);
+                } catch (const CEngineError& e) {
+                    port.ShowMessage("Error 171515: Cannot create relation: '" + rel.table + " to " + rel.foreignTable +
+                                     "'\n\n" + "Error Message of the database engine:\n" + e.Description());
+                    ok = false;
+                }
+            }
+        }
+        db.Close();
+    } catch (const CEngineError& e) {
+        port.ShowMessage("Error 478521:\n" + e.Description());
+        return false;
+    }
+    return ok;
+}
+
+} // namespace nc

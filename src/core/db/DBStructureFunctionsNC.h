@@ -1,0 +1,59 @@
+#pragma once
+// The schema of a database of this product: tables, field descriptors, indexes,
+// the relation, and the creation of a new database from them.
+#include "TableDefinitions.h"
+
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CUserInteractionNC;
+
+inline constexpr const char* LatestStructureVersion = "20100114";
+inline constexpr const char* ProductName = "NerivoCollections";
+inline constexpr const char* DatabaseLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+
+// Field groups.
+namespace FieldGroup {
+constexpr int Picklist = 11;
+constexpr int Data = 12;
+constexpr int RecordId = 13;
+constexpr int Special = 14;
+constexpr int TempMarks = 16;
+} // namespace FieldGroup
+
+struct CFieldDescriptor {
+    std::string label;
+    std::string name; // bracketed: "[SpeciesName]"
+    int type = 0;
+    int size = 0;
+    int attributes = 0;
+    bool allowZeroLength = false;
+    std::string defaultValue;
+    bool required = false;
+    int width = 40;
+    std::string format;
+    int group = FieldGroup::Data;
+    int valueKind = 0; // 3 numeric, 5 text, 8 boolean, 0 other
+    int ordinal = 0;   // from 1
+    std::string PlainName() const { return name.substr(1, name.size() - 2); }
+};
+
+// "Collections", "WorkNames", "Settings".
+std::vector<std::string> TableNames();
+
+// Appends the descriptors the kind selects; returns the size of the list afterwards.
+// table: a table name, or the record set class of a data table.
+int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kind,
+                     std::vector<CFieldDescriptor>& out);
+int IndexDescriptors(CUserInteractionNC& port, const std::string& table, std::vector<CIndexInfo>& out);
+int RelationDescriptors(CUserInteractionNC& port, std::vector<CRelationInfo>& out);
+
+// The table definition a new database gets for the table.
+CTableDef ExpectedTableDef(CUserInteractionNC& port, const std::string& table);
+
+// Creates a new database file with every table, index and (with relations) the relation.
+bool CreateDatabase(CUserInteractionNC& port, const std::string& path, bool withRelations);
+
+} // namespace nc

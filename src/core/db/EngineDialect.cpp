@@ -1,0 +1,195 @@
+#include "EngineDialect.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace nc {
+
+namespace {
+
+// Decodes UTF-8; a byte that does not start a valid sequence stands for itself
+// (as if it were Latin-1), so foreign text never breaks a comparison.
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len <= 1 || i + len > s.size()) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        char32_t cp = c & (0xFF >> (len + 1));
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+locale_t Utf8Locale() {
+    static locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return l;
+    }();
+    return loc;
+}
+
+struct ClassSpec {
+    bool negate = false;
+    std::vector<std::pair<char32_t, char32_t>> ranges;
+    bool Matches(char32_t c) const {
+        bool in = false;
+        for (auto [lo, hi] : ranges)
+            if (c >= lo && c <= hi) in = true;
+        return in != negate;
+    }
+};
+
+enum class TokKind { Literal, One, Any, Class };
+struct Token {
+    TokKind kind;
+    char32_t ch = 0;
+    ClassSpec cls;
+};
+
+std::vector<Token> Compile(const std::u32string& p, char32_t escape) {
+    std::vector<Token> toks;
+    for (size_t i = 0; i < p.size(); ++i) {
+        char32_t c = p[i];
+        if (escape != 0 && c == escape && i + 1 < p.size()) {
+            toks.push_back({TokKind::Literal, FoldCase(p[++i]), {}});
+        } else if (c == U'*') {
+            if (toks.empty() || toks.back().kind != TokKind::Any) toks.push_back({TokKind::Any, 0, {}});
+        } else if (c == U'?') {
+            toks.push_back({TokKind::One, 0, {}});
+        } else if (c == U'[') {
+            // "[]]" holds a literal "]"; a "[" without its "]" stands for itself.
+            const bool leadingClose = i + 1 < p.size() && p[i + 1] == U']';
+            const size_t close = p.find(U']', leadingClose ? i + 2 : i + 1);
+            if (close == std::u32string::npos) {
+                toks.push_back({TokKind::Literal, U'[', {}});
+                continue;
+            }
+            Token t{TokKind::Class, 0, {}};
+            size_t j = i + 1;
+            if (p[j] == U'!' && j + 1 < close) {
+                t.cls.negate = true;
+                ++j;
+            }
+            for (; j < close; ++j) {
+                char32_t lo = FoldCase(p[j]);
+                if (j + 2 < close && p[j + 1] == U'-') {
+                    char32_t hi = FoldCase(p[j + 2]);
+                    t.cls.ranges.emplace_back(lo, hi);
+                    j += 2;
+                } else {
+                    t.cls.ranges.emplace_back(lo, lo);
+                }
+            }
+            toks.push_back(std::move(t));
+            i = close;
+        } else {
+            toks.push_back({TokKind::Literal, FoldCase(c), {}});
+        }
+    }
+    return toks;
+}
+
+bool MatchOne(const Token& t, char32_t c) {
+    switch (t.kind) {
+    case TokKind::Literal:
+        return t.ch == c;
+    case TokKind::One:
+        return true;
+    case TokKind::Class:
+        return t.cls.Matches(c);
+    case TokKind::Any:
+        break;
+    }
+    return false;
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    auto text = [](sqlite3_value* v) {
+        const unsigned char* t = sqlite3_value_text(v);
+        return std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
+    };
+    char32_t escape = 0;
+    if (argc == 3) {
+        std::u32string e = Decode(text(argv[2]));
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, LikeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
+}
+
+} // namespace
+
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    locale_t loc = Utf8Locale();
+    if (loc == static_cast<locale_t>(nullptr)) return c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+}
+
+bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
+    const std::vector<Token> toks = Compile(Decode(pattern), escape);
+    std::u32string s = Decode(text);
+    for (auto& c : s) c = FoldCase(c);
+
+    // Greedy walk with one back-track point per "*": linear in practice.
+    size_t ti = 0, si = 0;
+    size_t starTok = std::string::npos, starStr = 0;
+    while (si < s.size()) {
+        if (ti < toks.size() && toks[ti].kind == TokKind::Any) {
+            starTok = ti++;
+            starStr = si;
+        } else if (ti < toks.size() && MatchOne(toks[ti], s[si])) {
+            ++ti;
+            ++si;
+        } else if (starTok != std::string::npos) {
+            ti = starTok + 1;
+            si = ++starStr;
+        } else {
+            return false;
+        }
+    }
+    while (ti < toks.size() && toks[ti].kind == TokKind::Any) ++ti;
+    return ti == toks.size();
+}
+
+void RegisterDialect(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
+}
+
+} // namespace nc

@@ -1,0 +1,21 @@
+#pragma once
+// The parts of the program's SQL dialect SQLite lacks: our LIKE, with "*" for any
+// sequence, "?" for one character, "[...]" for a character class (so "[*]" and
+// "[?]" stand for the characters themselves), case-insensitive over Unicode letters.
+#include <string_view>
+
+struct sqlite3;
+
+namespace nc {
+
+// True when text matches the pattern. escape, when non-zero, makes the next pattern
+// character literal (the ESCAPE clause).
+bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape = 0);
+
+// Registers like(pattern, text) and like(pattern, text, escape) on the connection.
+void RegisterDialect(sqlite3* db);
+
+// Case folding used by LIKE: lower case of one code point.
+char32_t FoldCase(char32_t c);
+
+} // namespace nc

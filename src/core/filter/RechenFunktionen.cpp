@@ -1,0 +1,156 @@
+#include "RechenFunktionen.h"
+
+#include "app/CUserInteractionNC.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace nc {
+
+namespace {
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Format(const char* fmt, double value) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, fmt, value);
+    return buf;
+}
+
+bool AllDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::string TwoDigits(const std::string& part) {
+    const int v = std::atoi(part.c_str());
+    char buf[16];
+    std::snprintf(buf, sizeof buf, v > 9 ? "%d" : "0%d", v);
+    return buf;
+}
+
+} // namespace
+
+bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
+    std::string allowed, emptyMessage, badMessage;
+    switch (r.iArt) {
+    case ValueClass::INTEGER:
+        allowed = "-0123456789";
+        emptyMessage = "An empty string is not a valid integer value.";
+        badMessage = "No integer value: '" + r.text + "' !";
+        break;
+    case ValueClass::RATIONAL:
+        allowed = "-0123456789.";
+        emptyMessage = "An empty string is not a valid double value.";
+        badMessage = "No numeric value: '" + r.text + "' !";
+        break;
+    case ValueClass::BOOL___: {
+        allowed = "01";
+        emptyMessage = "An empty string is not a valid boolean value.";
+        badMessage = "No boolean value: '" + r.text + "' ! (0 false FALSE, 1 true TRUE)";
+        const std::string up = Upper(r.text);
+        if (up == "TRUE" || up == "YES") r.text = "1";
+        else if (up == "FALSE" || up == "NO") r.text = "0";
+        break;
+    }
+    default:
+        port.ShowMessage("Error 718273: iArt has to be INTEGER, RATIONA, or BOOL___");
+        return false;
+    }
+    auto fail = [&](const std::string& message) {
+        if (r.showMessages) port.ShowMessage(message);
+        return false;
+    };
+    if (r.text.empty()) return fail(emptyMessage);
+    bool point = false;
+    for (size_t i = 0; i < r.text.size(); ++i) {
+        const char c = r.text[i];
+        if (allowed.find(c) == std::string::npos) return fail(badMessage);
+        if (c == '-' && i > 0) return fail("Minus has to be the first character in the string.");
+        if (c == '.') {
+            if (point) return fail("More than one point (.) is not allowed.");
+            point = true;
+        }
+    }
+    const double value = std::strtod(r.text.c_str(), nullptr); // "-" and "." read as 0
+    if (r.lowerInclusive ? value < r.lowerBound : value <= r.lowerBound)
+        return fail(Format("%f", value) + " value lesser than " + Format("%f", r.lowerBound));
+    if (r.upperInclusive ? value > r.upperBound : value >= r.upperBound)
+        return fail(Format("%f", value) + " value greater than " + Format("%f", r.upperBound));
+    return true;
+}
+
+std::string VariantToText(CUserInteractionNC& port, const CVariant& v) {
+    switch (v.Kind()) {
+    case VariantKind::Empty:
+    case VariantKind::Null:
+        return {};
+    case VariantKind::Integer:
+    case VariantKind::Long:
+        return std::to_string(v.AsInt());
+    case VariantKind::Single:
+    case VariantKind::Double:
+        return Format("%.20g", v.AsDouble());
+    case VariantKind::Text:
+        return v.AsText();
+    case VariantKind::Boolean:
+        return v.AsBool() ? "true" : "false";
+    default:
+        port.ShowMessage("Error 392894: invalid type");
+        return {};
+    }
+}
+
+std::string StandardiseDate(CUserInteractionNC& port, const std::string& text) {
+    if (text.empty()) return text;
+    const bool pointForm = text.find('.') != std::string::npos;
+    const bool slashForm = text.find('/') != std::string::npos;
+    if (pointForm && slashForm) {
+        port.ShowMessage("Date could not be determined.");
+        return text;
+    }
+    std::string t = text;
+    for (auto& c : t)
+        if (c == '/') c = '.';
+    const size_t first = t.find('.');
+    if (first == std::string::npos) return text;
+    const std::string head = t.substr(0, first);
+    const std::string rest = t.substr(first + 1);
+    const size_t second = rest.find('.');
+    std::string middle, year;
+    if (second == std::string::npos) {
+        if (pointForm) {
+            port.ShowMessage("There is something wrong with the date format:\n" + text);
+            return text;
+        }
+        year = rest; // month/year: no day given
+    } else {
+        middle = rest.substr(0, second);
+        year = rest.substr(second + 1);
+    }
+    const std::string day = TwoDigits(pointForm ? head : middle);
+    const std::string month = TwoDigits(pointForm ? middle : head);
+    if (year.empty()) {
+        port.ShowMessage("Year cannot be determined.");
+        return text;
+    }
+    if (year.size() < 4) {
+        const int value = std::atoi(year.c_str());
+        if (value > 99) {
+            port.ShowMessage("Year cannot be determined.");
+        } else {
+            // A one-digit year is written with two digits, so 5 gives 2005 rather than 205.
+            const std::string digits = AllDigits(year) ? TwoDigits(year) : year;
+            year = (value > 49 ? "19" : "20") + digits;
+        }
+    }
+    return year + month + day;
+}
+
+} // namespace nc

@@ -1,0 +1,34 @@
+#pragma once
+// Typed field values: checking text the user typed against a value class and a
+// range, rendering a field value as text, and rewriting dates as yyyymmdd.
+#include "db/CVariant.h"
+
+#include <string>
+
+namespace nc {
+
+class CUserInteractionNC;
+
+namespace ValueClass {
+constexpr int INTEGER = 1;
+constexpr int RATIONAL = 2;
+constexpr int BOOL___ = 3;
+} // namespace ValueClass
+
+inline constexpr double LargestDouble = 1.7976931348623157e308;
+
+struct CheckTypedValueRequest {
+    std::string text;
+    int iArt = ValueClass::INTEGER;
+    double lowerBound = -LargestDouble;
+    double upperBound = LargestDouble;
+    bool lowerInclusive = true;
+    bool upperInclusive = true;
+    bool showMessages = true;
+};
+
+bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest request);
+std::string VariantToText(CUserInteractionNC& port, const CVariant& value);
+std::string StandardiseDate(CUserInteractionNC& port, const std::string& text);
+
+} // namespace nc

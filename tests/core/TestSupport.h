@@ -1,0 +1,49 @@
+#pragma once
+// Shared fixture: a fresh temporary folder per test, and a new database made by
+// the program's own CreateDatabase.
+#include "app/CScriptedInteractionNC.h"
+#include "db/CDatabase.h"
+#include "db/DBStructureFunctionsNC.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace nc::test {
+
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (std::filesystem::temp_directory_path() / "nc-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+    // A new database file made by CreateDatabase; fails the test when creation fails.
+    std::string NewDatabase(const std::string& name = "test.mdb") {
+        const std::string path = PathOf(name);
+        CScriptedInteractionNC quiet;
+        EXPECT_TRUE(CreateDatabase(quiet, path, true));
+        EXPECT_TRUE(quiet.shown.empty()) << quiet.LastText();
+        return path;
+    }
+
+    std::filesystem::path dir;
+    CScriptedInteractionNC port;
+};
+
+// Adds a work name and a Collections record that uses it; returns the record's ID.
+inline int64_t AddSpecimen(CDatabase& db, const std::string& species, const std::string& locality = "") {
+    db.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES ('" + species + "')");
+    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES ('" + species + "','" +
+               species + "','" + locality + "')");
+    return db.LastInsertRowid();
+}
+
+} // namespace nc::test

@@ -1,0 +1,41 @@
+// The sparse cell table.
+#include "lists/CTableau.h"
+
+#include <gtest/gtest.h>
+
+namespace nc::test {
+
+TEST(CTableau, UnwrittenCellsHaveDefaultsAndRowMinusOneIsARow) {
+    CTableau t;
+    EXPECT_EQ(t.GetText(3, 4), "");
+    EXPECT_EQ(t.GetNumber(3, 4), 0);
+    EXPECT_EQ(t.GetColour(3, 4), 0u);
+    EXPECT_EQ(t.GetRect(3, 4), CCellRect{});
+    EXPECT_FALSE(t.GetFlag(3, 4));
+    EXPECT_EQ(t.GetReal(3, 4), 0.0);
+    EXPECT_EQ(t.GetTable(3, 4), nullptr);
+
+    t.SetText(-1, 0, "Header");
+    t.SetText(0, 1, "b");
+    t.SetText(0, 0, "a");
+    t.SetNumber(-1, 0, 2);
+    t.SetColour(0, 0, 0xffffff);
+    t.SetRect(0, 1, {0, 16, 150, 32});
+    CTableau nested;
+    t.SetTable(1, 1, &nested);
+    EXPECT_EQ(t.GetText(-1, 0), "Header");
+    EXPECT_EQ(t.GetNumber(-1, 0), 2);
+    EXPECT_EQ(t.GetRect(0, 1).right, 150);
+    EXPECT_EQ(t.GetTable(1, 1), &nested);
+    t.SetText(0, 0, "overwritten");
+    // Keys run by row, then column.
+    std::vector<std::string> order;
+    for (const auto& [key, text] : t.Texts()) order.push_back(text);
+    EXPECT_EQ(order, (std::vector<std::string>{"Header", "overwritten", "b"}));
+    t.Clear();
+    EXPECT_EQ(t.GetText(-1, 0), "");
+    EXPECT_EQ(t.GetColour(0, 0), 0u);
+    EXPECT_TRUE(t.Texts().empty());
+}
+
+} // namespace nc::test
