@@ -1,1 +1,270 @@
-int main() { return 0; }
+// nerivocollections-bench: each benchmark compares a job done through the
+// program's own classes with the plain SQLite work the same job needs, measured
+// in the same run on generated data, and prints the ratio.
+#include "DataGenerator.h"
+
+#include "db/CDatabase.h"
+#include "db/CRecordSet.h"
+#include "db/CStatement.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace nc;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Best of several alternating runs of both sides, so that neither profits from a warmer cache.
+std::pair<double, double> BestOf(int runs, const std::function<void()>& ours, const std::function<void()>& plain) {
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        b = std::min(b, Seconds(plain));
+        a = std::min(a, Seconds(ours));
+    }
+    return {a, b};
+}
+
+void Report(const std::string& name, double ours, double plain, const std::string& what) {
+    std::printf("%s: %.3f  (%s: %.4f s against %.4f s)\n", name.c_str(), ours / plain, what.c_str(), ours, plain);
+    std::fflush(stdout);
+}
+
+struct Context {
+    bench::GeneratedData data;
+    std::string self;
+};
+
+void OpenFilteredSorted(Context& c) {
+    CDatabase db;
+    db.Open(c.data.path);
+    const std::string filter = "[Genus]='" + bench::GenusName(0) + "'";
+    const std::string sort = "[SpeciesName]";
+    int64_t n1 = 0, n2 = 0;
+    auto [ours, plain] = BestOf(
+        5,
+        [&] {
+            CRecordSet rs;
+            rs.SetFilter(filter);
+            rs.SetSort(sort);
+            rs.Open(db, "[Collections]");
+            n1 = rs.GetRecordCount();
+        },
+        [&] {
+            CStatement st(db, "SELECT rowid FROM [Collections] WHERE (" + filter + ") ORDER BY " + sort);
+            std::vector<int64_t> keys;
+            while (st.Step()) keys.push_back(st.ColumnInt(0));
+            n2 = static_cast<int64_t>(keys.size());
+        });
+    if (n1 != n2) std::fprintf(stderr, "count differs: %lld against %lld\n", (long long)n1, (long long)n2);
+    Report("open_filtered_sorted", ours, plain,
+           "record set open with a " + std::to_string(n1 * 100 / std::max<int64_t>(c.data.records, 1)) +
+               "% filter sorted by species name, against its keyset query");
+}
+
+void Read40(Context& c) {
+    CDatabase db;
+    db.Open(c.data.path);
+    CRecordSet rs;
+    rs.Open(db, "[Collections]");
+    const int fields = rs.GetFieldCount();
+    std::string cols;
+    for (int i = 0; i < fields; ++i) cols += (i ? "," : "") + Bracket(rs.GetFieldInfo(i).name);
+    CStatement plainStmt(db, "SELECT " + cols + " FROM [Collections] WHERE rowid=?1");
+    std::mt19937 rng(7);
+    std::vector<int64_t> starts;
+    for (int i = 0; i < 2000; ++i) starts.push_back(rng() % std::max<int64_t>(rs.KeysetSize() - 40, 1));
+    size_t sink = 0;
+    auto [ours, plain] = BestOf(
+        3,
+        [&] {
+            for (int64_t s : starts) {
+                CReadTransaction read(db);
+                rs.SetKeysetIndex(s);
+                for (int r = 0; r < 40 && !rs.IsEOF(); ++r, rs.MoveNext())
+                    for (int f = 0; f < fields; ++f) sink += rs.GetFieldValue(f).AsText().size();
+            }
+        },
+        [&] {
+            for (int64_t s : starts) {
+                CReadTransaction read(db);
+                for (int r = 0; r < 40 && s + r < rs.KeysetSize(); ++r) {
+                    plainStmt.Reset();
+                    plainStmt.BindInt(1, rs.KeyAt(s + r));
+                    if (!plainStmt.Step()) continue;
+                    for (int f = 0; f < fields; ++f) {
+                        switch (plainStmt.ColumnStorageClass(f)) {
+                        case 3: // SQLITE_TEXT
+                            sink += plainStmt.ColumnText(f).size();
+                            break;
+                        case 1: // SQLITE_INTEGER
+                            sink += static_cast<size_t>(plainStmt.ColumnInt(f) & 1);
+                            break;
+                        case 2: // SQLITE_FLOAT
+                            sink += plainStmt.ColumnDouble(f) > 0;
+                            break;
+                        default:
+                            break;
+                        }
+                    }
+                }
+            }
+        });
+    if (sink == 42) std::puts("");
+    Report("read_40_records", ours, plain, "2000 windows of 40 consecutive records through the record set, "
+                                          "against a prepared statement in one read transaction each");
+}
+
+void EditAll(Context& c) {
+    CDatabase db;
+    db.Open(c.data.path);
+    bool value = true;
+    auto plainUpdate = [&] {
+        CTransaction tx(db);
+        db.Execute(std::string("UPDATE [Collections] SET [Changed]=") + (value ? "TRUE" : "FALSE"));
+        tx.Commit();
+        value = !value;
+    };
+    auto throughSet = [&](const std::string& sort) {
+        return [&, sort] {
+            CRecordSet rs;
+            rs.SetSort(sort);
+            rs.Open(db, "[Collections]");
+            CTransaction tx(db);
+            const int field = rs.FieldIndex("Changed");
+            const CVariant v = CVariant::FromBool(value);
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                rs.Edit();
+                rs.SetFieldValue(field, v);
+                rs.Update();
+            }
+            tx.Commit();
+            value = !value;
+        };
+    };
+    auto [ours, plain] = BestOf(2, throughSet(""), plainUpdate);
+    Report("edit_all_unsorted", ours, plain, "Edit/Update of one field in every record of an unsorted set in one "
+                                             "transaction, against the one UPDATE");
+    auto [sorted, plain2] = BestOf(2, throughSet("[SpeciesName]"), plainUpdate);
+    Report("edit_all_sorted", sorted, plain2, "the same over a set sorted by species name");
+}
+
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Runs in a fresh process: opens a set (empty or whole) and prints its peak memory in kB.
+int MemoryChild(const std::string& path, const std::string& mode) {
+    CDatabase db;
+    db.Open(path);
+    CRecordSet rs;
+    if (mode == "empty") rs.SetFilter("0");
+    rs.Open(db, "[Collections]");
+    rs.MoveLast();
+    if (!rs.IsEOF()) rs.GetFieldValue(0);
+    std::printf("%ld\n", PeakKb());
+    return 0;
+}
+
+long ChildPeak(const Context& c, const std::string& mode) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string a0 = c.self, a1 = "--memory-child", a2 = c.data.path, a3 = mode;
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, c.self.c_str(), &actions, nullptr, argv, environ) != 0) return -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buf[64] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return n > 0 ? std::atol(buf) : -1;
+}
+
+void Memory(Context& c) {
+    const long empty = ChildPeak(c, "empty");
+    const long full = ChildPeak(c, "full");
+    const double mb = (full - empty) / 1024.0;
+    std::printf("memory_open_set: %.1f MB  (peak memory with a %lld-record set open, above an open empty set; "
+                "%ld kB against %ld kB; target at most 32 MB)\n",
+                mb, static_cast<long long>(c.data.records), full, empty);
+}
+
+const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
+    static const std::map<std::string, std::function<void(Context&)>> all = {
+        {"open_filtered_sorted", OpenFilteredSorted},
+        {"read_40_records", Read40},
+        {"edit_all", EditAll},
+        {"memory_open_set", Memory},
+    };
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "--memory-child") return MemoryChild(args[1], args[2]);
+    if (args.size() >= 2 && args[0] == "--generate") {
+        // Leaves a generated database behind, to try the program on large data.
+        const int64_t n = args.size() > 2 ? std::atoll(args[2].c_str()) : 1000000;
+        bench::GenerateDatabase(args[1], n);
+        return 0;
+    }
+    if (args.empty() || args[0] == "--help") {
+        std::puts("Usage: nerivocollections-bench NAME [RECORDS]   (NAME 'all' runs every benchmark)\n"
+                  "       nerivocollections-bench --list\n"
+                  "       nerivocollections-bench --generate FILE [RECORDS]   (a generated database to try)");
+        return args.empty() ? 64 : 0;
+    }
+    if (args[0] == "--list") {
+        for (const auto& [name, f] : Benchmarks()) std::puts(name.c_str());
+        return 0;
+    }
+    if (args[0] != "all" && !Benchmarks().count(args[0])) {
+        std::fprintf(stderr, "Unknown benchmark: %s (see --list)\n", args[0].c_str());
+        return 64;
+    }
+    const int64_t records = args.size() > 1 ? std::atoll(args[1].c_str()) : 1000000;
+    char dirTemplate[] = "/tmp/nc-bench-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return 1;
+    Context c;
+    c.self = std::filesystem::canonical("/proc/self/exe").string();
+    std::fprintf(stderr, "generating %lld records...\n", static_cast<long long>(records));
+    c.data = bench::GenerateDatabase(std::string(dirTemplate) + "/bench.mdb", records);
+    for (const auto& [name, f] : Benchmarks())
+        if (args[0] == "all" || args[0] == name) f(c);
+    std::filesystem::remove_all(dirTemplate);
+    return 0;
+}

@@ -170,6 +170,9 @@ void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
         m_fieldIndex[Upper(m_fields[i].name)] = static_cast<int>(i);
         cols += (i ? "," : "") + Bracket(m_fields[i].name);
     }
+    m_buffer.assign(m_fields.size(), CVariant());
+    m_dirty.assign(m_fields.size(), false);
+    m_dirtyList.clear();
     try {
         m_fetch = CStatement(db, "SELECT " + cols + " FROM " + Bracket(m_table) + " WHERE rowid=?1");
         ReadKeyset();
@@ -191,7 +194,7 @@ void CRecordSet::Close() {
     m_liveCount = 0;
     m_pos = -1;
     m_rowValid = false;
-    m_editMode = EditMode::None;
+    Drop();
 }
 
 void CRecordSet::Requery() {
@@ -207,6 +210,9 @@ void CRecordSet::ReadKeyset() {
     CStatement st(*m_db, sql);
     std::vector<int64_t> keys;
     while (st.Step()) keys.push_back(st.ColumnInt(0));
+    // Without a sort the records come in the table's own order (the order they were
+    // entered), whichever index SQLite chose to read the keys from.
+    if (m_sort.empty()) std::sort(keys.begin(), keys.end());
     m_keys = std::move(keys);
     m_deleted.assign(m_keys.size(), false);
     m_liveCount = static_cast<int64_t>(m_keys.size());
@@ -230,9 +236,11 @@ void CRecordSet::RequireWritable() const {
 }
 
 void CRecordSet::Drop() {
+    // The buffers stay allocated: loops edit record after record.
+    if (m_editMode == EditMode::None) return;
     m_editMode = EditMode::None;
-    m_buffer.clear();
-    m_dirty.clear();
+    for (int i : m_dirtyList) m_dirty[static_cast<size_t>(i)] = false;
+    m_dirtyList.clear();
 }
 
 bool CRecordSet::IsBOF() const { return m_keys.empty() || m_pos < 0; }
@@ -434,7 +442,10 @@ void CRecordSet::SetFieldValue(int index, const CVariant& value) {
         throw CEngineError(EngineErrorNo::NotInEdit, "Update or CancelUpdate without AddNew or Edit.");
     const auto i = static_cast<size_t>(index);
     m_buffer[i] = Coerce(f, value);
-    m_dirty[i] = true;
+    if (!m_dirty[i]) {
+        m_dirty[i] = true;
+        m_dirtyList.push_back(index);
+    }
 }
 
 void CRecordSet::SetFieldValueText(const std::string& name, const std::string& text) {
@@ -445,9 +456,7 @@ void CRecordSet::AddNew() {
     RequireWritable();
     Drop();
     m_editMode = EditMode::AddNew;
-    m_buffer.clear();
-    for (const auto& f : m_fields) m_buffer.push_back(DefaultValue(f));
-    m_dirty.assign(m_fields.size(), false);
+    for (size_t i = 0; i < m_fields.size(); ++i) m_buffer[i] = DefaultValue(m_fields[i]);
 }
 
 void CRecordSet::Edit() {
@@ -455,8 +464,6 @@ void CRecordSet::Edit() {
     RequireCurrent();
     Drop();
     m_editMode = EditMode::Edit;
-    m_buffer.assign(m_fields.size(), CVariant());
-    m_dirty.assign(m_fields.size(), false);
 }
 
 void CRecordSet::CancelUpdate() {
@@ -496,7 +503,7 @@ void CRecordSet::Update() {
     }
     RequireCurrent();
     const int64_t key = m_keys[static_cast<size_t>(m_pos)];
-    if (std::none_of(m_dirty.begin(), m_dirty.end(), [](bool b) { return b; })) {
+    if (m_dirtyList.empty()) {
         m_lastModified = key;
         Drop();
         return;

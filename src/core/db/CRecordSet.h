@@ -133,6 +133,7 @@ private:
     EditMode m_editMode = EditMode::None;
     std::vector<CVariant> m_buffer;
     std::vector<bool> m_dirty;
+    std::vector<int> m_dirtyList; // indexes of the fields set since AddNew or Edit
     CStatement m_update;
     std::vector<bool> m_updateMask;
 };
