@@ -72,15 +72,17 @@ void OpenFilteredSorted(Context& c) {
             n1 = rs.GetRecordCount();
         },
         [&] {
-            CStatement st(db, "SELECT rowid FROM [Collections] WHERE (" + filter + ") ORDER BY " + sort);
+            CStatement st(db, "SELECT rowid FROM [Collections] WHERE (" + filter + ") ORDER BY " +
+                                  KeysetSortText(filter, sort));
             std::vector<int64_t> keys;
             while (st.Step()) keys.push_back(st.ColumnInt(0));
             n2 = static_cast<int64_t>(keys.size());
         });
     if (n1 != n2) std::fprintf(stderr, "count differs: %lld against %lld\n", (long long)n1, (long long)n2);
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f", 100.0 * static_cast<double>(n1) / static_cast<double>(c.data.records));
     Report("open_filtered_sorted", ours, plain,
-           "record set open with a " + std::to_string(n1 * 100 / std::max<int64_t>(c.data.records, 1)) +
-               "% filter sorted by species name, against its keyset query");
+           std::string("record set open with a ") + share + "% filter sorted by species name, against its keyset query");
 }
 
 void Read40(Context& c) {

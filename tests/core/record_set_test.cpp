@@ -194,3 +194,14 @@ TEST_F(RecordSetTest, FieldInfosAndReadOnlySets) {
 }
 
 } // namespace nc::test
+
+namespace nc::test {
+
+TEST(KeysetSortText, FilteredSortsAreSortedRatherThanWalkedByIndex) {
+    EXPECT_EQ(KeysetSortText("", "[SpeciesName]"), "[SpeciesName]");
+    EXPECT_EQ(KeysetSortText("[Genus]='Abrus'", ""), "");
+    EXPECT_EQ(KeysetSortText("[Genus]='Abrus'", "[Genus],[Date] DESC"), "+[Genus], +[Date] DESC");
+    EXPECT_EQ(KeysetSortText("1", "lower([Genus]), [ID]"), "lower([Genus]), +[ID]");
+}
+
+} // namespace nc::test

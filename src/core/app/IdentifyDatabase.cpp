@@ -6,6 +6,7 @@
 #include "db/CEngineError.h"
 #include "db/CRecordSet.h"
 #include "db/DBStructureFunctionsNC.h"
+#include "db/TextFunctions.h"
 
 #include <filesystem>
 
@@ -16,12 +17,6 @@ namespace {
 constexpr const char* kContactLines = "support@nerivolab.example\n"
                                       "data@nerivolab.example\n";
 
-std::string Trim(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 } // namespace
 

@@ -72,16 +72,8 @@ void CDatabase::Open(const std::string& path, OpenOptions options) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw CEngineError(EngineErrorNo::CannotOpen, "Could not find file '" + path + "'.");
-    const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw CEngineError(EngineErrorNumber(rc, msg), msg + " ('" + path + "')");
-    }
-    m_path = path;
-    m_readOnly = options.readOnly;
+    Connect(path, (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX,
+            options.readOnly);
     try {
         Configure(options.exclusive);
     } catch (...) {
@@ -90,12 +82,7 @@ void CDatabase::Open(const std::string& path, OpenOptions options) {
     }
 }
 
-void CDatabase::Create(const std::string& path, const std::string& /*locale*/, int /*formatVersion*/) {
-    Close();
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        throw CEngineError(EngineErrorNo::AlreadyExists, "Database '" + path + "' already exists.");
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+void CDatabase::Connect(const std::string& path, int flags, bool readOnly) {
     int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -104,7 +91,15 @@ void CDatabase::Create(const std::string& path, const std::string& /*locale*/, i
         throw CEngineError(EngineErrorNumber(rc, msg), msg + " ('" + path + "')");
     }
     m_path = path;
-    m_readOnly = false;
+    m_readOnly = readOnly;
+}
+
+void CDatabase::Create(const std::string& path, const std::string& /*locale*/, int /*formatVersion*/) {
+    Close();
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        throw CEngineError(EngineErrorNo::AlreadyExists, "Database '" + path + "' already exists.");
+    Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, false);
     try {
         Execute("PRAGMA encoding='UTF-8'");
         Configure(false);

@@ -46,6 +46,7 @@ public:
     [[noreturn]] void Raise(int rc) const;
 
 private:
+    void Connect(const std::string& path, int flags, bool readOnly);
     void Configure(bool exclusive);
 
     sqlite3* m_db = nullptr;

@@ -3,6 +3,7 @@
 #include "CEngineError.h"
 #include "CRecordSet.h"
 #include "TableDefinitions.h"
+#include "TextFunctions.h"
 
 #include <strings.h>
 
@@ -42,8 +43,7 @@ CVariant CForwardSet::GetFieldValue(int index) const {
 }
 
 CVariant CForwardSet::GetFieldValue(const std::string& name) const {
-    std::string n = name;
-    if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
+    const std::string n = StripBrackets(name);
     for (int i = 0; i < GetFieldCount(); ++i)
         if (strcasecmp(m_names[static_cast<size_t>(i)].c_str(), n.c_str()) == 0) return GetFieldValue(i);
     throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + name + "'.");

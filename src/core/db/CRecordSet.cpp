@@ -2,6 +2,7 @@
 
 #include "CDatabase.h"
 #include "CEngineError.h"
+#include "TextFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,15 +16,7 @@ namespace nc {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
-std::string StripBrackets(const std::string& name) {
-    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
-    return name;
-}
 
 [[noreturn]] void ConversionError(const std::string& field) {
     throw CEngineError(EngineErrorNo::Conversion, "Data type conversion error (field '" + field + "').");
@@ -203,11 +196,33 @@ void CRecordSet::Requery() {
     ReadKeyset();
 }
 
-void CRecordSet::ReadKeyset() {
+std::string KeysetSortText(const std::string& filter, const std::string& sort) {
+    if (filter.empty() || sort.empty()) return sort;
+    // With a filter, walking the index of a sort field costs far more than sorting the
+    // records the filter leaves; "+[F]" keeps the field's order and collation but not its index.
+    std::string out;
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i <= sort.size(); ++i) {
+        if (i < sort.size() && sort[i] == '(') ++depth;
+        if (i < sort.size() && sort[i] == ')') --depth;
+        if (i < sort.size() && (sort[i] != ',' || depth > 0)) continue;
+        const std::string term = Trim(sort.substr(start, i - start));
+        out += (out.empty() ? "" : ", ") + (term.rfind('[', 0) == 0 ? "+" + term : term);
+        start = i + 1;
+    }
+    return out;
+}
+
+std::string CRecordSet::KeysetSql() const {
     std::string sql = "SELECT rowid FROM " + Bracket(m_table);
     if (!m_filter.empty()) sql += " WHERE (" + m_filter + ")";
-    if (!m_sort.empty()) sql += " ORDER BY " + m_sort;
-    CStatement st(*m_db, sql);
+    if (!m_sort.empty()) sql += " ORDER BY " + KeysetSortText(m_filter, m_sort);
+    return sql;
+}
+
+void CRecordSet::ReadKeyset() {
+    CStatement st(*m_db, KeysetSql());
     std::vector<int64_t> keys;
     while (st.Step()) keys.push_back(st.ColumnInt(0));
     // Without a sort the records come in the table's own order (the order they were

@@ -40,6 +40,8 @@ public:
     const std::string& GetSort() const { return m_sort; }
 
     const std::string& TableName() const { return m_table; }
+    // The statement Open and Requery read the keyset with.
+    std::string KeysetSql() const;
     CDatabase* Database() const { return m_db; }
     bool IsReadOnly() const { return m_readOnly; }
 
@@ -137,6 +139,9 @@ private:
     CStatement m_update;
     std::vector<bool> m_updateMask;
 };
+
+// The ORDER BY list the keyset query uses for a filter and sort.
+std::string KeysetSortText(const std::string& filter, const std::string& sort);
 
 // Value of a statement's column as a variant of the given field type (0: by storage class).
 CVariant VariantFromColumn(const CStatement& st, int col, int fieldType);

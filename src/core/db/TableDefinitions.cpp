@@ -3,6 +3,7 @@
 #include "CDatabase.h"
 #include "CEngineError.h"
 #include "CStatement.h"
+#include "TextFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +15,6 @@ namespace nc {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Quote(const std::string& text) {
     std::string out = "'";

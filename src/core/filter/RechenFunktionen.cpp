@@ -1,6 +1,7 @@
 #include "RechenFunktionen.h"
 
 #include "app/CUserInteractionNC.h"
+#include "db/TextFunctions.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,10 +11,6 @@ namespace nc {
 
 namespace {
 
-std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Format(const char* fmt, double value) {
     char buf[400];

@@ -1,0 +1,28 @@
+#pragma once
+// Small text helpers shared by the engine layer and the commands.
+#include <cctype>
+#include <string>
+
+namespace nc {
+
+// ASCII upper case: for comparing SQL names and keywords.
+inline std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Leading and trailing white space removed.
+inline std::string Trim(const std::string& s) {
+    const char* ws = " \t\r\n\v\f";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+// "[Name]" -> "Name"; other texts unchanged.
+inline std::string StripBrackets(const std::string& name) {
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
+    return name;
+}
+
+} // namespace nc
