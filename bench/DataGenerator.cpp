@@ -1,6 +1,6 @@
 #include "DataGenerator.h"
 
-#include "app/CScriptedInteractionNC.h"
+#include "port/CScriptedInteractionNC.h"
 #include "db/CDatabase.h"
 #include "db/CStatement.h"
 #include "db/DBStructureFunctionsNC.h"

@@ -2,7 +2,7 @@
 // The interaction port of the command-line tool: messages go to stderr, and a
 // question is answered with the command's own intent (OK or Yes), which is
 // printed beside it so that the user sees what was decided.
-#include "app/CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 
 namespace nc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixture: a fresh temporary folder per test, and a new database made by
 // the program's own CreateDatabase.
-#include "app/CScriptedInteractionNC.h"
+#include "port/CScriptedInteractionNC.h"
 #include "db/CDatabase.h"
 #include "db/DBStructureFunctionsNC.h"
 

@@ -1,5 +1,5 @@
 // Typed-value checks, value to text, and date standardisation.
-#include "app/CScriptedInteractionNC.h"
+#include "port/CScriptedInteractionNC.h"
 #include "filter/RechenFunktionen.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "FileCommandsNC.h"
 
-#include "CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 #include "db/BackupCopies.h"
 #include "db/DBStructureFunctionsNC.h"
 

@@ -1,6 +1,6 @@
 #include "IdentifyDatabase.h"
 
-#include "CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 #include "db/BackupCopies.h"
 #include "db/CDatabase.h"
 #include "db/CEngineError.h"

@@ -1,6 +1,6 @@
 #include "BackupCopies.h"
 
-#include "app/CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 
 #include <cerrno>
 #include <chrono>

@@ -3,7 +3,7 @@
 #include "CDatabase.h"
 #include "CEngineError.h"
 #include "CRecordSet.h"
-#include "app/CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 
 namespace nc {
 

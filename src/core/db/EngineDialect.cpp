@@ -129,42 +129,13 @@ bool MatchOne(const Token& t, char32_t c) {
     return false;
 }
 
-void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    for (int i = 0; i < argc; ++i)
-        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    auto text = [](sqlite3_value* v) {
-        const unsigned char* t = sqlite3_value_text(v);
-        return std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
-    };
-    char32_t escape = 0;
-    if (argc == 3) {
-        std::u32string e = Decode(text(argv[2]));
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        escape = e[0];
-    }
-    sqlite3_result_int(ctx, LikeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
-}
+struct CompiledPattern {
+    std::vector<Token> tokens;
+};
 
-} // namespace
-
-char32_t FoldCase(char32_t c) {
-    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-    locale_t loc = Utf8Locale();
-    if (loc == static_cast<locale_t>(nullptr)) return c;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
-}
-
-bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
-    const std::vector<Token> toks = Compile(Decode(pattern), escape);
+bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
     std::u32string s = Decode(text);
     for (auto& c : s) c = FoldCase(c);
-
     // Greedy walk with one back-track point per "*": linear in practice.
     size_t ti = 0, si = 0;
     size_t starTok = std::string::npos, starStr = 0;
@@ -184,6 +155,52 @@ bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape)
     }
     while (ti < toks.size() && toks[ti].kind == TokKind::Any) ++ti;
     return ti == toks.size();
+}
+
+void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+    auto text = [](sqlite3_value* v) {
+        const unsigned char* t = sqlite3_value_text(v);
+        return std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
+    };
+    char32_t escape = 0;
+    if (argc == 3) {
+        std::u32string e = Decode(text(argv[2]));
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e[0];
+    }
+    // A constant pattern is compiled once per statement, not once per record.
+    auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!compiled) {
+        compiled = new CompiledPattern{Compile(Decode(text(argv[0])), escape)};
+        sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
+        compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!compiled) { // SQLite may drop the cache at once (a pattern that is no constant)
+            sqlite3_result_int(ctx, LikeMatch(text(argv[0]), text(argv[1]), escape) ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(ctx, MatchTokens(compiled->tokens, text(argv[1])) ? 1 : 0);
+}
+
+} // namespace
+
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    locale_t loc = Utf8Locale();
+    if (loc == static_cast<locale_t>(nullptr)) return c;
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+}
+
+bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
+    return MatchTokens(Compile(Decode(pattern), escape), text);
 }
 
 void RegisterDialect(sqlite3* db) {

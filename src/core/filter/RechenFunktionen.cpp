@@ -1,6 +1,6 @@
 #include "RechenFunktionen.h"
 
-#include "app/CUserInteractionNC.h"
+#include "port/CUserInteractionNC.h"
 #include "db/TextFunctions.h"
 
 #include <cctype>
