@@ -11,6 +11,7 @@ public:
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+    bool RunDialog(CDialogModel&) override { return false; } // no dialogs on the command line
 };
 
 } // namespace nc

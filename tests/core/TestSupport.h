@@ -4,6 +4,7 @@
 #include "port/CScriptedInteractionNC.h"
 #include "db/CDatabase.h"
 #include "db/DBStructureFunctionsNC.h"
+#include "db/TextFunctions.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -40,9 +41,9 @@ protected:
 
 // Adds a work name and a Collections record that uses it; returns the record's ID.
 inline int64_t AddSpecimen(CDatabase& db, const std::string& species, const std::string& locality = "") {
-    db.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES ('" + species + "')");
-    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES ('" + species + "','" +
-               species + "','" + locality + "')");
+    db.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES (" + QuoteSql(species) + ")");
+    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES (" + QuoteSql(species) +
+               "," + QuoteSql(species) + "," + QuoteSql(locality) + ")");
     return db.LastInsertRowid();
 }
 

@@ -233,6 +233,7 @@ void CRecordSet::ReadKeyset() {
     m_liveCount = static_cast<int64_t>(m_keys.size());
     m_pos = m_keys.empty() ? -1 : 0;
     m_rowValid = false;
+    OnCurrentChanged();
 }
 
 void CRecordSet::RequireOpen() const {
@@ -279,6 +280,7 @@ void CRecordSet::Step(int64_t from, int64_t rows) {
         }
         m_pos = std::max<int64_t>(i, -1);
     }
+    OnCurrentChanged();
 }
 
 void CRecordSet::MoveFirst() {
@@ -301,6 +303,7 @@ void CRecordSet::Move(int64_t rows) {
     Drop();
     if (rows == 0) {
         m_rowValid = false; // reread the current record
+        OnCurrentChanged();
         return;
     }
     Step(m_pos, rows);
@@ -326,6 +329,8 @@ void CRecordSet::SetKeysetIndex(int64_t index) {
     RequireOpen();
     Drop();
     m_pos = std::clamp<int64_t>(index, -1, static_cast<int64_t>(m_keys.size()));
+    m_rowValid = false;
+    OnCurrentChanged();
 }
 
 int64_t CRecordSet::GetBookmark() const {
@@ -353,6 +358,7 @@ void CRecordSet::SetBookmark(int64_t bookmark) {
     Drop();
     m_pos = i;
     m_rowValid = false;
+    OnCurrentChanged();
 }
 
 std::vector<int64_t> CRecordSet::MatchingKeys(const std::string& criterion) const {
@@ -374,6 +380,7 @@ bool CRecordSet::FindFrom(const std::string& criterion, int64_t start, int direc
             Drop();
             m_pos = i;
             m_rowValid = false;
+            OnCurrentChanged();
             return true;
         }
     }
@@ -472,6 +479,7 @@ void CRecordSet::AddNew() {
     Drop();
     m_editMode = EditMode::AddNew;
     for (size_t i = 0; i < m_fields.size(); ++i) m_buffer[i] = DefaultValue(m_fields[i]);
+    OnAddNew();
 }
 
 void CRecordSet::Edit() {
@@ -483,13 +491,16 @@ void CRecordSet::Edit() {
 
 void CRecordSet::CancelUpdate() {
     RequireOpen();
+    const bool wasEditing = m_editMode != EditMode::None;
     Drop();
+    if (wasEditing) OnCurrentChanged(); // bound members show the record again
 }
 
 void CRecordSet::Update() {
     RequireWritable();
     if (m_editMode == EditMode::None)
         throw CEngineError(EngineErrorNo::NotInEdit, "Update or CancelUpdate without AddNew or Edit.");
+    OnBeforeUpdate();
     if (m_editMode == EditMode::AddNew) {
         std::string cols, params;
         int n = 0;
@@ -514,6 +525,7 @@ void CRecordSet::Update() {
         if (atEnd) m_pos = static_cast<int64_t>(m_keys.size());
         m_lastModified = key;
         Drop();
+        OnCurrentChanged(); // the record that was current before AddNew is again
         return;
     }
     RequireCurrent();
@@ -547,6 +559,7 @@ void CRecordSet::Update() {
     m_lastModified = key;
     m_rowValid = false;
     Drop();
+    OnCurrentChanged();
 }
 
 void CRecordSet::Delete() {

@@ -98,6 +98,15 @@ public:
     void SetFieldValueText(const std::string& name, const std::string& text);
     void SetFieldNull(const std::string& name) { SetFieldValue(FieldIndex(name), CVariant::Null()); }
 
+protected:
+    // Called whenever another record (or none) becomes current: after moves, finds,
+    // bookmarks, Requery and Open. Sets with bound members load them here.
+    virtual void OnCurrentChanged() {}
+    // Called by Update before the record is written, to hand bound members to the buffer.
+    virtual void OnBeforeUpdate() {}
+    // Called by AddNew once the buffer holds the fields' defaults.
+    virtual void OnAddNew() {}
+
 private:
     void ReadKeyset();
     void RequireOpen() const;

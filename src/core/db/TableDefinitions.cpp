@@ -16,14 +16,6 @@ namespace nc {
 namespace {
 
 
-std::string Quote(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
 
 std::string Unquote(const std::string& text) {
     if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return text;
@@ -80,7 +72,7 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
         if (!isText && (up == "TRUE" || up == "FALSE" || IsNumberLiteral(f.defaultValue)))
             sql += " DEFAULT " + f.defaultValue;
         else
-            sql += " DEFAULT " + Quote(f.defaultValue);
+            sql += " DEFAULT " + QuoteSql(f.defaultValue);
     }
     // Named rules, so that the engine's message names the rule a value broke.
     if (f.type == FieldType::Text && f.size > 0)

@@ -25,4 +25,14 @@ inline std::string StripBrackets(const std::string& name) {
     return name;
 }
 
+// A text value for SQL: in apostrophes, with every apostrophe inside doubled.
+inline std::string QuoteSql(const std::string& value) {
+    std::string out = "'";
+    for (char c : value) {
+        if (c == '\'') out += '\'';
+        out += c;
+    }
+    return out + "'";
+}
+
 } // namespace nc

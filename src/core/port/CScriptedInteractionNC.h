@@ -4,6 +4,8 @@
 #include "CUserInteractionNC.h"
 
 #include <deque>
+#include <functional>
+#include <typeinfo>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +37,14 @@ public:
         files.pop_front();
         return f;
     }
+    // Each scripted dialog answer looks at (and may fill) the model and returns OK or Cancel.
+    bool RunDialog(CDialogModel& model) override {
+        dialogsShown.push_back(typeid(model).name());
+        if (dialogs.empty()) throw std::logic_error(std::string("unscripted dialog: ") + typeid(model).name());
+        auto d = dialogs.front();
+        dialogs.pop_front();
+        return d(model);
+    }
     void BeginWait() override { ++waitDepth, ++waitCount; }
     void EndWait() override { --waitDepth; }
 
@@ -50,6 +60,8 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<std::string>> files;
     std::vector<FileDialogRequest> fileRequests;
+    std::deque<std::function<bool(CDialogModel&)>> dialogs;
+    std::vector<std::string> dialogsShown;
     int waitDepth = 0;
     int waitCount = 0;
 };

@@ -22,6 +22,12 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;
 };
 
+// The controls of one dialog as plain data. Each dialog has its model class; the
+// windows show the matching dialog, the tests fill the model from a script.
+struct CDialogModel {
+    virtual ~CDialogModel() = default;
+};
+
 class CUserInteractionNC {
 public:
     virtual ~CUserInteractionNC() = default;
@@ -34,6 +40,10 @@ public:
                        MessageIcon icon = MessageIcon::Question) = 0;
     // A file chooser; no value when the user cancelled.
     virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+
+    // Shows the dialog of the model, filled from it; on OK the model holds the user's
+    // choices and the answer is true.
+    virtual bool RunDialog(CDialogModel& model) = 0;
 
     // Wait cursor; use CWaitCursor rather than calling these directly.
     virtual void BeginWait() {}

@@ -1,0 +1,53 @@
+#pragma once
+// The document of a group of data views: the record sets of the current
+// database (opened when the first view needs them), the flags of unsaved form
+// edits, and the views, which it tells about each other's changes.
+#include "CViewNC.h"
+#include "db/CCollectionsSet.h"
+#include "db/CDatabase.h"
+#include "db/CWorkNamesSetNC.h"
+
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CUserInteractionNC;
+
+class CNerivoCollectionsDoc {
+public:
+    CNerivoCollectionsDoc() = default;
+    ~CNerivoCollectionsDoc();
+    CNerivoCollectionsDoc(const CNerivoCollectionsDoc&) = delete;
+    CNerivoCollectionsDoc& operator=(const CNerivoCollectionsDoc&) = delete;
+
+    void AddView(CViewNC* view);
+    void RemoveView(CViewNC* view);
+    const std::vector<CViewNC*>& Views() const { return m_views; }
+    // Tells every view but the sender; the list is copied, so views may come and go meanwhile.
+    void UpdateAllViews(CViewNC* sender, int code, const CZelle& hint);
+
+    // The database the sets work on: opened on path when first needed (raises CEngineError).
+    CDatabase& Database(const std::string& path);
+    CDatabase& Database() { return m_db; }
+    // The sets, opened with their default SQL (and present filter and sort) when first asked for.
+    CCollectionsSet& CollectionsSet(const std::string& path);
+    CWorkNamesSetNC& WorkNamesSet(const std::string& path);
+    CCollectionsSet& Collections() { return m_collections; }
+    CWorkNamesSetNC& WorkNames() { return m_workNames; }
+
+    bool m_collectionsChanged = false;
+    bool m_workNamesChanged = false;
+
+    // True (after telling the user and showing the form) while a form holds an edit
+    // that is neither saved nor undone.
+    bool HasUnsavedChanges(CUserInteractionNC& port);
+
+private:
+    CDatabase m_db;
+    CCollectionsSet m_collections;
+    CWorkNamesSetNC m_workNames;
+    std::vector<CViewNC*> m_views;
+};
+
+} // namespace nc

@@ -1,0 +1,104 @@
+#include "RecordRoutinesNC.h"
+
+#include "CNerivoCollectionsDoc.h"
+#include "CSettingsStoreNC.h"
+#include "db/CCollectionsSet.h"
+#include "db/CEngineError.h"
+#include "db/CForwardSet.h"
+#include "db/RecordSetTermsNC.h"
+#include "db/TextFunctions.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace nc {
+
+bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecordSet& set, int64_t& bookmark) {
+    if (doc.HasUnsavedChanges(port)) return false;
+    if (set.GetRecordCount() == 0) return false;
+    if (n == MoveToFirst) {
+        set.MoveFirst();
+    } else if (n == MoveToLast) {
+        set.MoveLast();
+    } else {
+        set.Move(n);
+        if (set.IsEOF()) set.MoveLast();
+        if (set.IsBOF()) set.MoveFirst();
+    }
+    bookmark = set.GetBookmark();
+    return true;
+}
+
+bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask, CNerivoCollectionsDoc& doc,
+                    CViewNC* sender, CRecordSet& set, int64_t& bookmark) {
+    const std::string section = SetClassName(set);
+    int distance = settings.GetInt(section, "Jump", 0);
+    if (ask) {
+        CJumpDialogModel model;
+        model.distance = std::to_string(distance);
+        if (!port.RunDialog(model)) return false;
+        distance = std::atoi(Trim(model.distance).c_str()); // not a number: 0
+        settings.WriteInt(section, "Jump", distance);
+    }
+    if (!MoveBy(port, distance, doc, set, bookmark)) return false;
+    CZelle hint;
+    hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+    hint.bookmark = bookmark;
+    hint.texts[0] = std::to_string(SetCode(port, section));
+    doc.UpdateAllViews(sender, -9, hint);
+    return true;
+}
+
+bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int setCode, std::string& oldName,
+                                  std::string& newName, bool quiet) {
+    if (setCode != SetCodeWorkNames) {
+        port.ShowMessage("Error 730005: Something to do!");
+        return false;
+    }
+    if (!quiet) {
+        CErsetzenDialogModel model;
+        CForwardSet names;
+        names.Open(db, "SELECT [Name] FROM [WorkNames] ORDER BY [Name]");
+        for (; !names.IsEOF(); names.MoveNext()) {
+            std::string n = names.GetFieldValue(0).AsText();
+            if (!n.empty()) model.names.push_back(std::move(n));
+        }
+        auto indexOf = [&](const std::string& n) {
+            auto it = std::find(model.names.begin(), model.names.end(), n);
+            return it == model.names.end() ? (model.names.empty() ? -1 : 0)
+                                           : static_cast<int>(it - model.names.begin());
+        };
+        model.oldIndex = indexOf(oldName);
+        model.newIndex = indexOf(newName);
+        if (!port.RunDialog(model)) return false;
+        auto at = [&](int i) {
+            return i >= 0 && i < static_cast<int>(model.names.size()) ? model.names[static_cast<size_t>(i)] : "";
+        };
+        oldName = at(model.oldIndex);
+        newName = at(model.newIndex);
+    }
+    CWaitCursor wait(port);
+    if (oldName == newName) {
+        port.ShowMessage("There is nothing to do!\nThe names must be different.");
+        return false;
+    }
+    try {
+        CCollectionsSet parallel;
+        parallel.SetFilter("[SpeciesName]=" + QuoteSql(oldName));
+        parallel.Open(db);
+        CTransaction tx(db);
+        for (; !parallel.IsEOF(); parallel.MoveNext()) {
+            parallel.Edit();
+            parallel.m_SpeciesName = newName;
+            parallel.Update();
+        }
+        tx.Commit();
+    } catch (const CEngineError& e) {
+        port.ShowMessage(e.Description()); // nothing was renamed: the transaction rolled back
+        return false;
+    }
+    if (!quiet) port.ShowMessage("Done");
+    return true;
+}
+
+} // namespace nc

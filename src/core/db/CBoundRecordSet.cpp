@@ -1,0 +1,52 @@
+#include "CBoundRecordSet.h"
+
+namespace nc {
+
+void CBoundRecordSet::Bind(const std::string& field, Target member) { m_bindings.push_back({field, member, -1, {}}); }
+
+CVariant CBoundRecordSet::MemberValue(const Target& t) const {
+    struct Visitor {
+        CVariant operator()(int32_t* p) const { return CVariant::FromLong(*p); }
+        CVariant operator()(int16_t* p) const { return CVariant::FromInteger(*p); }
+        CVariant operator()(double* p) const { return CVariant::FromDouble(*p); }
+        CVariant operator()(bool* p) const { return CVariant::FromBool(*p); }
+        CVariant operator()(std::string* p) const { return CVariant::FromText(*p); }
+    };
+    return std::visit(Visitor{}, t);
+}
+
+void CBoundRecordSet::OnCurrentChanged() {
+    m_afterAddNew = false;
+    if (!IsOpen() || IsBOF() || IsEOF() || IsDeleted()) return;
+    for (auto& b : m_bindings) {
+        if (b.index < 0) b.index = FieldIndex(b.field);
+        const CVariant v = GetFieldValue(b.index);
+        struct Loader {
+            const CVariant& v;
+            void operator()(int32_t* p) const { *p = static_cast<int32_t>(v.AsInt()); }
+            void operator()(int16_t* p) const { *p = static_cast<int16_t>(v.AsInt()); }
+            void operator()(double* p) const { *p = v.AsDouble(); }
+            void operator()(bool* p) const { *p = v.AsBool(); }
+            void operator()(std::string* p) const { *p = v.AsText(); } // null reads as empty text
+        };
+        std::visit(Loader{v}, b.member);
+        b.loaded = MemberValue(b.member);
+    }
+}
+
+void CBoundRecordSet::OnAddNew() {
+    InitMembers();
+    m_afterAddNew = true;
+}
+
+void CBoundRecordSet::OnBeforeUpdate() {
+    for (auto& b : m_bindings) {
+        if (b.index < 0) b.index = FieldIndex(b.field);
+        const CVariant now = MemberValue(b.member);
+        // A new record takes every member except the engine-numbered ID; an edited one what changed.
+        const bool autoNumber = GetFieldInfo(b.index).attributes & FieldAttr::AutoIncrement;
+        if (m_afterAddNew ? !autoNumber : !(now == b.loaded)) SetFieldValue(b.index, now);
+    }
+}
+
+} // namespace nc

@@ -1,0 +1,20 @@
+#pragma once
+// The record set of the table WorkNames, its fields bound to members.
+#include "CBoundRecordSet.h"
+
+namespace nc {
+
+class CWorkNamesSetNC : public CBoundRecordSet {
+public:
+    CWorkNamesSetNC();
+    std::string GetDefaultSQL() const override { return "[WorkNames]"; }
+
+    int32_t m_ID;
+    std::string m_Name;
+    bool m_Selection, m_SelectionTemp, m_SelectionTemp_2, m_PicklistSpecies;
+
+protected:
+    void InitMembers() override;
+};
+
+} // namespace nc
