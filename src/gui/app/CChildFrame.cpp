@@ -1,0 +1,53 @@
+#include "CChildFrame.h"
+
+#include "CAppContextNC.h"
+#include "port/CUserInteractionNC.h"
+
+#include <QCloseEvent>
+
+namespace nc {
+
+CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollectionsDoc> document, QWidget* view)
+    : m_context(context), m_document(std::move(document)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+}
+
+CViewNC* CChildFrame::View() const { return dynamic_cast<CViewNC*>(widget()); }
+
+bool CChildFrame::HasView(const std::string& viewClass) const {
+    const CViewNC* v = View();
+    return v && v->ViewClassName() == viewClass;
+}
+
+bool CChildFrame::IsStartPanel() const { return HasView("CStartPanelFormViewNC"); }
+
+void CChildFrame::ForceClose() {
+    m_forced = true;
+    close();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (m_forced) {
+        event->accept();
+        return;
+    }
+    if (IsStartPanel()) { // the start panel stays until a data window replaces it
+        event->ignore();
+        return;
+    }
+    if (m_document->HasUnsavedChanges(m_context.port)) {
+        const Answer a = m_context.port.Ask("Changes are not saved\n"
+                                            "If you click [Yes], the action goes back to the formular.\n"
+                                            "If you click [No], you will lose the changes.",
+                                            "Loss of data possible", Buttons::YesNo, MessageIcon::Warning);
+        if (a == Answer::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+} // namespace nc

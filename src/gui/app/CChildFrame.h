@@ -1,0 +1,36 @@
+#pragma once
+// A child window of the main window: one view (or a form and a list side by
+// side) on a document shared with the other child windows of its group.
+#include "app/CNerivoCollectionsDoc.h"
+
+#include <QMdiSubWindow>
+#include <memory>
+
+namespace nc {
+
+struct CAppContextNC;
+
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollectionsDoc> document, QWidget* view);
+
+    CNerivoCollectionsDoc& Document() const { return *m_document; }
+    std::shared_ptr<CNerivoCollectionsDoc> SharedDocument() const { return m_document; }
+    // The view in the window (the form, for a combined window).
+    CViewNC* View() const;
+    bool HasView(const std::string& viewClass) const;
+    bool IsStartPanel() const;
+    // Closes without the questions, also the start panel (Close all windows, File/Open).
+    void ForceClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CAppContextNC& m_context;
+    std::shared_ptr<CNerivoCollectionsDoc> m_document;
+    bool m_forced = false;
+};
+
+} // namespace nc

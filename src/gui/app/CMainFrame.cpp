@@ -1,0 +1,299 @@
+#include "CMainFrame.h"
+
+#include "CAboutDialog.h"
+#include "CChildFrame.h"
+#include "CHelpWindow.h"
+#include "CStartPanelFormViewNC.h"
+#include "app/CNerivoCollectionsDoc.h"
+#include "app/ShellCommandsNC.h"
+#include "port/CUserInteractionNC.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+// The help pages and pictures are compiled into the (static) GUI library; make
+// sure the linker keeps them.
+static void InitProgramResources() { Q_INIT_RESOURCE(resources); }
+
+namespace nc {
+
+namespace {
+const char* const kUnsavedMessage = "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
+}
+
+CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
+    InitProgramResources();
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    CreateMenusAndToolbar();
+    CreateStatusBar();
+    RegisterView("CStartPanelFormViewNC", ViewKind::StartPanel, [this](CAppContextNC& ctx, CNerivoCollectionsDoc&) {
+        auto* panel = new CStartPanelFormViewNC(ctx);
+        connect(panel, &CStartPanelFormViewNC::openRequested, this, &CMainFrame::OnFileOpen);
+        connect(panel, &CStartPanelFormViewNC::newRequested, this, &CMainFrame::OnFileNew);
+        return panel;
+    });
+    qApp->installEventFilter(this);
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+
+void CMainFrame::CreateMenusAndToolbar() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* newAct = file->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"), this,
+                                      &CMainFrame::OnFileNew);
+    newAct->setShortcut(QKeySequence::New);
+    newAct->setStatusTip(QStringLiteral("Create a new, empty database"));
+    QAction* openAct = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("&Open"),
+                                       this, &CMainFrame::OnFileOpen);
+    openAct->setShortcut(QKeySequence::Open);
+    openAct->setStatusTip(QStringLiteral("Open a database and make it the current one"));
+    QAction* saveAsAct = file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                         QStringLiteral("&Save as..."), this, &CMainFrame::OnFileSaveAs);
+    saveAsAct->setStatusTip(QStringLiteral("Copy the current database and go on working on the copy"));
+    file->addSeparator();
+    QAction* exitAct = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    exitAct->setShortcut(QKeySequence::Quit);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
+    tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings)
+        ->setStatusTip(QStringLiteral("Forget every stored setting: database path, filters, sort criteria"));
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->addAction(QStringLiteral("Close &all windows"), this, &CMainFrame::OnCloseAllWindows);
+    window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
+    window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* helpAct = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("&Help F1"),
+                                       this, &CMainFrame::OnHelp);
+    helpAct->setShortcut(QKeySequence::HelpContents);
+    help->addAction(QStringLiteral("&About NerivoCollections"), this, &CMainFrame::OnAbout);
+
+    QToolBar* bar = addToolBar(QStringLiteral("Standard"));
+    bar->setObjectName(QStringLiteral("standardToolBar"));
+    bar->setMovable(true);
+    bar->addAction(newAct);
+    bar->addAction(openAct);
+    bar->addAction(saveAsAct);
+    bar->addSeparator();
+    bar->addAction(helpAct);
+}
+
+void CMainFrame::CreateStatusBar() {
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    auto indicator = [this](const QString& text) {
+        auto* l = new QLabel(text, this);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setMinimumWidth(44);
+        l->setAlignment(Qt::AlignCenter);
+        l->setEnabled(false);
+        statusBar()->addPermanentWidget(l);
+        return l;
+    };
+    m_caps = indicator(QStringLiteral("CAP"));
+    m_num = indicator(QStringLiteral("NUM"));
+    m_scroll = indicator(QStringLiteral("SCRL"));
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The lock keys' state as far as the program has seen them pressed.
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_CapsLock:
+            m_capsOn = !m_capsOn;
+            m_caps->setEnabled(m_capsOn);
+            break;
+        case Qt::Key_NumLock:
+            m_numOn = !m_numOn;
+            m_num->setEnabled(m_numOn);
+            break;
+        case Qt::Key_ScrollLock:
+            m_scrollOn = !m_scrollOn;
+            m_scroll->setEnabled(m_scrollOn);
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::StartUp() {
+    showMaximized();
+    m_context.state.currentDatabasePath = StartupDatabasePath(m_context.port, m_context.settings);
+    UpdateTitle();
+    OpenView("CStartPanelFormViewNC");
+}
+
+void CMainFrame::UpdateTitle() {
+    setWindowTitle(QString::fromStdString(MainWindowTitle(m_context.state.currentDatabasePath)));
+}
+
+void CMainFrame::RegisterView(const std::string& viewClass, ViewKind kind, ViewFactory factory) {
+    m_views[viewClass] = {kind, std::move(factory)};
+}
+
+QList<CChildFrame*> CMainFrame::Children() const {
+    QList<CChildFrame*> out;
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        if (auto* c = qobject_cast<CChildFrame*>(w)) out.push_back(c);
+    return out;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const { return qobject_cast<CChildFrame*>(m_mdi->activeSubWindow()); }
+
+CChildFrame* CMainFrame::FindStartPanel() const {
+    for (CChildFrame* c : Children())
+        if (c->IsStartPanel()) return c;
+    return nullptr;
+}
+
+CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view) {
+    auto* frame = new CChildFrame(m_context, doc, view);
+    if (auto* v = dynamic_cast<CViewNC*>(view)) doc->AddView(v);
+    m_mdi->addSubWindow(frame);
+    // The start panel is always maximised: its title would only repeat the main window's.
+    frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
+    CZelle hint;
+    doc->UpdateAllViews(dynamic_cast<CViewNC*>(view), Notice::ViewOpened, hint);
+    return frame;
+}
+
+CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
+    auto reg = m_views.find(viewClass);
+    if (reg == m_views.end()) return nullptr;
+    const ViewKind kind = reg->second.kind;
+    // 1. A data window replaces the start panel of its group.
+    if (CChildFrame* active = ActiveChild(); active && kind != ViewKind::StartPanel) {
+        const auto doc = active->SharedDocument();
+        for (CChildFrame* c : Children())
+            if (c->IsStartPanel() && c->SharedDocument() == doc) c->ForceClose();
+    }
+    // 2. An active window: its document gets the view (or shows the one it has).
+    if (CChildFrame* active = ActiveChild(); active && kind == ViewKind::DataView) {
+        const auto doc = active->SharedDocument();
+        for (CChildFrame* c : Children())
+            if (c->SharedDocument() == doc && c->HasView(viewClass)) {
+                m_mdi->setActiveSubWindow(c);
+                return c;
+            }
+        CChildFrame* frame = AddChild(doc, reg->second.factory(m_context, *doc));
+        frame->show();
+        return frame;
+    }
+    // 3. Otherwise a new document with the view.
+    if (kind == ViewKind::DataView && !IsReadableFile(m_context.state.currentDatabasePath)) {
+        m_context.port.ShowMessage("Caution: Invalid name of database\nPlease open a valid database with menu: file>open");
+        if (FindStartPanel()) return nullptr;
+        return OpenView("CStartPanelFormViewNC");
+    }
+    if (kind == ViewKind::StartPanel) {
+        if (CChildFrame* existing = FindStartPanel()) {
+            m_mdi->setActiveSubWindow(existing);
+            return existing;
+        }
+    }
+    auto doc = std::make_shared<CNerivoCollectionsDoc>();
+    CChildFrame* frame = AddChild(doc, reg->second.factory(m_context, *doc));
+    if (kind == ViewKind::Panel) {
+        frame->setGeometry(0, 0, 450, 300);
+        frame->show();
+    } else {
+        frame->showMaximized();
+    }
+    return frame;
+}
+
+void CMainFrame::NotifyStartPanel(int code) {
+    if (CChildFrame* panel = FindStartPanel()) {
+        CZelle hint;
+        panel->Document().UpdateAllViews(nullptr, code, hint);
+    }
+}
+
+void CMainFrame::OnFileNew() {
+    if (!FileNewCommand(m_context.port, m_context.settings, m_context.state)) return;
+    UpdateTitle();
+    NotifyStartPanel(Notice::DatabaseSavedAs);
+    m_context.port.ShowMessage("Done");
+}
+
+void CMainFrame::OnFileOpen() {
+    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
+        m_context.port.ShowMessage(kUnsavedMessage);
+        return;
+    }
+    // Sets already open keep the file they were opened on: close every data window first.
+    for (CChildFrame* c : Children())
+        if (!c->IsStartPanel()) c->ForceClose();
+    if (FileOpenCommand(m_context.port, m_context.settings, m_context.state)) UpdateTitle();
+    NotifyStartPanel(Notice::DatabaseOpened);
+}
+
+void CMainFrame::OnFileSaveAs() {
+    if (!FileSaveAsCommand(m_context.port, m_context.settings, m_context.state)) return;
+    UpdateTitle();
+    NotifyStartPanel(Notice::DatabaseSavedAs);
+}
+
+void CMainFrame::OnResetSettings() {
+    ResetSettingsCommand(m_context.port, m_context.settings, m_context.state);
+    UpdateTitle();
+    if (CChildFrame* active = ActiveChild()) {
+        CZelle hint;
+        active->Document().UpdateAllViews(nullptr, Notice::DatabaseOpened, hint);
+    }
+}
+
+bool CMainFrame::AnyUnsavedChanges() {
+    for (CChildFrame* c : Children())
+        if (c->Document().HasUnsavedChanges(m_context.port)) return true;
+    return false;
+}
+
+void CMainFrame::OnCloseAllWindows() {
+    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
+        m_context.port.ShowMessage(kUnsavedMessage);
+        return;
+    }
+    for (CChildFrame* c : Children()) c->ForceClose();
+    OpenView("CStartPanelFormViewNC");
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (AnyUnsavedChanges()) {
+        m_context.port.ShowMessage(kUnsavedMessage);
+        event->ignore();
+        return;
+    }
+    for (CChildFrame* c : Children()) c->ForceClose();
+    if (m_help) m_help->close();
+    event->accept();
+}
+
+void CMainFrame::OnHelp() { ShowHelpTopic(QStringLiteral("introduction.htm")); }
+
+void CMainFrame::ShowHelpTopic(const QString& topic) {
+    if (!m_help) m_help = new CHelpWindow(this);
+    m_help->ShowTopic(topic);
+}
+
+void CMainFrame::OnAbout() {
+    CAboutDialog about(m_context.port, this);
+    about.exec();
+}
+
+} // namespace nc

@@ -1,0 +1,82 @@
+#pragma once
+// The main window: menus, toolbar, status bar and the area of child windows;
+// the File commands, Reset settings, the window-opening rules and help.
+#include "CAppContextNC.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QMdiArea;
+
+namespace nc {
+
+class CChildFrame;
+class CHelpWindow;
+class CNerivoCollectionsDoc;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    enum class ViewKind { StartPanel, DataView, Panel };
+    // Makes the view widget of a registered view class for a document.
+    using ViewFactory = std::function<QWidget*(CAppContextNC&, CNerivoCollectionsDoc&)>;
+
+    explicit CMainFrame(CAppContextNC& context);
+    ~CMainFrame() override;
+
+    // Start-up: show maximised, decide the current database, set the title, open the start panel.
+    void StartUp();
+    void UpdateTitle();
+
+    // The window-opening rules for a registered view class.
+    void RegisterView(const std::string& viewClass, ViewKind kind, ViewFactory factory);
+    CChildFrame* OpenView(const std::string& viewClass);
+    CChildFrame* FindStartPanel() const;
+    CChildFrame* ActiveChild() const;
+    QList<CChildFrame*> Children() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    CAppContextNC& Context() { return m_context; }
+
+    // Combined-window flags, read by a child window when it is created.
+    bool m_combinedCollections = false;
+    bool m_combinedWorkNames = false;
+
+public slots:
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSaveAs();
+    void OnResetSettings();
+    void OnCloseAllWindows();
+    void OnHelp();
+    void OnAbout();
+    void ShowHelpTopic(const QString& topic);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenusAndToolbar();
+    void CreateStatusBar();
+    void NotifyStartPanel(int code);
+    bool AnyUnsavedChanges();
+    CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
+
+    struct Registration {
+        ViewKind kind;
+        ViewFactory factory;
+    };
+    CAppContextNC& m_context;
+    QMdiArea* m_mdi;
+    CHelpWindow* m_help = nullptr;
+    std::map<std::string, Registration> m_views;
+    QLabel* m_caps = nullptr;
+    QLabel* m_num = nullptr;
+    QLabel* m_scroll = nullptr;
+    bool m_capsOn = false, m_numOn = false, m_scrollOn = false;
+};
+
+} // namespace nc

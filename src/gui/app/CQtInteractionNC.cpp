@@ -1,0 +1,121 @@
+#include "CQtInteractionNC.h"
+
+#include "dialogs/CErsetzenDialog.h"
+#include "dialogs/CJumpDialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace nc {
+
+namespace {
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString Caption(const std::string& caption) {
+    return caption.empty() ? QStringLiteral("NerivoCollections") : QString::fromStdString(caption);
+}
+
+} // namespace
+
+void CQtInteractionNC::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) {
+    QMessageBox::StandardButtons qb = QMessageBox::Ok;
+    switch (buttons) {
+    case Buttons::Ok:
+        qb = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        qb = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        qb = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, m_parent);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest& r) {
+    QFileDialog dialog(m_parent, QString::fromStdString(r.title));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!r.filter.empty()) dialog.setNameFilters({QString::fromStdString(r.filter), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QString::fromStdString(r.defaultExtension));
+    // File/New asks its own question about an existing file; Save as lets the dialog ask.
+    if (r.save && !r.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString initial = QString::fromStdString(r.initialName);
+    if (!initial.isEmpty() && !initial.contains('*')) dialog.selectFile(initial);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+bool CQtInteractionNC::RunDialog(CDialogModel& model) {
+    if (auto* jump = dynamic_cast<CJumpDialogModel*>(&model)) {
+        CJumpDialog dialog(*jump, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* replace = dynamic_cast<CErsetzenDialogModel*>(&model)) {
+        CErsetzenDialog dialog(*replace, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);
+    return false;
+}
+
+void CQtInteractionNC::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void CQtInteractionNC::EndWait() { QApplication::restoreOverrideCursor(); }
+
+void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
+    delete m_progress;
+    m_progress = new QProgressDialog(QString::fromStdString(table), QStringLiteral("Stop"), 0,
+                                     static_cast<int>(std::min<int64_t>(total, INT32_MAX)), m_parent);
+    m_progress->setWindowTitle(QString::fromStdString(caption));
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(300);
+}
+
+bool CQtInteractionNC::ProgressStep(int64_t done) {
+    if (!m_progress) return true;
+    m_progress->setValue(static_cast<int>(std::min<int64_t>(done, m_progress->maximum())));
+    QApplication::processEvents();
+    return !m_progress->wasCanceled();
+}
+
+void CQtInteractionNC::ProgressEnd() {
+    delete m_progress;
+    m_progress = nullptr;
+}
+
+} // namespace nc

@@ -1,0 +1,31 @@
+#pragma once
+// The interaction port of the windows: message boxes, questions, file dialogs,
+// the wait cursor, a progress dialog, and one dialog class per dialog model.
+#include "port/CUserInteractionNC.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+
+namespace nc {
+
+class CQtInteractionNC : public CUserInteractionNC {
+public:
+    void SetParent(QWidget* parent) { m_parent = parent; }
+
+    void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override;
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+    bool RunDialog(CDialogModel& model) override;
+    void BeginWait() override;
+    void EndWait() override;
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override;
+    bool ProgressStep(int64_t done) override;
+    void ProgressEnd() override;
+
+private:
+    QPointer<QWidget> m_parent;
+    QProgressDialog* m_progress = nullptr;
+};
+
+} // namespace nc

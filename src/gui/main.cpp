@@ -1,0 +1,21 @@
+// nerivocollections: the desktop program.
+#include "app/CMainFrame.h"
+#include "app/CQSettingsStoreNC.h"
+#include "app/CQtInteractionNC.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv); // the program takes no arguments of its own
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrano"));
+    QCoreApplication::setApplicationName(QStringLiteral("NerivoCollections"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+
+    nc::CQSettingsStoreNC settings;
+    nc::CQtInteractionNC port;
+    nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
+    nc::CMainFrame frame(context);
+    port.SetParent(&frame);
+    frame.StartUp();
+    return QApplication::exec();
+}
