@@ -45,6 +45,13 @@ void CBoundRecordSet::OnBeforeUpdate() {
         const CVariant now = MemberValue(b.member);
         // A new record takes every member except the engine-numbered ID; an edited one what changed.
         const bool autoNumber = GetFieldInfo(b.index).attributes & FieldAttr::AutoIncrement;
+        // A field set directly through the set keeps that value.
+        if (FieldDirty(b.index)) continue;
+        // An empty text where the field takes none is left to the field's default ("unknown").
+        const CFieldInfo& info = GetFieldInfo(b.index);
+        if (m_afterAddNew && now.Kind() == VariantKind::Text && now.AsText().empty() && !info.allowZeroLength &&
+            !info.defaultValue.empty())
+            continue;
         if (m_afterAddNew ? !autoNumber : !(now == b.loaded)) SetFieldValue(b.index, now);
     }
 }

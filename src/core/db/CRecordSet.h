@@ -106,6 +106,8 @@ protected:
     virtual void OnBeforeUpdate() {}
     // Called by AddNew once the buffer holds the fields' defaults.
     virtual void OnAddNew() {}
+    // True when the field was set since AddNew or Edit.
+    bool FieldDirty(int index) const { return m_dirty[static_cast<size_t>(index)]; }
 
 private:
     void ReadKeyset();

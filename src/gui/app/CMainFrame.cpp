@@ -167,8 +167,6 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QW
     m_mdi->addSubWindow(frame);
     // The start panel is always maximised: its title would only repeat the main window's.
     frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
-    CZelle hint;
-    doc->UpdateAllViews(dynamic_cast<CViewNC*>(view), Notice::ViewOpened, hint);
     return frame;
 }
 

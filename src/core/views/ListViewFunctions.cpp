@@ -1,0 +1,337 @@
+#include "ListViewFunctions.h"
+
+#include "app/CNerivoCollectionsDoc.h"
+#include "app/RecordRoutinesNC.h"
+#include "db/CEngineError.h"
+#include "db/CRecordSet.h"
+#include "db/CStatement.h"
+#include "db/RecordSetTermsNC.h"
+#include "port/CUserInteractionNC.h"
+#include "views/RecordViewRulesNC.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace nc {
+
+int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight) {
+    if (rowHeight <= 0) {
+        port.ShowMessage("Error 286789: RowHeight<=0");
+        return 0;
+    }
+    return (clientHeight - 2 * rowHeight + 1) / rowHeight + 1;
+}
+
+CListViewModelNC::CListViewModelNC(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                   std::vector<CListColumnNC> columns)
+    : m_port(port), m_settings(settings), m_columns(std::move(columns)) {
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const int col = static_cast<int>(c);
+        m_columnTable.SetText(col, 1, m_columns[c].header);
+        m_columnTable.SetNumber(col, 3, m_columns[c].width);
+        m_columnTable.SetText(col, 4, m_columns[c].field);
+    }
+}
+
+void CListViewModelNC::Attach(CNerivoCollectionsDoc* doc, CRecordSet* set, CViewNC* view) {
+    m_doc = doc;
+    m_set = set;
+    m_view = view;
+}
+
+void CListViewModelNC::InitialUpdate() {
+    if (m_set->IsBOF() && m_set->IsEOF()) {
+        if (m_set->GetFilter().empty()) {
+            if (m_set->TableName() == "Collections") AddUnspecifiedRecord(m_port, *m_set, "unspecified");
+        } else {
+            m_set->SetFilter("");
+            m_set->Requery();
+        }
+    }
+    if (m_set->IsBOF() || m_set->IsEOF()) m_set->MoveFirst();
+    m_first = m_set->KeysetIndex();
+    Refresh();
+}
+
+int64_t CListViewModelNC::FirstLive() const { return StepLive(-1, 1); }
+int64_t CListViewModelNC::LastLive() const { return StepLive(m_set->KeysetSize(), -1); }
+
+// Moves k records (skipping deleted ones) from a keyset index, stopping at either end;
+// -1 when there is no record to stand on.
+int64_t CListViewModelNC::StepLive(int64_t index, int64_t k) const {
+    const int64_t size = m_set->KeysetSize();
+    int64_t last = (index >= 0 && index < size && !m_set->KeyDeleted(index)) ? index : -1;
+    if (k > 0) {
+        for (int64_t i = std::max<int64_t>(index + 1, 0); i < size && k > 0; ++i)
+            if (!m_set->KeyDeleted(i)) {
+                last = i;
+                --k;
+            }
+    } else if (k < 0) {
+        for (int64_t i = std::min(index - 1, size - 1); i >= 0 && k < 0; --i)
+            if (!m_set->KeyDeleted(i)) {
+                last = i;
+                ++k;
+            }
+    }
+    return last;
+}
+
+void CListViewModelNC::Recount() { m_count = m_set->GetRecordCount(); }
+
+int64_t CListViewModelNC::ScrollPosition() const {
+    const int64_t p = m_set->GetAbsolutePosition();
+    return p < 0 ? 0 : p;
+}
+
+void CListViewModelNC::SetVisibleRows(int rows) {
+    m_rows = std::max(rows, 1);
+    if (m_set && m_set->IsOpen()) Refresh();
+}
+
+bool CListViewModelNC::Guard() { return !(m_doc && m_doc->HasUnsavedChanges(m_port)); }
+
+void CListViewModelNC::Reposition() {
+    if (m_count == 0) {
+        m_first = -1;
+        return;
+    }
+    int64_t cur = m_set->KeysetIndex();
+    if (m_set->IsBOF() || m_set->IsEOF() || m_set->IsDeleted()) {
+        m_port.ShowMessage("Error 458801: Recordset is invalid.");
+        m_set->MoveFirst();
+        cur = m_set->KeysetIndex();
+    }
+    if (m_first < 0 || m_first >= m_set->KeysetSize() || m_set->KeyDeleted(m_first)) m_first = StepLive(m_first, 1);
+    if (m_first < 0) m_first = FirstLive();
+    if (cur < m_first) {
+        m_first = cur; // the current record becomes the top row
+    } else if (StepLive(m_first, m_rows - 1) < cur) {
+        m_first = StepLive(cur, -(m_rows - 1)); // ... or the bottom row
+    }
+    // A window that would reach past the last record is pulled up, as far as records exist.
+    const int64_t lastLive = LastLive();
+    const int64_t bottom = StepLive(m_first, m_rows - 1);
+    if (bottom == lastLive) m_first = StepLive(lastLive, -(m_rows - 1));
+}
+
+void CListViewModelNC::ReadCurrentRecord() {
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const int col = static_cast<int>(c);
+        std::string text;
+        int type = ListValueType::Empty;
+        const std::string& field = m_columns[c].field;
+        if (!field.empty()) {
+            const CVariant v = m_set->GetFieldValue(field);
+            char buf[64];
+            switch (v.Kind()) {
+            case VariantKind::Empty:
+                type = 0;
+                break;
+            case VariantKind::Null:
+                type = 1;
+                break;
+            case VariantKind::Integer:
+            case VariantKind::Long:
+                text = std::to_string(v.AsInt());
+                type = v.Kind() == VariantKind::Integer ? ListValueType::Integer : ListValueType::Long;
+                break;
+            case VariantKind::Single:
+            case VariantKind::Double:
+                std::snprintf(buf, sizeof buf, "%10.2f", v.AsDouble());
+                text = buf;
+                type = v.Kind() == VariantKind::Single ? ListValueType::Single : ListValueType::Double;
+                break;
+            case VariantKind::Text:
+                text = v.AsText();
+                type = ListValueType::Text;
+                break;
+            case VariantKind::Boolean:
+                text = v.AsBool() ? "x" : "";
+                type = ListValueType::Boolean;
+                break;
+            default:
+                m_port.ShowMessage("Error 294748: case not included");
+                break;
+            }
+        }
+        m_columnTable.SetText(col, 2, text);
+        m_columnTable.SetNumber(col, 5, type);
+    }
+}
+
+void CListViewModelNC::Refill() {
+    m_rowTable.Clear();
+    m_rowKeys.clear();
+    if (m_count == 0 || m_first < 0) return;
+    const int64_t cur = m_set->KeysetIndex();
+    const bool hasSelection = m_set->HasField("Selection");
+    CReadTransaction read(*m_set->Database()); // one shared lock for the whole window
+    int64_t idx = m_first;
+    for (int r = 0; r < m_rows && idx >= 0; ++r) {
+        m_set->SetKeysetIndex(idx);
+        ReadCurrentRecord();
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const int col = static_cast<int>(c);
+            m_rowTable.SetText(r, col, m_columnTable.GetText(col, 2));
+            m_rowTable.SetNumber(r, col, m_columnTable.GetNumber(col, 5));
+        }
+        m_rowTable.SetFlag(r, 1, idx == cur);
+        m_rowTable.SetFlag(r, 2, hasSelection && m_set->GetFieldValue("Selection").AsBool());
+        m_rowKeys.push_back(m_set->KeyAt(idx));
+        const int64_t next = StepLive(idx, 1);
+        idx = next == idx ? -1 : next;
+    }
+    m_set->SetKeysetIndex(cur);
+    varFirstVisibleRow = m_rowKeys.front();
+    varLastVisibleRow = m_rowKeys.back();
+}
+
+void CListViewModelNC::Refresh() {
+    if (!m_set || !m_set->IsOpen()) return;
+    Recount();
+    Reposition();
+    if (m_count > 0 && !m_set->IsBOF() && !m_set->IsEOF()) varSelectedRow = m_set->GetBookmark();
+    Refill();
+}
+
+void CListViewModelNC::AfterMove(int64_t) {
+    varPrevSelectedRow = varSelectedRow;
+    varSelectedRow = m_set->GetBookmark();
+    Reposition();
+    Refill();
+    if (m_doc) {
+        CZelle hint;
+        hint.bookmark = varSelectedRow;
+        hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+        m_doc->UpdateAllViews(m_view, Notice::RecordMoved, hint);
+    }
+}
+
+bool CListViewModelNC::Navigate(NavCode code, int64_t n) {
+    if (!m_set || m_count == 0) return false;
+    if (code == NavCode::Other) {
+        Refresh();
+        return true;
+    }
+    if (!Guard()) return false;
+    int64_t distance = 0;
+    switch (code) {
+    case NavCode::Home:
+        m_set->MoveFirst();
+        distance = INT64_MIN;
+        break;
+    case NavCode::End:
+        m_set->MoveLast();
+        distance = INT64_MAX;
+        break;
+    case NavCode::Up:
+        distance = -1;
+        break;
+    case NavCode::Down:
+        distance = 1;
+        break;
+    case NavCode::PageUp:
+        distance = -m_rows;
+        break;
+    case NavCode::PageDown:
+        distance = m_rows;
+        break;
+    case NavCode::Jump:
+        distance = n;
+        break;
+    case NavCode::Other:
+        break;
+    }
+    if (code != NavCode::Home && code != NavCode::End) {
+        m_set->Move(distance);
+        if (m_set->IsEOF()) m_set->MoveLast();
+        if (m_set->IsBOF()) m_set->MoveFirst();
+    }
+    AfterMove(distance);
+    return true;
+}
+
+bool CListViewModelNC::ClickRow(int rowIndex) {
+    if (!m_set || m_count == 0 || rowIndex < 0) return false;
+    if (!Guard()) return false;
+    try {
+        m_set->SetBookmark(varFirstVisibleRow);
+    } catch (const CEngineError& e) {
+        m_port.ShowMessage("Error 558797:\n" + e.Description());
+        m_set->MoveFirst();
+    }
+    m_set->Move(rowIndex);
+    if (m_set->IsEOF()) m_set->MoveLast(); // below the last row: the last record
+    AfterMove(0);
+    return true;
+}
+
+bool CListViewModelNC::ScrollTrack(int64_t t) {
+    if (!m_set || m_count == 0) return false;
+    if (!Guard()) return false;
+    const int64_t p = ScrollPosition();
+    const int64_t d = t > p ? t - p + m_rows + 1 : t - p - 1;
+    m_set->Move(d);
+    if (m_set->IsEOF()) m_set->MoveLast();
+    if (m_set->IsBOF()) m_set->MoveFirst();
+    AfterMove(d);
+    return true;
+}
+
+bool CListViewModelNC::Jump(bool ask) {
+    if (!m_set || !m_doc || m_count == 0) return false;
+    int64_t bookmark = 0;
+    const int64_t before = m_set->KeysetIndex();
+    if (!JumpByDistance(m_port, m_settings, ask, *m_doc, m_view, *m_set, bookmark)) return false;
+    (void)before;
+    varPrevSelectedRow = varSelectedRow;
+    varSelectedRow = bookmark;
+    Reposition();
+    Refill();
+    return true;
+}
+
+void CListViewModelNC::OnUpdate(CViewNC* sender, int code, const CZelle&) {
+    if (!m_set || !m_set->IsOpen()) return;
+    const bool oldCurrentWasTop = varSelectedRow == varFirstVisibleRow;
+    switch (code) {
+    case Notice::FilterChanged:
+    case Notice::SortChanged:
+    case Notice::RecordsAdded:
+    case Notice::ContentsCopied:
+        Recount();
+        if (m_count > 0) {
+            if (m_set->IsBOF() || m_set->IsEOF()) m_set->MoveFirst();
+            m_first = m_set->KeysetIndex();
+        }
+        Refresh();
+        return;
+    case Notice::NameChanged:
+    case Notice::RecordChanged:
+    case Notice::FieldEditEnded:
+    case Notice::RecordMoved:
+        Refresh();
+        return;
+    case Notice::RecordsDeleted:
+        Recount();
+        if (m_count > 0 && (m_set->IsBOF() || m_set->IsEOF() || m_set->IsDeleted())) m_set->MoveFirst();
+        if (oldCurrentWasTop && m_count > 0) m_first = m_set->KeysetIndex();
+        Refresh();
+        return;
+    default:
+        break;
+    }
+    const std::string cls = sender ? sender->ViewClassName() : std::string();
+    if (cls != "CCollectionsFormView" && cls != "CWorkNamesFormViewNC") return; // not ours to judge
+    if (m_set->TableName() == "Collections") {
+        m_port.ShowMessage(std::string(code == Notice::ViewOpened ? "Error 112346: invalid update of View plots (List)!\n"
+                                                                  : "Error 112345: invalid update of View plots (List)!") +
+                           "Class " + cls);
+    } else {
+        m_port.ShowMessage("Error 311722: invalid update in Species work names (List)!");
+    }
+}
+
+} // namespace nc

@@ -1,0 +1,108 @@
+#pragma once
+// The machinery of the list views: which records show in which rows of the
+// window, what is current and marked, and what each key, wheel turn, scroll-bar
+// action and click does to the shared record set. Only the visible rows are read.
+#include "app/CViewNC.h"
+#include "lists/CTableau.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CNerivoCollectionsDoc;
+class CRecordSet;
+class CSettingsStoreNC;
+class CUserInteractionNC;
+
+struct CListColumnNC {
+    std::string header;
+    std::string field; // in brackets: "[SpeciesName]"
+    int width = 40;
+};
+
+enum class NavCode { Home, End, Up, Down, PageUp, PageDown, Jump, Other };
+
+// Value types of the column table (attribute 5).
+namespace ListValueType {
+constexpr int Empty = 0;
+constexpr int Integer = 2;
+constexpr int Long = 3;
+constexpr int Single = 4;
+constexpr int Double = 5;
+constexpr int Text = 8;
+constexpr int Boolean = 11;
+} // namespace ListValueType
+
+// Rows that fit a client area of the given height, the top row being the header.
+int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight);
+
+class CListViewModelNC {
+public:
+    CListViewModelNC(CUserInteractionNC& port, CSettingsStoreNC& settings, std::vector<CListColumnNC> columns);
+
+    // The document, its shared set and the view that owns this model (sender of notices).
+    void Attach(CNerivoCollectionsDoc* doc, CRecordSet* set, CViewNC* view);
+    // Initial update: an empty Collections table gets its "unspecified" record, an empty
+    // filter result the full table; then the window starts at the current record.
+    void InitialUpdate();
+
+    void SetVisibleRows(int rows);
+    int VisibleRows() const { return m_rows; }
+    int64_t RecordCount() const { return m_count; }
+
+    // Navigation and the other user actions; false when refused (unsaved form edits).
+    bool Navigate(NavCode code, int64_t n = 0);
+    bool ClickRow(int rowIndex);
+    bool ScrollTrack(int64_t trackPosition);
+    bool Jump(bool ask);
+    // A notice from another view of the document.
+    void OnUpdate(CViewNC* sender, int code, const CZelle& hint);
+    // Recount, reposition and reread the window.
+    void Refresh();
+
+    // What the window shows.
+    int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }
+    const std::vector<CListColumnNC>& Columns() const { return m_columns; }
+    std::string CellText(int row, int col) const { return m_rowTable.GetText(row, col); }
+    int CellValueType(int row, int col) const { return m_rowTable.GetNumber(row, col); }
+    bool RowIsCurrent(int row) const { return m_rowTable.GetFlag(row, 1); }
+    bool RowIsMarked(int row) const { return m_rowTable.GetFlag(row, 2); }
+    int64_t ScrollPosition() const; // absolute position of the current record
+
+    // Bookmarks (rowids) of the first, last, current and previous current record.
+    int64_t varFirstVisibleRow = 0;
+    int64_t varLastVisibleRow = 0;
+    int64_t varSelectedRow = 0;
+    int64_t varPrevSelectedRow = 0;
+
+    // Read current record into the column table's scratch row (attribute 2 and 5).
+    void ReadCurrentRecord();
+    const CTableau& ColumnTable() const { return m_columnTable; }
+
+private:
+    bool Guard();
+    int64_t StepLive(int64_t index, int64_t k) const;
+    int64_t FirstLive() const;
+    int64_t LastLive() const;
+    void Reposition();
+    void Refill();
+    void AfterMove(int64_t distance);
+    void Recount();
+
+    CUserInteractionNC& m_port;
+    CSettingsStoreNC& m_settings;
+    std::vector<CListColumnNC> m_columns;
+    CTableau m_columnTable; // (column, attribute): 1 header, 2 scratch text, 3 width, 4 field, 5 value type
+    CTableau m_rowTable;    // (row, column) texts and value types; flags (row, 1) current, (row, 2) marked
+    CNerivoCollectionsDoc* m_doc = nullptr;
+    CRecordSet* m_set = nullptr;
+    CViewNC* m_view = nullptr;
+    int m_rows = 1;
+    int64_t m_count = 0;
+    int64_t m_first = -1; // keyset index of the top data row
+    std::vector<int64_t> m_rowKeys;
+};
+
+} // namespace nc
