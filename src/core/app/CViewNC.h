@@ -26,6 +26,19 @@ constexpr int DatabaseOpened = -91;
 constexpr int DatabaseSavedAs = -92;
 } // namespace Notice
 
+// Which of a notice's texts holds what.
+namespace HintText {
+constexpr int Filter = 0;
+constexpr int Sort = 1;
+constexpr int RecordCount = 2;
+constexpr int SetClass = 3;
+constexpr int SpeciesName = 4; // the species name or work name of the current record
+constexpr int Date = 5;
+constexpr int CollectionNumber = 6;
+constexpr int OldName = 7;
+constexpr int Marker = 8; // "ChangeInWorkname" after a save that may rename
+} // namespace HintText
+
 class CViewNC {
 public:
     virtual ~CViewNC() = default;

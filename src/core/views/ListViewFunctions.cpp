@@ -205,6 +205,8 @@ void CListViewModelNC::AfterMove(int64_t) {
         CZelle hint;
         hint.bookmark = varSelectedRow;
         hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+        hint.texts[HintText::SpeciesName] =
+            m_set->GetFieldValue(m_set->HasField("SpeciesName") ? "SpeciesName" : "Name").AsText();
         m_doc->UpdateAllViews(m_view, Notice::RecordMoved, hint);
     }
 }

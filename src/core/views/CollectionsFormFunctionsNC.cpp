@@ -1,0 +1,440 @@
+#include "CollectionsFormFunctionsNC.h"
+
+#include "RecordViewRulesNC.h"
+#include "app/CNerivoCollectionsDoc.h"
+#include "app/CSettingsStoreNC.h"
+#include "db/CEngineError.h"
+#include "db/CStatement.h"
+#include "db/TextFunctions.h"
+#include "filter/RechenFunktionen.h"
+#include "port/CUserInteractionNC.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace nc {
+
+namespace {
+
+constexpr const char* kPickListFilter = "[PicklistSpecies]=true";
+
+std::string Number(double d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", d);
+    return buf;
+}
+
+bool StartsWith(const std::string& name, const std::string& typed, bool caseSensitive) {
+    if (name.size() < typed.size()) return false;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        const auto a = static_cast<unsigned char>(name[i]), b = static_cast<unsigned char>(typed[i]);
+        if (caseSensitive ? a != b : std::tolower(a) != std::tolower(b)) return false;
+    }
+    return true;
+}
+
+// Fills the six lines around the pick-list set's current record.
+void Proposals(CWorkNamesSetNC& pickList, CTypingHelp& help) {
+    help.proposals = {};
+    const int64_t at = pickList.KeysetIndex();
+    auto nameAt = [&](int64_t idx) -> std::string {
+        if (idx < 0 || idx >= pickList.KeysetSize() || pickList.KeyDeleted(idx)) return {};
+        pickList.SetKeysetIndex(idx);
+        return pickList.m_Name;
+    };
+    help.proposals[0] = nameAt(at - 1);
+    for (int i = 1; i < 6; ++i) help.proposals[static_cast<size_t>(i)] = nameAt(at + i);
+    pickList.SetKeysetIndex(at);
+    help.proposalsChanged = true;
+}
+
+void Notify(CNerivoCollectionsDoc& doc, CViewNC* sender, int code, const std::string& oldName,
+            const std::string& newName) {
+    CZelle hint;
+    CCollectionsSet& set = doc.Collections();
+    if (set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
+        hint.id = set.m_ID;
+        hint.bookmark = set.GetBookmark();
+        hint.texts[HintText::Date] = set.m_Date;
+        hint.texts[HintText::CollectionNumber] = set.m_CollectionNumber;
+    }
+    hint.texts[HintText::OldName] = oldName;
+    hint.texts[HintText::SpeciesName] = newName;
+    hint.texts[HintText::Marker] = "ChangeInWorkname";
+    doc.UpdateAllViews(sender, code, hint);
+}
+
+// The pick list of work names: sorted by name, only names offered to the Collections form.
+void EstablishPickList(CNerivoCollectionsDoc& doc, const std::string& path, const std::string& fallbackName) {
+    CWorkNamesSetNC& w = doc.WorkNames();
+    w.SetSort("[Name]");
+    w.SetFilter(kPickListFilter);
+    if (w.IsOpen()) w.Requery();
+    else w.Open(doc.Database(path));
+    if (w.GetRecordCount() > 0) return;
+    w.SetFilter("[Name]='unspecified' OR [Name]='new' OR [Name]='-' OR [Name]='--'");
+    w.Requery();
+    if (w.GetRecordCount() == 0)
+        EnsurePicklistWorkName(doc.Database(), fallbackName);
+    else
+        doc.Database().Execute("UPDATE [WorkNames] SET [PicklistSpecies]=TRUE WHERE " + w.GetFilter());
+    w.SetFilter(kPickListFilter);
+    w.Requery();
+}
+
+void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d) {
+    set.m_Family = d.family;
+    set.m_Genus = d.genus;
+    set.m_Epithet = d.epithet;
+    set.m_Subspecies = d.subspecies;
+    set.m_Variety = d.variety;
+    set.m_SpeciesName = d.speciesName;
+    set.m_SpNameOriginal = d.spNameOriginal;
+    set.m_CollectionNumber = d.collectionNumber;
+    set.m_Date = d.date;
+    set.m_Collector_Observer = d.collector;
+    set.m_Latitude = std::strtod(Trim(d.latitude).c_str(), nullptr);
+    set.m_Longitude = std::strtod(Trim(d.longitude).c_str(), nullptr);
+    set.m_GridRef = d.gridRef;
+    set.m_Altitude = static_cast<int16_t>(std::atoi(Trim(d.altitude).c_str()));
+    set.m_Locality = d.locality;
+    set.m_HerbarID = d.herbarId;
+    set.m_HerbarLocation = d.herbarLocation;
+    set.m_SourceProvider = d.sourceProvider;
+    set.m_Notes = d.notes;
+    set.m_Proposal = d.proposal;
+    set.m_Rationale = d.rationale;
+    set.m_Selection = d.selection;
+    set.m_Changed = d.changed;
+}
+
+} // namespace
+
+CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
+    CCollectionsFormData d;
+    d.shortInfo = std::to_string(set.GetRecordCount()) + " | " + std::to_string(set.GetAbsolutePosition() + 1);
+    if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return d;
+    d.family = set.m_Family;
+    d.genus = set.m_Genus;
+    d.epithet = set.m_Epithet;
+    d.subspecies = set.m_Subspecies;
+    d.variety = set.m_Variety;
+    d.speciesName = set.m_SpeciesName;
+    d.spNameOriginal = set.m_SpNameOriginal;
+    d.collectionNumber = set.m_CollectionNumber;
+    d.date = set.m_Date;
+    d.collector = set.m_Collector_Observer;
+    d.latitude = Number(set.m_Latitude);
+    d.longitude = Number(set.m_Longitude);
+    d.gridRef = set.m_GridRef;
+    d.altitude = std::to_string(set.m_Altitude);
+    d.locality = set.m_Locality;
+    d.herbarId = set.m_HerbarID;
+    d.herbarLocation = set.m_HerbarLocation;
+    d.sourceProvider = set.m_SourceProvider;
+    d.notes = set.m_Notes;
+    d.proposal = set.m_Proposal;
+    d.rationale = set.m_Rationale;
+    d.selection = set.m_Selection;
+    d.changed = set.m_Changed;
+    return d;
+}
+
+std::string FilterDescription(const std::string& filter) { return filter.empty() ? "no filter" : filter; }
+std::string SortDescription(const std::string& sort) { return sort; }
+
+void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,
+                                  const std::string& path) {
+    CCollectionsSet& set = doc.Collections();
+    const bool wasOpen = set.IsOpen();
+    if (!wasOpen) {
+        const std::string kind = settings.GetText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
+        set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
+        set.SetSort(settings.GetText("SortCriterion", "SortGeneralCollections", ""));
+    }
+    EstablishPickList(doc, path, "unspecified");
+    if (!wasOpen) {
+        try {
+            set.Open(doc.Database(path));
+        } catch (const CEngineError& e) {
+            // A stored filter the engine does not accept (an old or damaged settings file).
+            port.ShowMessage("Error 124579:\n" + e.Description());
+            set.SetFilter("");
+            set.SetSort("");
+            set.Open(doc.Database(path));
+        }
+        if (set.GetRecordCount() == 0 && !set.GetFilter().empty()) {
+            // The stored filter finds nothing in a table that has records: show them all.
+            CStatement any(doc.Database(), "SELECT 1 FROM [Collections] LIMIT 1");
+            if (any.Step()) {
+                set.SetFilter("");
+                set.Requery();
+            }
+        }
+    } else if (set.GetRecordCount() > 0 && (set.IsBOF() || set.IsEOF())) {
+        set.Requery();
+        doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE, [SelectionTemp_2]=TRUE");
+        settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
+        settings.WriteText("FilterCriterion", "FilterNoCollections", "");
+    }
+    if (set.GetRecordCount() == 0) {
+        AddUnspecifiedRecord(port, set, "unspecified");
+        doc.WorkNames().Requery();
+    }
+    if (!wasOpen || set.IsBOF() || set.IsEOF()) set.MoveFirst();
+    doc.m_collectionsChanged = false;
+}
+
+CTypingHelp TypingHelp(CWorkNamesSetNC& pickList, const std::string& before, const std::string& now,
+                       bool caseSensitive) {
+    CTypingHelp help;
+    help.name = now;
+    help.typedLength = now.size();
+    if (now.empty() || (!before.empty() && now == before.substr(0, before.size() - 1))) return help;
+    if (!pickList.FindFirst("[Name]>=" + QuoteSql(now))) return help;
+    if (StartsWith(pickList.m_Name, now, caseSensitive)) {
+        help.completed = true;
+        help.name = now + pickList.m_Name.substr(now.size());
+    }
+    Proposals(pickList, help);
+    return help;
+}
+
+CTypingHelp StepWorkName(CWorkNamesSetNC& pickList, const std::string& text, int direction) {
+    CTypingHelp help;
+    help.name = text;
+    help.typedLength = text.size();
+    if (pickList.GetRecordCount() == 0) return help;
+    if (!pickList.FindFirst("[Name]>=" + QuoteSql(text))) pickList.MoveLast();
+    if (direction > 0) {
+        pickList.MoveNext();
+        if (pickList.IsEOF()) pickList.MoveLast();
+    } else {
+        pickList.MovePrev();
+        if (pickList.IsBOF()) pickList.MoveFirst();
+    }
+    help.completed = true;
+    help.name = pickList.m_Name;
+    help.typedLength = help.name.size();
+    Proposals(pickList, help);
+    return help;
+}
+
+bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
+                         CCollectionsFormData& data) {
+    data.speciesName = Trim(data.speciesName);
+    if (data.speciesName.empty()) {
+        port.ShowMessage("The name must not be empty.\nPlease type or select a name\nand retry to save the record.");
+        return false;
+    }
+    // Numbers are checked before anything is written.
+    CheckTypedValueRequest lat{Trim(data.latitude), ValueClass::RATIONAL};
+    CheckTypedValueRequest lon{Trim(data.longitude), ValueClass::RATIONAL};
+    CheckTypedValueRequest alt{Trim(data.altitude), ValueClass::INTEGER, -32768, 32767};
+    if (!CheckTypedValue(port, lat) || !CheckTypedValue(port, lon) || !CheckTypedValue(port, alt)) return false;
+
+    CCollectionsSet& set = doc.Collections();
+    CWorkNamesSetNC& pickList = doc.WorkNames();
+    const std::string criterion = "[Name]=" + QuoteSql(data.speciesName);
+    if (pickList.IsOpen() && pickList.FindFirst(criterion)) {
+        if (pickList.m_Name != data.speciesName) {
+            port.ShowMessage("Caution! The entered name and an already existing work name\n"
+                             "differ only in upper and lower letters. The existing name will be used.");
+            data.speciesName = pickList.m_Name;
+        }
+    } else {
+        CWorkNamesSetNC all;
+        all.SetFilter(criterion);
+        all.Open(doc.Database());
+        if (!all.IsEOF()) {
+            all.Edit();
+            all.m_PicklistSpecies = true;
+            all.Update();
+            data.speciesName = all.m_Name; // the stored spelling
+        } else {
+            all.AddNew();
+            all.m_Name = data.speciesName;
+            all.m_PicklistSpecies = true;
+            all.Update();
+        }
+        if (pickList.IsOpen()) pickList.Requery();
+    }
+    if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) {
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
+        return false;
+    }
+    const std::string oldName = set.m_SpeciesName;
+    const int32_t id = set.m_ID;
+    try {
+        set.Edit();
+        WriteForm(set, data);
+        set.Update();
+    } catch (const CEngineError& e) {
+        set.CancelUpdate();
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.\n" + e.Description());
+        return false;
+    }
+    if (!set.FindFirst("[ID]=" + std::to_string(id))) {
+        port.ShowMessage("Error 063105: Impossible case");
+        return false;
+    }
+    doc.m_collectionsChanged = false;
+    Notify(doc, sender, oldName != data.speciesName ? Notice::NameChanged : Notice::RecordChanged, oldName,
+           data.speciesName);
+    return true;
+}
+
+bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset) {
+    CCollectionsSet& set = doc.Collections();
+    CWorkNamesSetNC& pickList = doc.WorkNames();
+    CDatabase& db = doc.Database();
+    if (!pickList.FindFirst("[Name]='new'")) {
+        const bool added = EnsurePicklistWorkName(db, "new");
+        Notify(doc, sender, added ? Notice::NameChanged : Notice::RecordChanged, "", "new");
+        pickList.Requery();
+        if (!pickList.FindFirst("[Name]='new'")) {
+            port.ShowMessage("Error 789399:\nrecord not available.");
+            return false;
+        }
+    }
+    if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) {
+        port.ShowMessage("Error 492730: Record couldn't be found!");
+        return false;
+    }
+    CCollectionsSet source;
+    source.SetFilter("[ID]=" + std::to_string(set.m_ID));
+    source.Open(db, true);
+    if (source.IsEOF()) {
+        port.ShowMessage("Error 492730: Record couldn't be found!");
+        return false;
+    }
+    int64_t newId = 0;
+    try {
+        set.AddNew();
+        for (int i = 0; i < source.GetFieldCount(); ++i) {
+            const std::string name = source.GetFieldInfo(i).name;
+            if (name == "ID") continue;
+            CVariant v = source.GetFieldValue(i);
+            if (v.Kind() == VariantKind::Text) v = CVariant::FromText(Trim(v.AsText()));
+            set.SetFieldValue(name, v);
+        }
+        if (reset) {
+            for (const char* f : {"Family", "Genus", "Epithet", "Subspecies", "Variety", "CollectionNumber", "Date",
+                                  "Collector_Observer", "GridRef", "Locality", "HerbarID", "HerbarLocation", "Notes",
+                                  "Proposal", "Rationale", "SourceProvider"})
+                set.SetFieldValueText(f, "");
+            set.SetFieldValueText("SpeciesName", "new");
+            set.SetFieldValue("Latitude", CVariant::FromDouble(0.0));
+            set.SetFieldValue("Longitude", CVariant::FromDouble(0.0));
+            set.SetFieldValue("Altitude", CVariant::FromInteger(-999));
+        }
+        set.SetFieldValue("SelectionTemp", CVariant::FromBool(true));
+        set.Update();
+        newId = set.GetLastModifiedBookmark();
+    } catch (const CEngineError& e) {
+        set.CancelUpdate();
+        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" + e.Description());
+        return false;
+    }
+    set.Requery();
+    const std::string& filter = set.GetFilter();
+    if (!set.HasBookmark(newId) && !filter.empty() && filter.find("[SelectionTemp]=true") == std::string::npos) {
+        // Keep the new record in view: the filter takes the records marked by SelectionTemp too.
+        CTransaction tx(db);
+        db.Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
+        db.Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [ID]=" + std::to_string(newId));
+        tx.Commit();
+        set.SetFilter("(" + filter + ") OR [SelectionTemp]=true");
+        set.Requery();
+    }
+    if (set.GetRecordCount() == 0) {
+        port.ShowMessage("Error 534200: impossible case");
+        return false;
+    }
+    if (!set.HasBookmark(newId)) {
+        port.ShowMessage("Error 534201: impossible case");
+        return false;
+    }
+    set.SetBookmark(newId);
+    CZelle hint;
+    hint.id = set.m_ID;
+    hint.bookmark = newId;
+    hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
+    doc.UpdateAllViews(sender, Notice::RecordsAdded, hint);
+    return true;
+}
+
+bool ToggleCollectionsSelection(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender) {
+    CCollectionsSet& set = doc.Collections();
+    if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return false;
+    try {
+        set.Edit();
+        set.m_Selection = !set.m_Selection;
+        set.Update();
+    } catch (const CEngineError& e) {
+        set.CancelUpdate();
+        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" + e.Description());
+        return false;
+    }
+    CZelle hint;
+    hint.id = set.m_ID;
+    hint.bookmark = set.GetBookmark();
+    doc.UpdateAllViews(sender, Notice::RecordChanged, hint);
+    return true;
+}
+
+bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CViewNC* sender, int code,
+                             const CZelle& hint) {
+    CCollectionsSet& set = doc.Collections();
+    if (!set.IsOpen()) return false;
+    const std::string cls = sender ? sender->ViewClassName() : std::string();
+    auto findAgain = [&](int64_t id) {
+        set.Requery();
+        if (!set.FindFirst("[ID]=" + std::to_string(id))) set.MoveFirst();
+    };
+    auto goTo = [&](int64_t bookmark) {
+        if (set.HasBookmark(bookmark)) set.SetBookmark(bookmark);
+        else if (set.IsBOF() || set.IsEOF()) set.MoveFirst();
+    };
+    if (cls == "CWorkNamesListViewNC" || cls == "CWorkNamesFormViewNC") {
+        switch (code) {
+        case Notice::RecordMoved:
+        case Notice::ViewOpened:
+            set.FindFirst("[SpeciesName]=" + QuoteSql(hint.texts[HintText::SpeciesName]));
+            return true;
+        case Notice::NameChanged:
+        case Notice::RecordChanged:
+        case Notice::RecordsDeleted: {
+            const int64_t id = set.IsBOF() || set.IsEOF() || set.IsDeleted() ? 0 : set.m_ID;
+            EstablishPickList(doc, doc.Database().Path(), "new");
+            if (!hint.texts[HintText::SpeciesName].empty())
+                EnsurePicklistWorkName(doc.Database(), hint.texts[HintText::SpeciesName]);
+            doc.WorkNames().Requery();
+            findAgain(id);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    switch (code) {
+    case Notice::NameChanged:
+    case Notice::RecordChanged:
+    case Notice::RecordsDeleted:
+        findAgain(set.IsBOF() || set.IsEOF() || set.IsDeleted() ? 0 : set.m_ID);
+        return true;
+    case Notice::SortChanged:
+    case Notice::FilterChanged:
+    case Notice::RecordMoved:
+    case Notice::RecordsAdded:
+    case Notice::ContentsCopied:
+    case Notice::FieldEditEnded:
+        goTo(hint.bookmark);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace nc

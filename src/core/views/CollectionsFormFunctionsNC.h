@@ -1,0 +1,66 @@
+#pragma once
+// The Collections form's work: loading a record into the form's texts, typing
+// help from the pick list, Save with the work-name rules, New and Copy, Undo,
+// Select/unselect, the initial update and the reaction to other views' notices.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace nc {
+
+class CCollectionsSet;
+class CNerivoCollectionsDoc;
+class CSettingsStoreNC;
+class CUserInteractionNC;
+class CViewNC;
+class CWorkNamesSetNC;
+struct CZelle;
+
+// What the form's controls hold.
+struct CCollectionsFormData {
+    std::string family, genus, epithet, subspecies, variety;
+    std::string speciesName, spNameOriginal, collectionNumber, date, collector;
+    std::string latitude, longitude, gridRef, altitude;
+    std::string locality, herbarId, herbarLocation, sourceProvider, notes, proposal, rationale;
+    bool selection = false;
+    bool changed = false;
+    std::string shortInfo; // "count | position"
+    bool operator==(const CCollectionsFormData&) const = default;
+};
+
+// The texts of the current record.
+CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set);
+std::string FilterDescription(const std::string& filter);
+std::string SortDescription(const std::string& sort);
+
+// Opening the form: filter and sort from the settings store, the pick list of work
+// names made sure, a record in an empty table.
+void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,
+                                  const std::string& databasePath);
+
+// Typing help: the completed name and the six proposal lines (one above, five below).
+struct CTypingHelp {
+    bool completed = false;   // the species name was completed
+    std::string name;         // the species name after completion
+    size_t typedLength = 0;   // characters the user typed; the rest is selected
+    bool proposalsChanged = false;
+    std::array<std::string, 6> proposals{};
+};
+CTypingHelp TypingHelp(CWorkNamesSetNC& pickList, const std::string& before, const std::string& now,
+                       bool caseSensitive);
+// Ctrl Arrow down / up: the next or previous pick-list name from the text.
+CTypingHelp StepWorkName(CWorkNamesSetNC& pickList, const std::string& text, int direction);
+
+// Save with the work-name rules; data.speciesName may be corrected. False (nothing saved) on refusal.
+bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
+                         CCollectionsFormData& data);
+// New (reset) or Copy of the current record; the new record becomes current.
+bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset);
+// Inverts Selection of the current record and saves it.
+bool ToggleCollectionsSelection(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender);
+
+// Notices from other views; true when the form must reload its record.
+bool CollectionsFormOnUpdate(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, int code,
+                             const CZelle& hint);
+
+} // namespace nc

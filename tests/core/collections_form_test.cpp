@@ -1,0 +1,208 @@
+// The Collections form's rules: save with work names, new and copy, typing help, undo.
+#include "TestSupport.h"
+#include "app/CMemorySettingsStoreNC.h"
+#include "app/CNerivoCollectionsDoc.h"
+#include "db/CForwardSet.h"
+#include "views/CollectionsFormFunctionsNC.h"
+
+namespace nc::test {
+
+namespace {
+struct Listener : CViewNC {
+    void OnUpdate(CViewNC*, int code, const CZelle& hint) override { notices.emplace_back(code, hint); }
+    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    std::vector<std::pair<int, CZelle>> notices;
+};
+struct Form : CViewNC {
+    void OnUpdate(CViewNC*, int, const CZelle&) override {}
+    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+};
+} // namespace
+
+class FormTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        path = NewDatabase();
+        CDatabase db;
+        db.Open(path);
+        for (const char* s : {"Abrus precatorius", "Acacia erioloba", "Acacia mellifera", "Adansonia digitata",
+                              "Albizia anthelmintica", "Aloe dichotoma", "Aristida adscensionis"})
+            AddSpecimen(db, s, "somewhere");
+        db.Execute("INSERT INTO [WorkNames]([Name],[PicklistSpecies]) VALUES ('Hidden name',FALSE)");
+        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('O''Brien''s weed')");
+        db.Execute("UPDATE [Collections] SET [Latitude]=-22.5,[Longitude]=17.25,[Altitude]=1200,[Family]=' Fabaceae '");
+        doc.AddView(&form);
+        doc.AddView(&list);
+        CollectionsFormInitialUpdate(port, settings, doc, path);
+    }
+    int64_t Count(const std::string& sql) {
+        CForwardSet s;
+        s.Open(doc.Database(), sql);
+        return s.GetFieldValue(0).AsInt();
+    }
+    std::string path;
+    CNerivoCollectionsDoc doc;
+    CMemorySettingsStoreNC settings;
+    Form form;
+    Listener list;
+};
+
+TEST_F(FormTest, LoadsTheCurrentRecord) {
+    const CCollectionsFormData d = LoadCollectionsForm(doc.Collections());
+    EXPECT_EQ(d.speciesName, "Abrus precatorius");
+    EXPECT_EQ(d.latitude, "-22.5");
+    EXPECT_EQ(d.altitude, "1200");
+    EXPECT_EQ(d.shortInfo, "7 | 1");
+    EXPECT_EQ(doc.WorkNames().GetFilter(), "[PicklistSpecies]=true");
+    EXPECT_EQ(doc.WorkNames().GetRecordCount(), 8); // the hidden name is not offered
+}
+
+TEST_F(FormTest, SaveFollowsTheWorkNameRules) {
+    CCollectionsFormData d = LoadCollectionsForm(doc.Collections());
+    struct Case {
+        std::string typed;
+        std::string stored;
+        std::string message;
+        int64_t workNames;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"   ", "Abrus precatorius", "The name must not be empty.\nPlease type or select a name\nand retry to save the record.", 9, 0},
+        {"  acacia ERIOLOBA ", "Acacia erioloba",
+         "Caution! The entered name and an already existing work name\ndiffer only in upper and lower letters. The "
+         "existing name will be used.", 9, -3},
+        {"Hidden name", "Hidden name", "", 9, -3},      // known but not offered: now offered, not added twice
+        {"Welwitschia mirabilis", "Welwitschia mirabilis", "", 10, -3}, // new: added once, offered
+        {"Welwitschia mirabilis", "Welwitschia mirabilis", "", 10, -4}, // unchanged name
+        {"O'Brien's weed", "O'Brien's weed", "", 10, -3},
+    };
+    for (const auto& c : cases) {
+        port.shown.clear();
+        d.speciesName = c.typed;
+        const bool saved = SaveCollectionsForm(port, doc, &form, d);
+        EXPECT_EQ(saved, c.code != 0) << c.typed;
+        EXPECT_EQ(port.LastText(), c.message) << c.typed;
+        EXPECT_EQ(doc.Collections().m_SpeciesName, c.stored) << c.typed;
+        EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames]"), c.workNames) << c.typed;
+        if (saved) {
+            EXPECT_EQ(list.notices.back().first, c.code);
+            EXPECT_EQ(list.notices.back().second.texts[HintText::Marker], "ChangeInWorkname");
+        }
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [PicklistSpecies]=TRUE AND [Name]='Hidden name'"), 1);
+}
+
+TEST_F(FormTest, SaveChecksNumbersBeforeWritingAnything) {
+    CCollectionsFormData d = LoadCollectionsForm(doc.Collections());
+    d.speciesName = "Brand new name";
+    d.altitude = "99999";
+    EXPECT_FALSE(SaveCollectionsForm(port, doc, &form, d));
+    EXPECT_EQ(port.LastText(), "99999.000000 value greater than 32767.000000");
+    EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [Name]='Brand new name'"), 0);
+    d.altitude = "850";
+    d.latitude = "-19,5";
+    EXPECT_FALSE(SaveCollectionsForm(port, doc, &form, d));
+    EXPECT_EQ(port.LastText(), "No numeric value: '-19,5' !");
+    d.latitude = "-19.5";
+    d.selection = true;
+    ASSERT_TRUE(SaveCollectionsForm(port, doc, &form, d));
+    EXPECT_EQ(doc.Collections().m_Altitude, 850);
+    EXPECT_EQ(doc.Collections().m_Latitude, -19.5);
+    EXPECT_TRUE(doc.Collections().m_Selection);
+}
+
+TEST_F(FormTest, NewGivesAResetRecordAndCopyKeepsTheValues) {
+    ASSERT_TRUE(NewCollectionsRecord(port, doc, &form, true));
+    CCollectionsSet& set = doc.Collections();
+    EXPECT_EQ(set.m_SpeciesName, "new");
+    EXPECT_EQ(set.m_SpNameOriginal, "Abrus precatorius");
+    EXPECT_EQ(set.m_Latitude, 0.0);
+    EXPECT_EQ(set.m_Longitude, 0.0);
+    EXPECT_EQ(set.m_Altitude, -999);
+    EXPECT_EQ(set.m_Locality, "");
+    EXPECT_TRUE(set.m_SelectionTemp);
+    EXPECT_EQ(set.GetRecordCount(), 8);
+    EXPECT_EQ(list.notices.back().first, -7);
+    EXPECT_EQ(Count("SELECT [PicklistSpecies] FROM [WorkNames] WHERE [Name]='new'"), 1);
+
+    set.SetBookmark(1);
+    ASSERT_TRUE(NewCollectionsRecord(port, doc, &form, false));
+    EXPECT_EQ(set.m_SpeciesName, "Abrus precatorius");
+    EXPECT_EQ(set.m_Family, "Fabaceae"); // texts trimmed
+    EXPECT_EQ(set.m_Altitude, 1200);
+    EXPECT_EQ(set.m_ID, 9);
+    EXPECT_TRUE(port.shown.empty());
+}
+
+TEST_F(FormTest, NewUnderAFilterThatExcludesItWidensTheFilterOnce) {
+    CCollectionsSet& set = doc.Collections();
+    set.SetFilter("[SpeciesName] LIKE 'Acacia*'");
+    set.Requery();
+    ASSERT_TRUE(NewCollectionsRecord(port, doc, &form, true));
+    EXPECT_EQ(set.GetFilter(), "([SpeciesName] LIKE 'Acacia*') OR [SelectionTemp]=true");
+    EXPECT_EQ(set.m_SpeciesName, "new");
+    EXPECT_EQ(set.GetRecordCount(), 3);
+    ASSERT_TRUE(NewCollectionsRecord(port, doc, &form, true));
+    EXPECT_EQ(set.GetFilter(), "([SpeciesName] LIKE 'Acacia*') OR [SelectionTemp]=true");
+    EXPECT_EQ(set.GetRecordCount(), 4);
+    EXPECT_EQ(Count("SELECT count(*) FROM [Collections] WHERE [SelectionTemp]=TRUE"), 2);
+}
+
+TEST_F(FormTest, TypingHelpCompletesFromThePickList) {
+    CWorkNamesSetNC& pick = doc.WorkNames();
+    CTypingHelp h = TypingHelp(pick, "A", "Ac", false);
+    EXPECT_TRUE(h.completed);
+    EXPECT_EQ(h.name, "Acacia erioloba");
+    EXPECT_EQ(h.typedLength, 2u);
+    EXPECT_EQ(h.proposals[0], "Abrus precatorius");
+    EXPECT_EQ(h.proposals[1], "Acacia mellifera");
+    EXPECT_EQ(h.proposals[5], "Aristida adscensionis");
+    h = TypingHelp(pick, "Acacia erioloba", "Acacia eriolob", false); // Backspace: no completion
+    EXPECT_FALSE(h.completed);
+    EXPECT_FALSE(h.proposalsChanged);
+    h = TypingHelp(pick, "A", "ab", false);
+    EXPECT_EQ(h.name, "abrus precatorius"); // typed letters kept, the rest from the name
+    h = TypingHelp(pick, "A", "ab", true);
+    EXPECT_FALSE(h.completed); // case sensitive: "Abrus" does not begin with "ab"
+    h = TypingHelp(pick, "", "Ad", false);
+    EXPECT_EQ(h.name, "Adansonia digitata");
+    h = TypingHelp(pick, "", "O'", false);
+    EXPECT_EQ(h.name, "O'Brien's weed");
+    h = TypingHelp(pick, "", "Zz", false);
+    EXPECT_FALSE(h.completed);
+    h = StepWorkName(pick, "Acacia erioloba", 1);
+    EXPECT_EQ(h.name, "Acacia mellifera");
+    h = StepWorkName(pick, "Abrus precatorius", -1);
+    EXPECT_EQ(h.name, "Abrus precatorius"); // the first stays the first
+}
+
+TEST_F(FormTest, SelectionToggleAndNoticesFromTheList) {
+    ASSERT_TRUE(ToggleCollectionsSelection(port, doc, &form));
+    EXPECT_TRUE(doc.Collections().m_Selection);
+    EXPECT_EQ(list.notices.back().first, -4);
+    CZelle hint;
+    hint.bookmark = 5;
+    EXPECT_TRUE(CollectionsFormOnUpdate(port, doc, &list, -9, hint));
+    EXPECT_EQ(doc.Collections().m_ID, 5);
+    doc.Database().Execute("UPDATE [Collections] SET [Locality]='changed elsewhere' WHERE [ID]=5");
+    EXPECT_TRUE(CollectionsFormOnUpdate(port, doc, &list, -4, hint));
+    EXPECT_EQ(LoadCollectionsForm(doc.Collections()).locality, "changed elsewhere");
+}
+
+TEST_F(TempDirTest, FormInitialUpdateRestoresTheStoredFilterAndFillsAnEmptyTable) {
+    const std::string path = NewDatabase();
+    CMemorySettingsStoreNC settings;
+    settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterStandardCollections");
+    settings.WriteText("FilterCriterion", "FilterStandardCollections", "[Altitude]=-999");
+    settings.WriteText("SortCriterion", "SortGeneralCollections", "[SpeciesName] DESC");
+    CNerivoCollectionsDoc doc;
+    CollectionsFormInitialUpdate(port, settings, doc, path);
+    EXPECT_EQ(doc.Collections().GetFilter(), "[Altitude]=-999");
+    EXPECT_EQ(doc.Collections().GetSort(), "[SpeciesName] DESC");
+    EXPECT_EQ(doc.Collections().m_SpeciesName, "unspecified");
+    EXPECT_EQ(doc.WorkNames().GetRecordCount(), 1);
+    EXPECT_TRUE(port.shown.empty());
+}
+
+} // namespace nc::test
