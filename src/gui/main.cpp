@@ -2,6 +2,7 @@
 #include "app/CMainFrame.h"
 #include "app/CQSettingsStoreNC.h"
 #include "app/CQtInteractionNC.h"
+#include "views/RecordViewsNC.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     nc::CQtInteractionNC port;
     nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
     nc::CMainFrame frame(context);
+    nc::RegisterRecordViews(frame);
     port.SetParent(&frame);
     frame.StartUp();
     return QApplication::exec();

@@ -8,6 +8,7 @@
 #include "db/CDatabase.h"
 #include "db/DBStructureFunctionsNC.h"
 #include "port/CScriptedInteractionNC.h"
+#include "TestShellNC.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,16 +17,10 @@
 #include <QtTest>
 
 using namespace nc;
+using nc::test::Shell;
 
 class StartupTest : public QObject {
     Q_OBJECT
-
-    struct Shell {
-        CScriptedInteractionNC port;
-        CMemorySettingsStoreNC settings;
-        CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
-        CMainFrame frame{context};
-    };
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     std::string NewDatabase(const QString& name) {

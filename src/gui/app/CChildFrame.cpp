@@ -14,11 +14,24 @@ CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollecti
     setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
 }
 
-CViewNC* CChildFrame::View() const { return dynamic_cast<CViewNC*>(widget()); }
+QList<CViewNC*> CChildFrame::Views() const {
+    QList<CViewNC*> out;
+    if (!widget()) return out;
+    if (auto* v = dynamic_cast<CViewNC*>(widget())) out.push_back(v);
+    for (QWidget* w : widget()->findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<CViewNC*>(w)) out.push_back(v);
+    return out;
+}
+
+CViewNC* CChildFrame::View() const {
+    const QList<CViewNC*> views = Views();
+    return views.isEmpty() ? nullptr : views.front();
+}
 
 bool CChildFrame::HasView(const std::string& viewClass) const {
-    const CViewNC* v = View();
-    return v && v->ViewClassName() == viewClass;
+    for (const CViewNC* v : Views())
+        if (v->ViewClassName() == viewClass) return true;
+    return false;
 }
 
 bool CChildFrame::IsStartPanel() const { return HasView("CStartPanelFormViewNC"); }
@@ -30,6 +43,7 @@ void CChildFrame::ForceClose() {
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_forced) {
+        m_closed = true;
         event->accept();
         return;
     }
@@ -47,6 +61,7 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    m_closed = true;
     event->accept();
 }
 

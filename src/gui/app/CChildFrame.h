@@ -17,12 +17,15 @@ public:
 
     CNerivoCollectionsDoc& Document() const { return *m_document; }
     std::shared_ptr<CNerivoCollectionsDoc> SharedDocument() const { return m_document; }
-    // The view in the window (the form, for a combined window).
+    // The view in the window (the form, for a combined window), and all of them.
     CViewNC* View() const;
+    QList<CViewNC*> Views() const;
     bool HasView(const std::string& viewClass) const;
     bool IsStartPanel() const;
     // Closes without the questions, also the start panel (Close all windows, File/Open).
     void ForceClose();
+    // Closed and waiting to be deleted.
+    bool IsClosed() const { return m_closed; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -31,6 +34,7 @@ private:
     CAppContextNC& m_context;
     std::shared_ptr<CNerivoCollectionsDoc> m_document;
     bool m_forced = false;
+    bool m_closed = false;
 };
 
 } // namespace nc

@@ -6,6 +6,7 @@
 #include "CStartPanelFormViewNC.h"
 #include "app/CNerivoCollectionsDoc.h"
 #include "app/ShellCommandsNC.h"
+#include "db/CEngineError.h"
 #include "port/CUserInteractionNC.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -42,19 +44,55 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
         auto* panel = new CStartPanelFormViewNC(ctx);
         connect(panel, &CStartPanelFormViewNC::openRequested, this, &CMainFrame::OnFileOpen);
         connect(panel, &CStartPanelFormViewNC::newRequested, this, &CMainFrame::OnFileNew);
+        for (const auto& [text, action] : m_startButtons) {
+            auto f = action;
+            connect(panel->AddViewButton(text), &QPushButton::clicked, this, [f] { f(); });
+        }
         return panel;
     });
     qApp->installEventFilter(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateRecordsMenu(); });
     UpdateTitle();
+}
+
+QMenu* CMainFrame::ViewMenu() {
+    if (!m_viewMenu) {
+        m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+        menuBar()->insertMenu(m_toolsMenuAction, m_viewMenu);
+    }
+    return m_viewMenu;
+}
+
+void CMainFrame::AddStartPanelButton(const QString& text, std::function<void()> action) {
+    m_startButtons.emplace_back(text, std::move(action));
+}
+
+void CMainFrame::UpdateRecordsMenu() {
+    // The commands of the active window's views, as its own menu.
+    m_recordsMenu->clear();
+    CChildFrame* child = ActiveChild();
+    bool any = false;
+    if (child)
+        for (CViewNC* v : child->Views())
+            if (auto* w = dynamic_cast<QWidget*>(v)) {
+                if (any && !w->actions().isEmpty()) m_recordsMenu->addSeparator();
+                for (QAction* a : w->actions()) {
+                    m_recordsMenu->addAction(a);
+                    any = true;
+                }
+            }
+    m_recordsMenu->menuAction()->setVisible(any);
+    if (any && !menuBar()->actions().contains(m_recordsMenu->menuAction()))
+        menuBar()->insertMenu(m_toolsMenuAction, m_recordsMenu);
 }
 
 CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
 
 void CMainFrame::CreateMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    // Ctrl N belongs to the forms' New record, as Ctrl S to their Save.
     QAction* newAct = file->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"), this,
                                       &CMainFrame::OnFileNew);
-    newAct->setShortcut(QKeySequence::New);
     newAct->setStatusTip(QStringLiteral("Create a new, empty database"));
     QAction* openAct = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("&Open"),
                                        this, &CMainFrame::OnFileOpen);
@@ -67,7 +105,9 @@ void CMainFrame::CreateMenusAndToolbar() {
     QAction* exitAct = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exitAct->setShortcut(QKeySequence::Quit);
 
+    m_recordsMenu = new QMenu(QStringLiteral("&Records"), this);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
+    m_toolsMenuAction = tools->menuAction();
     tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings)
         ->setStatusTip(QStringLiteral("Forget every stored setting: database path, filters, sort criteria"));
 
@@ -149,11 +189,14 @@ void CMainFrame::RegisterView(const std::string& viewClass, ViewKind kind, ViewF
 QList<CChildFrame*> CMainFrame::Children() const {
     QList<CChildFrame*> out;
     for (QMdiSubWindow* w : m_mdi->subWindowList())
-        if (auto* c = qobject_cast<CChildFrame*>(w)) out.push_back(c);
+        if (auto* c = qobject_cast<CChildFrame*>(w); c && !c->IsClosed()) out.push_back(c);
     return out;
 }
 
-CChildFrame* CMainFrame::ActiveChild() const { return qobject_cast<CChildFrame*>(m_mdi->activeSubWindow()); }
+CChildFrame* CMainFrame::ActiveChild() const {
+    auto* c = qobject_cast<CChildFrame*>(m_mdi->activeSubWindow());
+    return c && !c->IsClosed() ? c : nullptr;
+}
 
 CChildFrame* CMainFrame::FindStartPanel() const {
     for (CChildFrame* c : Children())
@@ -163,11 +206,20 @@ CChildFrame* CMainFrame::FindStartPanel() const {
 
 CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view) {
     auto* frame = new CChildFrame(m_context, doc, view);
-    if (auto* v = dynamic_cast<CViewNC*>(view)) doc->AddView(v);
+    for (CViewNC* v : frame->Views()) doc->AddView(v);
     m_mdi->addSubWindow(frame);
     // The start panel is always maximised: its title would only repeat the main window's.
     frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
     return frame;
+}
+
+QWidget* CMainFrame::MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc) {
+    try {
+        return factory(m_context, doc);
+    } catch (const CEngineError& e) {
+        m_context.port.ShowMessage("Error 714589: Cannot open dataset.\n" + e.Description());
+        return nullptr;
+    }
 }
 
 CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
@@ -188,7 +240,9 @@ CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
                 m_mdi->setActiveSubWindow(c);
                 return c;
             }
-        CChildFrame* frame = AddChild(doc, reg->second.factory(m_context, *doc));
+        QWidget* view = MakeView(reg->second.factory, *doc);
+        if (!view) return nullptr;
+        CChildFrame* frame = AddChild(doc, view);
         frame->show();
         return frame;
     }
@@ -205,7 +259,9 @@ CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
         }
     }
     auto doc = std::make_shared<CNerivoCollectionsDoc>();
-    CChildFrame* frame = AddChild(doc, reg->second.factory(m_context, *doc));
+    QWidget* view = MakeView(reg->second.factory, *doc);
+    if (!view) return nullptr;
+    CChildFrame* frame = AddChild(doc, view);
     if (kind == ViewKind::Panel) {
         frame->setGeometry(0, 0, 450, 300);
         frame->show();

@@ -38,6 +38,10 @@ public:
     CChildFrame* ActiveChild() const;
     QList<CChildFrame*> Children() const;
     QMdiArea* MdiArea() const { return m_mdi; }
+    // Menus that the views fill when they are built.
+    QMenu* ViewMenu();
+    // A button of the start panel's "Choose view" group.
+    void AddStartPanelButton(const QString& text, std::function<void()> action);
     CAppContextNC& Context() { return m_context; }
 
     // Combined-window flags, read by a child window when it is created.
@@ -60,10 +64,12 @@ protected:
 
 private:
     void CreateMenusAndToolbar();
+    void UpdateRecordsMenu();
     void CreateStatusBar();
     void NotifyStartPanel(int code);
     bool AnyUnsavedChanges();
     CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
+    QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
 
     struct Registration {
         ViewKind kind;
@@ -72,6 +78,10 @@ private:
     CAppContextNC& m_context;
     QMdiArea* m_mdi;
     CHelpWindow* m_help = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_recordsMenu = nullptr;
+    QAction* m_toolsMenuAction = nullptr;
+    std::vector<std::pair<QString, std::function<void()>>> m_startButtons;
     std::map<std::string, Registration> m_views;
     QLabel* m_caps = nullptr;
     QLabel* m_num = nullptr;

@@ -1,0 +1,318 @@
+#include "CCollectionsFormView.h"
+
+#include "app/CAppContextNC.h"
+#include "app/CNerivoCollectionsDoc.h"
+#include "app/RecordRoutinesNC.h"
+#include "db/CEngineError.h"
+#include "port/CUserInteractionNC.h"
+#include "ui_CCollectionsFormView.h"
+#include "views/ViewActionsNC.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace nc {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+void Colour(QWidget* w, const QColor& back, const QColor& text = QColor()) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, back);
+    p.setColor(QPalette::Base, back);
+    if (text.isValid()) p.setColor(QPalette::WindowText, text);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollectionsDoc& doc, QWidget* parent)
+    : QWidget(parent), m_context(context), m_doc(doc), m_ui(std::make_unique<Ui::CCollectionsFormView>()) {
+    m_ui->setupUi(this);
+    m_ui->herbarLocation->setVisible(false);
+    m_ui->herbarLocationLabel->setVisible(false);
+    m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2, m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
+    for (QLabel* l : m_proposals) {
+        l->setStyleSheet(QStringLiteral("color: rgb(90,90,90);"));
+        l->installEventFilter(this);
+        l->setToolTip(QStringLiteral("Double-click to take this work name"));
+    }
+    m_ui->speciesName->installEventFilter(this);
+    Colour(m_ui->sortInfo, QColor(0, 0, 255), Qt::white);
+
+    saveAction = AddAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
+    undoAction = AddAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { Undo(); });
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewRecord(true); }));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { NewRecord(false); }));
+    firstAction = AddAction(QStringLiteral("&First record"), QKeySequence(), [this] { MoveBy(MoveToFirst); });
+    previousAction = AddAction(QStringLiteral("&Previous record"), QKeySequence(Qt::Key_Up), [this] { MoveBy(-1); });
+    nextAction = AddAction(QStringLiteral("Ne&xt record"), QKeySequence(Qt::Key_Down), [this] { MoveBy(1); });
+    lastAction = AddAction(QStringLiteral("&Last record"), QKeySequence(), [this] { MoveBy(MoveToLast); });
+    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown), [this] { MoveBy(listRows ? listRows() : 20); });
+    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp), [this] { MoveBy(-(listRows ? listRows() : 20)); });
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(true); }));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { Jump(false); }));
+    AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showList) showList(); });
+
+    connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
+    connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
+    connect(m_ui->nextButton, &QPushButton::clicked, nextAction, &QAction::trigger);
+    connect(m_ui->lastButton, &QPushButton::clicked, lastAction, &QAction::trigger);
+    connect(m_ui->saveButton, &QPushButton::clicked, saveAction, &QAction::trigger);
+    connect(m_ui->undoButton, &QPushButton::clicked, undoAction, &QAction::trigger);
+    connect(m_ui->newRecordButton, &QPushButton::clicked, m_cleanOnly[0], &QAction::trigger);
+    connect(m_ui->copyRecordButton, &QPushButton::clicked, m_cleanOnly[1], &QAction::trigger);
+
+    // Every edit sets the modified flag.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e != m_ui->speciesName) connect(e, &QLineEdit::textEdited, this, [this] { SetModified(true); });
+    for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>())
+        connect(e, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_loading) SetModified(true);
+        });
+    for (QCheckBox* c : {m_ui->selection, m_ui->changed})
+        connect(c, &QCheckBox::clicked, this, [this] { SetModified(true); });
+    connect(m_ui->speciesName, &QLineEdit::textEdited, this, &CCollectionsFormView::OnSpeciesEdited);
+    connect(m_ui->editable, &QCheckBox::toggled, this, [this](bool on) {
+        m_ui->spNameOriginal->setReadOnly(!on);
+        Colour(m_ui->spNameOriginal, on ? QColor(Qt::white) : QColor(240, 255, 240));
+    });
+
+    try {
+        CollectionsFormInitialUpdate(context.port, context.settings, doc, context.state.currentDatabasePath);
+    } catch (const CEngineError& e) {
+        context.port.ShowMessage("Error 714589: Cannot open dataset.\n" + e.Description());
+    }
+    m_ui->editable->setChecked(false);
+    Colour(m_ui->spNameOriginal, QColor(240, 255, 240));
+    Load();
+}
+
+CCollectionsFormView::~CCollectionsFormView() {
+    if (GetDocument()) {
+        GetDocument()->m_collectionsChanged = false; // the window is gone, and its edit with it
+        GetDocument()->RemoveView(this);
+    }
+}
+
+QAction* CCollectionsFormView::AddAction(const QString& text, const QKeySequence& key, std::function<void()> f) {
+    return AddViewAction(this, m_actions, text, key, std::move(f));
+}
+
+void CCollectionsFormView::ActivateFrame() {
+    if (QWidget* w = window()) w->activateWindow();
+    if (auto* sub = parentWidget()) sub->setFocus();
+    m_ui->speciesName->setFocus();
+}
+
+bool CCollectionsFormView::IsModified() const { return m_doc.m_collectionsChanged; }
+
+CCollectionsFormData CCollectionsFormView::Data() const {
+    CCollectionsFormData d;
+    d.family = S(m_ui->family->text());
+    d.genus = S(m_ui->genus->text());
+    d.epithet = S(m_ui->epithet->text());
+    d.subspecies = S(m_ui->subspecies->text());
+    d.variety = S(m_ui->variety->text());
+    d.speciesName = S(m_ui->speciesName->text());
+    d.spNameOriginal = S(m_ui->spNameOriginal->text());
+    d.collectionNumber = S(m_ui->collectionNumber->text());
+    d.date = S(m_ui->date->text());
+    d.collector = S(m_ui->collector->text());
+    d.latitude = S(m_ui->latitude->text());
+    d.longitude = S(m_ui->longitude->text());
+    d.gridRef = S(m_ui->gridRef->text());
+    d.altitude = S(m_ui->altitude->text());
+    d.locality = S(m_ui->locality->toPlainText());
+    d.herbarId = S(m_ui->herbarId->text());
+    d.herbarLocation = S(m_ui->herbarLocation->text());
+    d.sourceProvider = S(m_ui->sourceProvider->text());
+    d.notes = S(m_ui->notes->toPlainText());
+    d.proposal = S(m_ui->proposalText->toPlainText());
+    d.rationale = S(m_ui->rationale->toPlainText());
+    d.selection = m_ui->selection->isChecked();
+    d.changed = m_ui->changed->isChecked();
+    return d;
+}
+
+void CCollectionsFormView::Show(const CCollectionsFormData& d) {
+    m_loading = true;
+    m_ui->family->setText(Q(d.family));
+    m_ui->genus->setText(Q(d.genus));
+    m_ui->epithet->setText(Q(d.epithet));
+    m_ui->subspecies->setText(Q(d.subspecies));
+    m_ui->variety->setText(Q(d.variety));
+    m_ui->speciesName->setText(Q(d.speciesName));
+    m_ui->spNameOriginal->setText(Q(d.spNameOriginal));
+    m_ui->collectionNumber->setText(Q(d.collectionNumber));
+    m_ui->date->setText(Q(d.date));
+    m_ui->collector->setText(Q(d.collector));
+    m_ui->latitude->setText(Q(d.latitude));
+    m_ui->longitude->setText(Q(d.longitude));
+    m_ui->gridRef->setText(Q(d.gridRef));
+    m_ui->altitude->setText(Q(d.altitude));
+    m_ui->locality->setPlainText(Q(d.locality));
+    m_ui->herbarId->setText(Q(d.herbarId));
+    m_ui->herbarLocation->setText(Q(d.herbarLocation));
+    m_ui->sourceProvider->setText(Q(d.sourceProvider));
+    m_ui->notes->setPlainText(Q(d.notes));
+    m_ui->proposalText->setPlainText(Q(d.proposal));
+    m_ui->rationale->setPlainText(Q(d.rationale));
+    m_ui->selection->setChecked(d.selection);
+    m_ui->changed->setChecked(d.changed);
+    m_ui->shortInfo->setText(Q(d.shortInfo));
+    m_ui->editable->setChecked(false);
+    m_lastSpecies = d.speciesName;
+    m_loading = false;
+}
+
+void CCollectionsFormView::Load() {
+    CCollectionsSet& set = m_doc.Collections();
+    if (!set.IsOpen()) return;
+    Show(LoadCollectionsForm(set));
+    UpdateInfoLines();
+    SetModified(false);
+}
+
+void CCollectionsFormView::UpdateInfoLines() {
+    const std::string filter = FilterDescription(m_doc.Collections().GetFilter());
+    m_ui->filterInfo->setText(Q(filter));
+    Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
+    m_ui->sortInfo->setText(Q(SortDescription(m_doc.Collections().GetSort())));
+}
+
+void CCollectionsFormView::SetModified(bool modified) {
+    if (m_loading) return;
+    m_doc.m_collectionsChanged = modified;
+    if (!modified) {
+        CTypingHelp none;
+        ShowProposals(none);
+    }
+    UpdateCommands();
+}
+
+void CCollectionsFormView::UpdateCommands() {
+    const bool clean = !m_doc.m_collectionsChanged;
+    CCollectionsSet& set = m_doc.Collections();
+    const int64_t pos = set.IsOpen() ? set.GetAbsolutePosition() : -1;
+    const int64_t count = set.IsOpen() ? set.GetRecordCount() : 0;
+    saveAction->setEnabled(!clean);
+    undoAction->setEnabled(!clean);
+    firstAction->setEnabled(clean && pos > 0);
+    previousAction->setEnabled(clean && pos > 0);
+    nextAction->setEnabled(clean && pos >= 0 && pos < count - 1);
+    lastAction->setEnabled(clean && pos >= 0 && pos < count - 1);
+    for (QAction* a : m_cleanOnly) a->setEnabled(clean);
+    m_ui->saveButton->setEnabled(saveAction->isEnabled());
+    m_ui->undoButton->setEnabled(undoAction->isEnabled());
+    m_ui->firstButton->setEnabled(firstAction->isEnabled());
+    m_ui->previousButton->setEnabled(previousAction->isEnabled());
+    m_ui->nextButton->setEnabled(nextAction->isEnabled());
+    m_ui->lastButton->setEnabled(lastAction->isEnabled());
+    m_ui->newRecordButton->setEnabled(clean);
+    m_ui->copyRecordButton->setEnabled(clean);
+}
+
+void CCollectionsFormView::ShowProposals(const CTypingHelp& help) {
+    for (size_t i = 0; i < m_proposals.size(); ++i) m_proposals[i]->setText(Q(help.proposals[i]));
+}
+
+void CCollectionsFormView::ApplyTypingHelp(const CTypingHelp& help) {
+    if (help.completed) {
+        m_ui->speciesName->setText(Q(help.name));
+        const int typed = static_cast<int>(QString::fromStdString(help.name.substr(0, help.typedLength)).size());
+        m_ui->speciesName->setSelection(static_cast<int>(Q(help.name).size()), typed - static_cast<int>(Q(help.name).size()));
+    }
+    if (help.proposalsChanged) ShowProposals(help);
+    m_lastSpecies = S(m_ui->speciesName->text());
+}
+
+void CCollectionsFormView::OnSpeciesEdited(const QString& text) {
+    const CTypingHelp help =
+        TypingHelp(m_doc.WorkNames(), m_lastSpecies, S(text), m_ui->caseSensitive->isChecked());
+    ApplyTypingHelp(help);
+    SetModified(true);
+}
+
+bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QLabel* l : m_proposals)
+            if (watched == l && !l->text().isEmpty()) {
+                m_ui->speciesName->setText(l->text());
+                m_lastSpecies = S(l->text());
+                SetModified(true);
+                return true;
+            }
+    }
+    if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            ApplyTypingHelp(StepWorkName(m_doc.WorkNames(), S(m_ui->speciesName->text()),
+                                         key->key() == Qt::Key_Down ? 1 : -1));
+            m_ui->speciesName->selectAll();
+            SetModified(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCollectionsFormView::NotifyMoved() {
+    CCollectionsSet& set = m_doc.Collections();
+    CZelle hint;
+    hint.id = set.m_ID;
+    hint.bookmark = set.GetBookmark();
+    hint.texts[HintText::Date] = set.m_Date;
+    hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
+    hint.texts[HintText::CollectionNumber] = set.m_CollectionNumber;
+    m_doc.UpdateAllViews(this, Notice::RecordMoved, hint);
+}
+
+bool CCollectionsFormView::Save() {
+    CCollectionsFormData d = Data();
+    if (!SaveCollectionsForm(m_context.port, m_doc, this, d)) return false;
+    Load();
+    m_ui->speciesName->setFocus();
+    m_ui->speciesName->end(false);
+    return true;
+}
+
+void CCollectionsFormView::NewRecord(bool reset) {
+    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    if (!NewCollectionsRecord(m_context.port, m_doc, this, reset)) return;
+    Load();
+    m_ui->speciesName->setFocus();
+    m_ui->speciesName->selectAll();
+}
+
+void CCollectionsFormView::Undo() {
+    m_doc.m_collectionsChanged = false;
+    m_doc.Collections().Move(0);
+    Load();
+}
+
+void CCollectionsFormView::MoveBy(int n) {
+    int64_t bookmark = 0;
+    if (!nc::MoveBy(m_context.port, n, m_doc, m_doc.Collections(), bookmark)) return;
+    Load();
+    NotifyMoved();
+}
+
+void CCollectionsFormView::ToggleSelection() {
+    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    if (ToggleCollectionsSelection(m_context.port, m_doc, this)) Load();
+}
+
+void CCollectionsFormView::Jump(bool ask) {
+    int64_t bookmark = 0;
+    if (JumpByDistance(m_context.port, m_context.settings, ask, m_doc, this, m_doc.Collections(), bookmark)) Load();
+}
+
+void CCollectionsFormView::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {
+    if (CollectionsFormOnUpdate(m_context.port, m_doc, sender, code, hint)) Load();
+}
+
+} // namespace nc

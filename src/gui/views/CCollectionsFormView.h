@@ -1,0 +1,82 @@
+#pragma once
+// The Collections form: one record at a time, typing help for the species
+// name, Save with the work-name rules, New, Copy, Undo and moves.
+#include "app/CViewNC.h"
+#include "views/CollectionsFormFunctionsNC.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+
+namespace Ui {
+class CCollectionsFormView;
+}
+
+namespace nc {
+
+struct CAppContextNC;
+class CNerivoCollectionsDoc;
+
+class CCollectionsFormView : public QWidget, public CViewNC {
+    Q_OBJECT
+public:
+    CCollectionsFormView(CAppContextNC& context, CNerivoCollectionsDoc& doc, QWidget* parent = nullptr);
+    ~CCollectionsFormView() override;
+
+    void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override;
+    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+    void ActivateFrame() override;
+    QList<QAction*> ViewActions() const { return m_actions; }
+
+    bool IsModified() const;
+    CCollectionsFormData Data() const;
+    Ui::CCollectionsFormView& Form() { return *m_ui; }
+    // Rows of an open Collections list view (for Page up and down), set by the window.
+    std::function<int()> listRows;
+    // Ctrl Q: show the list of the same table.
+    std::function<void()> showList;
+
+    // The commands.
+    bool Save();
+    void NewRecord(bool reset);
+    void Undo();
+    void MoveBy(int n);
+    void ToggleSelection();
+    void Jump(bool ask);
+
+    QAction* saveAction = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* firstAction = nullptr;
+    QAction* previousAction = nullptr;
+    QAction* nextAction = nullptr;
+    QAction* lastAction = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Load();
+    void Show(const CCollectionsFormData& d);
+    void SetModified(bool modified);
+    void UpdateCommands();
+    void UpdateInfoLines();
+    void OnSpeciesEdited(const QString& text);
+    void ShowProposals(const CTypingHelp& help);
+    void ApplyTypingHelp(const CTypingHelp& help);
+    void NotifyMoved();
+    QAction* AddAction(const QString& text, const QKeySequence& key, std::function<void()> f);
+
+    CAppContextNC& m_context;
+    CNerivoCollectionsDoc& m_doc;
+    std::unique_ptr<Ui::CCollectionsFormView> m_ui;
+    QList<QAction*> m_actions;
+    QList<QAction*> m_cleanOnly; // enabled only while nothing is modified
+    std::vector<QLabel*> m_proposals;
+    std::string m_lastSpecies;
+    bool m_loading = false;
+};
+
+} // namespace nc

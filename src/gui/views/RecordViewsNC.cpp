@@ -1,0 +1,112 @@
+#include "RecordViewsNC.h"
+
+#include "CCollectionsFormView.h"
+#include "CListViewNC.h"
+#include "app/CChildFrame.h"
+#include "app/CMainFrame.h"
+#include "app/CNerivoCollectionsDoc.h"
+#include "app/ShellCommandsNC.h"
+#include "port/CUserInteractionNC.h"
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
+
+namespace nc {
+
+namespace {
+
+std::vector<CListColumnNC> CollectionsColumns() {
+    return {{"", "[SelectionTemp]", 5},         {"", "[SelectionTemp_2]", 5},       {"", "[Changed]", 10},
+            {"Species name", "[SpeciesName]", 250}, {"Date", "[Date]", 80},         {"Collector", "[Collector_Observer]", 150},
+            {"Latitude", "[Latitude]", 80},     {"Longitude", "[Longitude]", 80},   {"ID", "[ID]", 80},
+            {"Proposal", "[Proposal]", 150},    {"Rationale", "[Rationale]", 150}};
+}
+
+std::vector<CListColumnNC> WorkNamesColumns() {
+    return {{"", "[SelectionTemp]", 5}, {"", "[SelectionTemp_2]", 5}, {"Species name", "[Name]", 500}};
+}
+
+// A list view of Collections whose double click and Ctrl Q bring up the form.
+CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
+    auto* list = new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsColumns(),
+                                 "CCollectionsListView", QStringLiteral("Collections (List) "));
+    list->showForm = [&frame] { frame.OpenView("CCollectionsFormView"); };
+    return list;
+}
+
+bool DatabaseReadable(CMainFrame& frame) {
+    if (IsReadableFile(frame.Context().state.currentDatabasePath)) return true;
+    frame.Context().port.ShowMessage(
+        "Caution: Invalid name of database\nPlease open a valid database with menu: file>open");
+    return false;
+}
+
+} // namespace
+
+void RegisterRecordViews(CMainFrame& frame) {
+    CMainFrame* f = &frame;
+    frame.RegisterView("CCollectionsListView", CMainFrame::ViewKind::DataView,
+                       [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
+                           return MakeCollectionsList(*f, ctx, doc);
+                       });
+    frame.RegisterView("CWorkNamesListViewNC", CMainFrame::ViewKind::DataView,
+                       [](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
+                           return new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath),
+                                                  WorkNamesColumns(), "CWorkNamesListViewNC",
+                                                  QStringLiteral("Species work names (list)"));
+                       });
+    frame.RegisterView("CCollectionsFormView", CMainFrame::ViewKind::DataView,
+                       [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
+                           auto* form = new CCollectionsFormView(ctx, doc);
+                           form->showList = [f] { f->OpenView("CCollectionsListView"); };
+                           // The form scrolls when the window is smaller than it.
+                           auto* scroll = new QScrollArea;
+                           scroll->setWidget(form);
+                           scroll->setWidgetResizable(true);
+                           scroll->setFrameShape(QFrame::NoFrame);
+                           scroll->setWindowTitle(form->windowTitle());
+                           if (!f->m_combinedCollections) return scroll;
+                           // The combined window: the form on the left, the list on the right.
+                           auto* split = new QSplitter(Qt::Horizontal);
+                           split->setWindowTitle(QStringLiteral("Collections"));
+                           split->addWidget(scroll);
+                           CListViewNC* list = MakeCollectionsList(*f, ctx, doc);
+                           split->addWidget(list);
+                           split->setSizes({630, 500});
+                           split->setStretchFactor(1, 1);
+                           form->listRows = [list] { return list->Model().VisibleRows(); };
+                           return split;
+                       });
+
+    QMenu* view = frame.ViewMenu();
+    auto combined = [f] {
+        if (!DatabaseReadable(*f)) return;
+        f->m_combinedCollections = true;
+        f->OpenView("CCollectionsFormView");
+    };
+    view->addAction(QStringLiteral("Collections"), f, combined);
+    view->addAction(QStringLiteral("Collections\t(list)"), f, [f] {
+        f->m_combinedCollections = false;
+        f->OpenView("CCollectionsListView");
+    });
+    view->addAction(QStringLiteral("Collections\t(form)"), f, [f] {
+        f->m_combinedCollections = false;
+        f->OpenView("CCollectionsFormView");
+    });
+    view->addAction(QStringLiteral("Work names\t(list)"), f, [f] {
+        f->m_combinedWorkNames = false;
+        f->OpenView("CWorkNamesListViewNC");
+    });
+    view->addSeparator();
+    view->addAction(QStringLiteral("Open all list views"), f, [f] {
+        if (!DatabaseReadable(*f)) return;
+        f->OpenView("CCollectionsListView");
+        f->OpenView("CWorkNamesListViewNC");
+        f->MdiArea()->tileSubWindows();
+    });
+    frame.AddStartPanelButton(QStringLiteral("&Collections"), combined);
+}
+
+} // namespace nc

@@ -1,0 +1,171 @@
+// The record views in their windows: opening rules, the combined window, the
+// list's drawing, and the form's guard against moving away from unsaved edits.
+#include "app/CChildFrame.h"
+#include "app/CMainFrame.h"
+#include "app/CMemorySettingsStoreNC.h"
+#include "app/CStartPanelFormViewNC.h"
+#include "db/CDatabase.h"
+#include "db/CStatement.h"
+#include "db/DBStructureFunctionsNC.h"
+#include "port/CScriptedInteractionNC.h"
+#include "ui_CCollectionsFormView.h"
+#include "views/CCollectionsFormView.h"
+#include "views/CListViewNC.h"
+#include "views/RecordViewsNC.h"
+#include "TestShellNC.h"
+
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace nc;
+
+class RecordViewsTest : public QObject {
+    Q_OBJECT
+
+    // The program started on the database, with the record views registered.
+    struct Shell : nc::test::Shell {
+        explicit Shell(const std::string& db) {
+            RegisterRecordViews(frame);
+            settings.WriteText("Database", "DBFilename", db);
+            frame.resize(1300, 900);
+            frame.StartUp();
+        }
+    };
+
+    std::string MakeDatabase(int records) {
+        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
+        CScriptedInteractionNC quiet;
+        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
+        CDatabase db;
+        db.Open(path);
+        CTransaction tx(db);
+        CStatement name(db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
+        CStatement rec(db, "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude]) VALUES (?1,?1,?2)");
+        for (int i = 1; i <= records; ++i) {
+            const std::string n = "Species " + std::to_string(1000 + i);
+            name.Reset();
+            name.BindText(1, n);
+            name.Step();
+            rec.Reset();
+            rec.BindText(1, n);
+            rec.BindDouble(2, -20.0 - i / 100.0);
+            rec.Step();
+        }
+        tx.Commit();
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+private slots:
+    void combinedWindowFromTheStartPanel() {
+        Shell s(MakeDatabase(300));
+        auto* panel = s.Find<CStartPanelFormViewNC>();
+        QVERIFY(panel);
+        auto* button = panel->findChild<QPushButton*>();
+        QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+        QPushButton* collections = nullptr;
+        for (QPushButton* b : buttons)
+            if (b->text() == QStringLiteral("&Collections")) collections = b;
+        QVERIFY(button && collections);
+        QTest::mouseClick(collections, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!s.frame.FindStartPanel()); // the data window replaced the start panel
+        auto* form = s.Find<CCollectionsFormView>();
+        auto* list = s.Find<CListViewNC>();
+        QVERIFY(form && list);
+        QCOMPARE(s.frame.Children().size(), 1);
+        QVERIFY(s.frame.Children().front()->isMaximized());
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1001"));
+        QVERIFY(s.port.shown.empty());
+
+        // A move in the list is a move in the form.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_PageDown);
+        const int rows = list->Model().VisibleRows();
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species %1").arg(1001 + rows));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1300"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("300 | 300"));
+    }
+
+    void unsavedEditsStopEveryMove() {
+        Shell s(MakeDatabase(50));
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        auto* list = s.Find<CListViewNC>();
+        QVERIFY(form->nextAction->isEnabled());
+        QVERIFY(!form->saveAction->isEnabled());
+        QTest::keyClicks(form->Form().locality, QStringLiteral("Kuiseb"));
+        QVERIFY(form->IsModified());
+        QVERIFY(!form->nextAction->isEnabled());
+        QVERIFY(form->saveAction->isEnabled());
+        const int y = list->RowHeight() * 4 + 2;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, y));
+        QCOMPARE(s.port.LastText(), std::string("Data changes of [Collections] arn't saved or rejected!"));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1001"));
+        form->Undo();
+        QVERIFY(!form->IsModified());
+        QCOMPARE(form->Form().locality->toPlainText(), QString());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(100, y));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1004"));
+    }
+
+    void saveAndNewThroughTheForm() {
+        Shell s(MakeDatabase(5));
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        auto* list = s.Find<CListViewNC>();
+        form->Form().speciesName->clear();
+        QTest::keyClicks(form->Form().speciesName, QStringLiteral("O'Brien's weed"));
+        QVERIFY(form->Save());
+        QCOMPARE(list->Model().CellText(0, 3), std::string("O'Brien's weed"));
+        form->NewRecord(true);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("new"));
+        QCOMPARE(form->Form().altitude->text(), QStringLiteral("-999"));
+        QCOMPARE(list->Model().RecordCount(), 6);
+        QVERIFY(list->Model().RowIsCurrent(5));
+        // Typing help completes from the pick list; the typed part stays, the rest is selected.
+        form->Form().speciesName->clear();
+        QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("o'brien's weed"));
+        QCOMPARE(form->Form().speciesName->selectedText(), QStringLiteral("rien's weed"));
+    }
+
+    void listRowsAreDrawnInTheirColours() {
+        const std::string path = MakeDatabase(10);
+        {
+            CDatabase db;
+            db.Open(path);
+            db.Execute("UPDATE [Collections] SET [Selection]=TRUE WHERE [ID] IN (1,3)");
+            db.Execute("UPDATE [Collections] SET [Changed]=TRUE WHERE [ID]=2");
+        }
+        Shell s(path);
+        s.frame.OpenView("CCollectionsListView");
+        auto* list = s.Find<CListViewNC>();
+        QVERIFY(list);
+        list->resize(700, 300);
+        QCoreApplication::processEvents();
+        const QImage image = list->viewport()->grab().toImage();
+        const int h = list->RowHeight();
+        auto pixel = [&](int row, int x) { return image.pixelColor(x, h + row * h + h / 2); };
+        const int textX = list->ColumnLeft(6) + list->ColumnWidth(6) / 2; // inside a cell, not on text
+        QCOMPARE(pixel(0, list->ColumnLeft(3) + 200), CListViewNC::CurrentAndMarked()); // current and marked
+        QCOMPARE(pixel(2, list->ColumnLeft(3) + 200), CListViewNC::MarkedOnly());
+        QCOMPARE(pixel(1, list->ColumnLeft(2) + 5), CListViewNC::FlagCell()); // Changed shows as a block
+        QCOMPARE(pixel(3, list->ColumnLeft(2) + 5), list->palette().color(QPalette::Base));
+        (void)textX;
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        const QImage after = list->viewport()->grab().toImage();
+        QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h + h / 2), list->palette().color(QPalette::Highlight));
+        QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h / 2), CListViewNC::MarkedOnly());
+    }
+};
+
+QTEST_MAIN(RecordViewsTest)
+#include "record_views_test.moc"
