@@ -3,9 +3,13 @@
 // in the same run on generated data, and prints the ratio.
 #include "DataGenerator.h"
 
+#include "app/CMemorySettingsStoreNC.h"
+#include "app/CNerivoCollectionsDoc.h"
 #include "db/CDatabase.h"
 #include "db/CRecordSet.h"
 #include "db/CStatement.h"
+#include "port/CScriptedInteractionNC.h"
+#include "views/ListViewFunctions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +28,9 @@
 #include <vector>
 
 extern char** environ;
+
+// Opens the program's combined Collections window on db (offscreen) and prints its peak memory.
+int GuiMemoryChild(const std::string& db, long (*peak)());
 
 namespace {
 
@@ -54,7 +61,90 @@ void Report(const std::string& name, double ours, double plain, const std::strin
 struct Context {
     bench::GeneratedData data;
     std::string self;
+    std::string dir;
 };
+
+struct NoView : CViewNC {
+    void OnUpdate(CViewNC*, int, const CZelle&) override {}
+    std::string ViewClassName() const override { return "CCollectionsListView"; }
+};
+
+std::vector<CListColumnNC> ListColumns() {
+    return {{"", "[SelectionTemp]", 5},          {"", "[SelectionTemp_2]", 5},     {"", "[Changed]", 10},
+            {"Species name", "[SpeciesName]", 250}, {"Date", "[Date]", 80},       {"Collector", "[Collector_Observer]", 150},
+            {"Latitude", "[Latitude]", 80},      {"Longitude", "[Longitude]", 80}, {"ID", "[ID]", 80},
+            {"Proposal", "[Proposal]", 150},     {"Rationale", "[Rationale]", 150}};
+}
+
+void ListOpen(Context& c) {
+    CScriptedInteractionNC port;
+    CMemorySettingsStoreNC settings;
+    auto [ours, plain] = BestOf(
+        5,
+        [&] {
+            CNerivoCollectionsDoc doc;
+            NoView view;
+            CListViewModelNC model(port, settings, ListColumns());
+            model.Attach(&doc, &doc.CollectionsSet(c.data.path), &view);
+            model.InitialUpdate();
+            model.SetVisibleRows(40);
+        },
+        [&] {
+            CDatabase db;
+            db.Open(c.data.path);
+            CStatement st(db, "SELECT rowid FROM [Collections]");
+            std::vector<int64_t> keys;
+            while (st.Step()) keys.push_back(st.ColumnInt(0));
+        });
+    Report("list_open", ours, plain,
+           "opening the Collections list (set open and the first 40 rows read), against the plain keyset query");
+}
+
+// Average time of one Page down of a 40-row list over the database.
+double PageDownCost(const std::string& path) {
+    CScriptedInteractionNC port;
+    CMemorySettingsStoreNC settings;
+    CNerivoCollectionsDoc doc;
+    NoView view;
+    CListViewModelNC model(port, settings, ListColumns());
+    model.Attach(&doc, &doc.CollectionsSet(path), &view);
+    model.InitialUpdate();
+    model.SetVisibleRows(40);
+    double total = 0;
+    int moves = 0;
+    for (int i = 0; i < 3000; ++i) {
+        if (doc.Collections().GetAbsolutePosition() + 41 >= model.RecordCount()) model.Navigate(NavCode::Home);
+        total += Seconds([&] { model.Navigate(NavCode::PageDown); });
+        ++moves;
+    }
+    return total / moves;
+}
+
+void ListPageDown(Context& c) {
+    const std::string small = c.dir + "/small.mdb";
+    bench::GenerateDatabase(small, 1000);
+    double big = 1e300, little = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        little = std::min(little, PageDownCost(small));
+        big = std::min(big, PageDownCost(c.data.path));
+    }
+    Report("list_page_down", big, little,
+           "one Page down of a 40-row list on " + std::to_string(c.data.records) + " records, against 1,000 records");
+}
+
+// The program's memory with the combined Collections window open, measured in a child process.
+long GuiPeak(const Context& c, const std::string& db);
+
+void GuiMemory(Context& c) {
+    const std::string small = c.dir + "/small-gui.mdb";
+    bench::GenerateDatabase(small, 1000);
+    const long little = GuiPeak(c, small);
+    const long big = GuiPeak(c, c.data.path);
+    std::printf("gui_memory_combined: %.1f MB  (peak memory of the program with the combined Collections window "
+                "open on %lld records, above the same window on 1,000 records; %ld kB against %ld kB; target at "
+                "most 64 MB)\n",
+                (big - little) / 1024.0, static_cast<long long>(c.data.records), big, little);
+}
 
 void OpenFilteredSorted(Context& c) {
     CDatabase db;
@@ -193,17 +283,19 @@ int MemoryChild(const std::string& path, const std::string& mode) {
     return 0;
 }
 
-long ChildPeak(const Context& c, const std::string& mode) {
+long SpawnPeak(const Context& c, std::vector<std::string> args) {
     int fds[2];
     if (pipe(fds) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string a0 = c.self, a1 = "--memory-child", a2 = c.data.path, a3 = mode;
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    args.insert(args.begin(), c.self);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, c.self.c_str(), &actions, nullptr, argv, environ) != 0) return -1;
+    if (posix_spawn(&pid, c.self.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char buf[64] = {};
@@ -213,6 +305,9 @@ long ChildPeak(const Context& c, const std::string& mode) {
     waitpid(pid, &status, 0);
     return n > 0 ? std::atol(buf) : -1;
 }
+
+long ChildPeak(const Context& c, const std::string& mode) { return SpawnPeak(c, {"--memory-child", c.data.path, mode}); }
+long GuiPeak(const Context& c, const std::string& db) { return SpawnPeak(c, {"--gui-memory-child", db}); }
 
 void Memory(Context& c) {
     const long empty = ChildPeak(c, "empty");
@@ -229,6 +324,9 @@ const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
         {"read_40_records", Read40},
         {"edit_all", EditAll},
         {"memory_open_set", Memory},
+        {"list_open", ListOpen},
+        {"list_page_down", ListPageDown},
+        {"gui_memory_combined", GuiMemory},
     };
     return all;
 }
@@ -238,6 +336,7 @@ const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "--memory-child") return MemoryChild(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "--gui-memory-child") return GuiMemoryChild(args[1], PeakKb);
     if (args.size() >= 2 && args[0] == "--generate") {
         // Leaves a generated database behind, to try the program on large data.
         const int64_t n = args.size() > 2 ? std::atoll(args[2].c_str()) : 1000000;
@@ -262,6 +361,7 @@ int main(int argc, char** argv) {
     char dirTemplate[] = "/tmp/nc-bench-XXXXXX";
     if (!mkdtemp(dirTemplate)) return 1;
     Context c;
+    c.dir = dirTemplate;
     c.self = std::filesystem::canonical("/proc/self/exe").string();
     std::fprintf(stderr, "generating %lld records...\n", static_cast<long long>(records));
     c.data = bench::GenerateDatabase(std::string(dirTemplate) + "/bench.mdb", records);

@@ -221,13 +221,40 @@ std::string CRecordSet::KeysetSql() const {
     return sql;
 }
 
+namespace {
+
+// Rowids are dense in practice: a bitmap over their range sorts a million of them in a
+// few milliseconds; a sparse range falls back to a comparison sort.
+void SortKeys(std::vector<int64_t>& keys) {
+    if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end())) return;
+    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+    const int64_t low = *lo;
+    const uint64_t span = static_cast<uint64_t>(*hi - *lo) + 1;
+    if (span > 8 * keys.size() + 64) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::vector<uint64_t> bits((span + 63) / 64, 0);
+    for (int64_t k : keys) {
+        const uint64_t i = static_cast<uint64_t>(k - low);
+        bits[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    size_t out = 0;
+    for (size_t w = 0; w < bits.size(); ++w)
+        for (uint64_t word = bits[w]; word != 0; word &= word - 1)
+            keys[out++] = low + static_cast<int64_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(word)));
+    keys.resize(out); // rowids are unique, so nothing is lost
+}
+
+} // namespace
+
 void CRecordSet::ReadKeyset() {
     CStatement st(*m_db, KeysetSql());
     std::vector<int64_t> keys;
     while (st.Step()) keys.push_back(st.ColumnInt(0));
     // Without a sort the records come in the table's own order (the order they were
     // entered), whichever index SQLite chose to read the keys from.
-    if (m_sort.empty()) std::sort(keys.begin(), keys.end());
+    if (m_sort.empty()) SortKeys(keys);
     m_keys = std::move(keys);
     m_deleted.assign(m_keys.size(), false);
     m_liveCount = static_cast<int64_t>(m_keys.size());
