@@ -102,8 +102,7 @@ void CMainFrame::CreateMenusAndToolbar() {
                                          QStringLiteral("&Save as..."), this, &CMainFrame::OnFileSaveAs);
     saveAsAct->setStatusTip(QStringLiteral("Copy the current database and go on working on the copy"));
     file->addSeparator();
-    QAction* exitAct = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    exitAct->setShortcut(QKeySequence::Quit);
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close); // Ctrl Q switches views
 
     m_recordsMenu = new QMenu(QStringLiteral("&Records"), this);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
@@ -338,7 +337,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void CMainFrame::OnHelp() { ShowHelpTopic(QStringLiteral("introduction.htm")); }
+void CMainFrame::OnHelp() {
+    // The topic of the active window's records, or the introduction.
+    QString topic = QStringLiteral("introduction.htm");
+    if (CChildFrame* child = ActiveChild()) {
+        if (child->HasView("CCollectionsFormView") || child->HasView("CCollectionsListView"))
+            topic = QStringLiteral("CollectionsView.htm");
+        else if (child->HasView("CWorkNamesFormViewNC") || child->HasView("CWorkNamesListViewNC"))
+            topic = QStringLiteral("WorkNamesView.htm");
+    }
+    ShowHelpTopic(topic);
+}
 
 void CMainFrame::ShowHelpTopic(const QString& topic) {
     if (!m_help) m_help = new CHelpWindow(this);
