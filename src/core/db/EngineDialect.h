@@ -2,6 +2,7 @@
 // The parts of the program's SQL dialect SQLite lacks: our LIKE, with "*" for any
 // sequence, "?" for one character, "[...]" for a character class (so "[*]" and
 // "[?]" stand for the characters themselves), case-insensitive over Unicode letters.
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -15,7 +16,9 @@ bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape 
 // Registers like(pattern, text) and like(pattern, text, escape) on the connection.
 void RegisterDialect(sqlite3* db);
 
-// Case folding used by LIKE: lower case of one code point.
+// Case folding used by LIKE: lower case of one code point, and of a whole UTF-8 text
+// (also registered as nc_fold(text) for statements).
 char32_t FoldCase(char32_t c);
+std::string FoldText(std::string_view text);
 
 } // namespace nc

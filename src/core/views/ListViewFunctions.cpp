@@ -295,6 +295,58 @@ bool CListViewModelNC::Jump(bool ask) {
     return true;
 }
 
+bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text) {
+    if (!m_set || !m_set->IsOpen()) return false;
+    const bool isFilter = code == Notice::FilterChanged;
+    const std::string previous = isFilter ? m_set->GetFilter() : m_set->GetSort();
+    auto store = [&](const std::string& t) { isFilter ? m_set->SetFilter(t) : m_set->SetSort(t); };
+    const int64_t oldId =
+        m_set->IsBOF() || m_set->IsEOF() || m_set->IsDeleted() ? 0 : m_set->GetFieldValue("ID").AsInt();
+    store(text);
+    try {
+        m_set->Requery();
+    } catch (const CEngineError& e) {
+        store(previous);
+        m_set->Requery();
+        m_port.ShowMessage("Error 124579:\n" + e.Description());
+        Refresh();
+        return false;
+    }
+    if (m_set->GetRecordCount() == 0) {
+        if (isFilter) {
+            store(previous);
+            m_set->Requery();
+            const bool previousFinds = m_set->GetRecordCount() > 0;
+            if (!previousFinds) {
+                store("");
+                m_set->Requery();
+            }
+            m_port.ShowMessage(std::string("The filter expression doesn't find any record.\n") +
+                               (previousFinds ? "The last filter expression will be reconstructed."
+                                              : "The filter will be opened."));
+        } else {
+            m_port.ShowMessage("Error 143500: Reason unknown");
+        }
+        if (!m_set->FindFirst("[ID]=" + std::to_string(oldId))) m_set->MoveFirst();
+        Refresh();
+        return false;
+    }
+    m_set->MoveLast();
+    if (!m_set->FindFirst("[ID]=" + std::to_string(oldId))) m_set->MoveFirst();
+    m_first = m_set->KeysetIndex();
+    varSelectedRow = varFirstVisibleRow = varPrevSelectedRow = m_set->GetBookmark();
+    Refresh();
+    if (m_doc) {
+        CZelle hint;
+        hint.bookmark = varSelectedRow;
+        hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+        hint.texts[HintText::Filter] = m_set->GetFilter();
+        hint.texts[HintText::Sort] = m_set->GetSort();
+        m_doc->UpdateAllViews(m_view, code, hint);
+    }
+    return true;
+}
+
 void CListViewModelNC::OnUpdate(CViewNC* sender, int code, const CZelle&) {
     if (!m_set || !m_set->IsOpen()) return;
     const bool oldCurrentWasTop = varSelectedRow == varFirstVisibleRow;

@@ -61,6 +61,9 @@ public:
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint);
     // Recount, reposition and reread the window.
     void Refresh();
+    // Applies a new filter (code -1) or sort (code -2) text to the set, as the list's own
+    // filter and sort commands do; false (previous state kept) when it finds nothing.
+    bool ApplyFilterOrSort(int code, const std::string& text);
 
     // What the window shows.
     int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }
