@@ -5,8 +5,12 @@
 #include "db/CDatabase.h"
 #include "db/CEngineError.h"
 #include "db/CForwardSet.h"
+#include "db/CRecordSet.h"
+#include "db/DBStructureFunctionsNC.h"
+#include "filter/FilterFunctionsNC.h"
 #include "filter/RechenFunktionen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -63,6 +67,43 @@ int RunExec(const std::vector<std::string>& a) {
     return 0;
 }
 
+int RunWhere(const std::vector<std::string>& a) {
+    // TABLE FIELD CRITERION [--not]
+    nc::CCliInteractionNC port;
+    const std::string table = a[0] == "WorkNames" || a[0] == "Work names" ? "WorkNames" : a[0];
+    std::vector<nc::CFieldDescriptor> rows;
+    nc::FieldDescriptors(port, table, 0, rows);
+    const std::string field = a[1].front() == '[' ? a[1] : "[" + a[1] + "]";
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const nc::CFieldDescriptor& d) { return d.name == field; });
+    if (it == rows.end()) {
+        if (!rows.empty()) std::cerr << "No field " << field << " in " << table << "\n";
+        return 1;
+    }
+    nc::CriterionType type = nc::CriterionType::Unknown;
+    if (it->type == nc::FieldType::Text || it->type == nc::FieldType::Memo) type = nc::CriterionType::Text;
+    else if (it->type == nc::FieldType::Boolean) type = nc::CriterionType::Boolean;
+    else type = nc::CriterionType::Numeric;
+    nc::CTableau entries;
+    int count = 0;
+    nc::ParseEntryList(port, a[2], entries, count);
+    const std::string text =
+        nc::CriterionText(port, field, type, entries, count, false, a.size() > 3 && a[3] == "--not");
+    if (text == nc::ErrorCaseError) return 1;
+    std::cout << text << "\n";
+    return 0;
+}
+
+int RunCount(const std::vector<std::string>& a) {
+    // FILE TABLE [--filter TEXT]
+    nc::CDatabase db;
+    db.Open(a[0], {.exclusive = false, .readOnly = true});
+    nc::CRecordSet set;
+    if (a.size() > 3) set.SetFilter(a[3]);
+    set.Open(db, a[1] == "Work names" ? "WorkNames" : a[1], true);
+    std::cout << set.GetRecordCount() << "\n";
+    return 0;
+}
+
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"new",
@@ -81,6 +122,19 @@ const std::map<std::string, Command>& Commands() {
           "Runs one SELECT statement on FILE (opened read-only) and prints each row with\n"
           "every value followed by \";\". Field names in [brackets]; LIKE takes * and ?.",
           2, RunQuery}},
+        {"where",
+         {"where TABLE FIELD CRITERION [--not]",
+          "Prints the WHERE text the standard filter builds for one criterion on a field of\n"
+          "TABLE (Collections or WorkNames). CRITERION is an entry list: entries separated by\n"
+          "\";\", an interval as FROM:TO, * and ? as wildcards in text fields, a pair of double\n"
+          "quotes protecting \";\". A criterion that is refused prints its message on stderr\n"
+          "and exits 1.",
+          -3, RunWhere}},
+        {"count",
+         {"count FILE TABLE [--filter TEXT]",
+          "Prints the number of records of TABLE that the filter TEXT (a WHERE condition\n"
+          "without WHERE, in the program's dialect) selects; without --filter, all records.",
+          -2, RunCount}},
         {"exec",
          {"exec FILE SQL",
           "Runs one action statement (UPDATE, DELETE, INSERT, ...) on FILE and prints the\n"
@@ -122,7 +176,14 @@ int main(int argc, char** argv) {
             std::cout << "Usage: nerivocollections-cli " << c.usage << "\n\n" << c.help << "\n";
             return 0;
         }
-    if (static_cast<int>(rest.size()) != c.args) {
+    // A negative count: that many arguments at least, and the command checks the rest.
+    const bool usage = c.args >= 0 ? static_cast<int>(rest.size()) != c.args
+                                   : static_cast<int>(rest.size()) < -c.args ||
+                                         (args[0] == "where" && rest.size() > 4) ||
+                                         (args[0] == "where" && rest.size() == 4 && rest[3] != "--not") ||
+                                         (args[0] == "count" && rest.size() != 2 &&
+                                          !(rest.size() == 4 && rest[2] == "--filter"));
+    if (usage) {
         std::cerr << "Usage: nerivocollections-cli " << c.usage << "\n";
         return ExitUsage;
     }

@@ -50,5 +50,12 @@ check "query opens read-only" 2 "$rc"
 "$CLI" frobnicate >/dev/null 2>&1; rc=$?; check "unknown command" 64 "$rc"
 "$CLI" exec --help | grep -q "number of records changed"; check "help per command" 0 $?
 
+check "where: interval and value" "([Altitude]>=100 AND [Altitude]<=200) OR [Altitude]=350" \
+    "$("$CLI" where Collections Altitude '100:200;350')"
+check "where: apostrophes doubled, NOT" "NOT ([Locality] LIKE 'O''Brien*')" "$("$CLI" where Collections Locality "O'Brien*" --not)"
+"$CLI" where Collections Altitude "1 OR 1=1" >/dev/null 2>&1; rc=$?; check "where: numbers are checked" 1 "$rc"
+check "count with a filter" "1" "$("$CLI" count x.mdb WorkNames --filter "[Name] LIKE 'o*'")"
+check "count all" "4" "$("$CLI" count x.mdb WorkNames)"
+
 if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
 echo "all command-line checks passed"
