@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     nc::CMainFrame frame(context);
     nc::RegisterRecordViews(frame);
     port.SetParent(&frame);
+    port.showHelp = [&frame](const QString& topic) { frame.ShowHelpTopic(topic); };
     frame.StartUp();
     return QApplication::exec();
 }

@@ -1,8 +1,13 @@
 // The Qt dialogs fill their models from what the user typed and chose.
+#include "dialogs/CDialogFilterGeneral.h"
 #include "dialogs/CErsetzenDialog.h"
+#include "ui_CDialogFilterGeneral.h"
 #include "dialogs/CJumpDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -46,6 +51,42 @@ private slots:
         other.findChild<QComboBox*>(QStringLiteral("newName"))->setCurrentIndex(-1);
         other.reject();
         QCOMPARE(cancelled.newIndex, 0); // Cancel leaves the model as it was
+    }
+
+    void filterDialogEnablesTheSecondGroupAndReturnsTheChoices() {
+        CFilterDialogModel model;
+        model.title = "Standard filter for [Collections]";
+        model.tables = {"Collections"};
+        model.fields = {"ID", "Selection", "Family", "Genus"};
+        model.secondFields = {"ID", "Selection", "Family"};
+        model.group[0].field = 3;
+        model.group[0].criterion = "Acacia";
+        QString helpTopic;
+        CDialogFilterGeneral dialog(model, [&](const QString& t) { helpTopic = t; });
+        auto& f = dialog.Form();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Standard filter for [Collections]"));
+        QCOMPARE(f.fieldOne->currentText(), QStringLiteral("Genus"));
+        QVERIFY(f.radioNo->isChecked());
+        QVERIFY(!f.fieldTwo->isEnabled());
+        QVERIFY(!f.criterionTwo->isEnabled());
+        QVERIFY(f.criterionOne->isEnabled() && !f.fileOne->isEnabled());
+        f.radioOr->click();
+        QVERIFY(f.fieldTwo->isEnabled() && f.criterionTwo->isEnabled() && !f.fileTwo->isEnabled());
+        f.fromFileTwo->click();
+        QVERIFY(!f.criterionTwo->isEnabled() && f.fileTwo->isEnabled() && f.browseTwo->isEnabled());
+        f.fileTwo->setText(QStringLiteral("/data/names.txt"));
+        f.criterionOne->setText(QStringLiteral("  Namib*  "));
+        emit f.criterionOne->editingFinished();
+        QCOMPARE(f.criterionOne->text(), QStringLiteral("Namib*")); // trimmed on leaving the field
+        f.notOne->click();
+        f.buttons->button(QDialogButtonBox::Help)->click();
+        QCOMPARE(helpTopic, QStringLiteral("Filter.htm"));
+        dialog.accept();
+        QCOMPARE(model.connection, 2);
+        QCOMPARE(model.group[0].criterion, std::string("Namib*"));
+        QVERIFY(model.group[0].negate);
+        QVERIFY(model.group[1].fromFile);
+        QCOMPARE(model.group[1].file, std::string("/data/names.txt"));
     }
 };
 

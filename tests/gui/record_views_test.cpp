@@ -12,6 +12,7 @@
 #include "views/CCollectionsFormView.h"
 #include "views/CListViewNC.h"
 #include "views/RecordViewsNC.h"
+#include "filter/FilterFunctionsNC.h"
 #include "TestShellNC.h"
 
 #include <QMdiArea>
@@ -134,6 +135,31 @@ private slots:
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("o'brien's weed"));
         QCOMPARE(form->Form().speciesName->selectedText(), QStringLiteral("rien's weed"));
+    }
+
+    void standardFilterFromTheFormNarrowsTheListToo() {
+        Shell s(MakeDatabase(40));
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        auto* list = s.Find<CListViewNC>();
+        s.port.dialogs.push_back([](CDialogModel& m) {
+            auto& f = dynamic_cast<CFilterDialogModel&>(m);
+            f.group[0].field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") - f.fields.begin());
+            f.group[0].criterion = "Species 101*;Species 1020:Species 1022";
+            return true;
+        });
+        QApplication::setActiveWindow(&s.frame);
+        form->Form().genus->setFocus();
+        QTest::keyClick(form->Form().genus, Qt::Key_F10);
+        QCOMPARE(list->Model().RecordCount(), 13); // 1010..1019, 1020..1022
+        QCOMPARE(form->Form().filterInfo->text(),
+                 QStringLiteral("Standard: Collections.SpeciesName=Species 101*;Species 1020:Species 1022"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("13 | 1"));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1010"));
+        QTest::keyClick(form->Form().genus, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(list->Model().RecordCount(), 40);
+        QCOMPARE(form->Form().filterInfo->text(), QStringLiteral("no filter"));
     }
 
     void listRowsAreDrawnInTheirColours() {

@@ -625,14 +625,18 @@ bool ExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     return ApplyFormFilter(port, settings, set, sender, text, "FilterGeneral");
 }
 
-bool RecoverExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                                  CViewNC* sender) {
+std::string RecoverExtendedFilterText(CSettingsStoreNC& settings, const CRecordSet& set) {
     const std::string section = SectionOf("FilterGeneral", TableWord(set));
     const int radioAnd = settings.GetInt(section, "RadioAnd", -1);
     const int radioNo = settings.GetInt(section, "RadioNo", 0);
-    const std::string text = radioNo == 0 ? "[SelectionTemp]=true"
-                             : radioAnd == 0 ? "[SelectionTemp]=true AND [SelectionTemp_2]=true"
-                                             : "[SelectionTemp]=true OR [SelectionTemp_2]=true";
+    return radioNo == 0 ? "[SelectionTemp]=true"
+           : radioAnd == 0 ? "[SelectionTemp]=true AND [SelectionTemp_2]=true"
+                           : "[SelectionTemp]=true OR [SelectionTemp_2]=true";
+}
+
+bool RecoverExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                                  CViewNC* sender) {
+    const std::string text = RecoverExtendedFilterText(settings, set);
     std::string count;
     int64_t bookmark = 0;
     if (!BereiteDasErgebnisAuf(port, ResultMode::Filter, text, set, sender, count, bookmark)) return false;

@@ -98,6 +98,9 @@ bool RecoverExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& se
 // Writes the distinct values of a field of the set's filter into a filter file.
 bool CreateFilterFileCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set);
 
+// The mark filter of the last extended filter, from its stored connection.
+std::string RecoverExtendedFilterText(CSettingsStoreNC& settings, const CRecordSet& set);
+
 // The combined filter text of a dialog result for a list view (its own table only).
 std::string ListFilterText(CUserInteractionNC& port, const CFilterResult& result);
 

@@ -141,7 +141,6 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     return d;
 }
 
-std::string FilterDescription(const std::string& filter) { return filter.empty() ? "no filter" : filter; }
 std::string SortDescription(const std::string& sort) { return sort; }
 
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,

@@ -1,5 +1,6 @@
 #include "CQtInteractionNC.h"
 
+#include "dialogs/CDialogFilterGeneral.h"
 #include "dialogs/CErsetzenDialog.h"
 #include "dialogs/CJumpDialog.h"
 
@@ -88,6 +89,14 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* replace = dynamic_cast<CErsetzenDialogModel*>(&model)) {
         CErsetzenDialog dialog(*replace, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* filter = dynamic_cast<CFilterDialogModel*>(&model)) {
+        CDialogFilterGeneral dialog(*filter, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* file = dynamic_cast<CFilterFileDialogModel*>(&model)) {
+        CDialogFilterFile dialog(*file, showHelp, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);

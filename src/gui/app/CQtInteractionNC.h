@@ -6,12 +6,15 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
+#include <functional>
 
 namespace nc {
 
 class CQtInteractionNC : public CUserInteractionNC {
 public:
     void SetParent(QWidget* parent) { m_parent = parent; }
+    // Shows a help topic (the dialogs' Help buttons).
+    std::function<void(const QString&)> showHelp;
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override;

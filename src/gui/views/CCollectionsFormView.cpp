@@ -4,6 +4,7 @@
 #include "app/CNerivoCollectionsDoc.h"
 #include "app/RecordRoutinesNC.h"
 #include "db/CEngineError.h"
+#include "filter/FilterFunctionsNC.h"
 #include "port/CUserInteractionNC.h"
 #include "ui_CCollectionsFormView.h"
 #include "views/ViewActionsNC.h"
@@ -56,6 +57,25 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(true); }));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { Jump(false); }));
     AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showList) showList(); });
+    // The filter commands.
+    auto filterCommand = [this](bool (*command)(CUserInteractionNC&, CSettingsStoreNC&, CRecordSet&, CViewNC*)) {
+        return [this, command] {
+            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            command(m_context.port, m_context.settings, m_doc.Collections(), this);
+            Load();
+        };
+    };
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10),
+                                    filterCommand(&StandardFilterCommand)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10),
+                                    filterCommand(&NoFilterCommand)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
+                                    filterCommand(&ExtendedFilterCommand)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Recover last extended filter"), QKeySequence(),
+                                    filterCommand(&RecoverExtendedFilterCommand)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Create a file for filter..."), QKeySequence(), [this] {
+        CreateFilterFileCommand(m_context.port, m_context.settings, m_doc.Collections());
+    }));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
@@ -178,7 +198,7 @@ void CCollectionsFormView::Load() {
 }
 
 void CCollectionsFormView::UpdateInfoLines() {
-    const std::string filter = FilterDescription(m_doc.Collections().GetFilter());
+    const std::string filter = FilterDescription(m_context.port, m_context.settings, m_doc.Collections());
     m_ui->filterInfo->setText(Q(filter));
     Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
     m_ui->sortInfo->setText(Q(SortDescription(m_doc.Collections().GetSort())));

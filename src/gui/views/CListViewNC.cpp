@@ -2,6 +2,7 @@
 
 #include "app/CAppContextNC.h"
 #include "app/CNerivoCollectionsDoc.h"
+#include "filter/FilterFunctionsNC.h"
 #include "views/ViewActionsNC.h"
 
 #include <QAction>
@@ -43,6 +44,36 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     add(QStringLiteral("&Last record"), QKeySequence(), [this] { m_model.Navigate(NavCode::End); });
     add(QStringLiteral("&Jump..."), QKeySequence(), [this] { m_model.Jump(true); });
     add(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { m_model.Jump(false); });
+    // The filter commands: the same dialogs as the forms, applied by the list itself.
+    auto guarded = [this](std::function<void()> f) {
+        return [this, f] {
+            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            f();
+        };
+    };
+    CRecordSet* setPtr = &set;
+    add(QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), guarded([this, setPtr] {
+            CFilterResult r;
+            if (!StandardFilter(m_context.port, m_context.settings, *setPtr, r)) return;
+            const std::string text = ListFilterText(m_context.port, r);
+            if (text != ErrorCaseError) m_model.ApplyFilterOrSort(Notice::FilterChanged, text);
+        }));
+    add(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), guarded([this, setPtr] {
+            SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp", true);
+            SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp_2", true);
+            m_model.ApplyFilterOrSort(Notice::FilterChanged, "");
+        }));
+    add(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10), guarded([this, setPtr] {
+            CFilterResult r;
+            if (!ExtendedFilter(m_context.port, m_context.settings, *setPtr, true, r)) return;
+            const std::string text = ListFilterText(m_context.port, r);
+            if (text != ErrorCaseError) m_model.ApplyFilterOrSort(Notice::FilterChanged, text);
+        }));
+    add(QStringLiteral("&Recover last extended filter"), QKeySequence(), guarded([this, setPtr] {
+            m_model.ApplyFilterOrSort(Notice::FilterChanged, RecoverExtendedFilterText(m_context.settings, *setPtr));
+        }));
+    add(QStringLiteral("&Create a file for filter..."), QKeySequence(),
+        [this, setPtr] { CreateFilterFileCommand(m_context.port, m_context.settings, *setPtr); });
     add(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showForm) showForm(); });
 
     // The scroll bar moves the current record; its value then follows the record.
