@@ -6,8 +6,12 @@
 #include "app/CMemorySettingsStoreNC.h"
 #include "app/CNerivoCollectionsDoc.h"
 #include "db/CDatabase.h"
+#include "db/DBStructureFunctionsNC.h"
+#include "db/TextFunctions.h"
 #include "db/CRecordSet.h"
 #include "db/CStatement.h"
+#include "db/CCollectionsSet.h"
+#include "filter/FilterFunctionsNC.h"
 #include "port/CScriptedInteractionNC.h"
 #include "views/ListViewFunctions.h"
 
@@ -130,6 +134,83 @@ void ListPageDown(Context& c) {
     }
     Report("list_page_down", big, little,
            "one Page down of a 40-row list on " + std::to_string(c.data.records) + " records, against 1,000 records");
+}
+
+// IDs marked by SelectionTemp, as a count and a checksum.
+std::pair<int64_t, int64_t> Marks(CDatabase& db) {
+    CStatement st(db, "SELECT count(*), total([ID]*([ID]%7919)) FROM [Collections] WHERE [SelectionTemp]=TRUE");
+    st.Step();
+    return {st.ColumnInt(0), static_cast<int64_t>(st.ColumnDouble(1))};
+}
+
+void ExtendedFilterFile(Context& c) {
+    // 10,000 lines of single species names: every other work name of the data, and names no record has.
+    std::vector<std::string> names;
+    {
+        CDatabase db;
+        db.Open(c.data.path);
+        CStatement st(db, "SELECT [Name] FROM [WorkNames] ORDER BY [ID]");
+        for (int i = 0; st.Step(); ++i)
+            if (i % 2 == 0) names.push_back(st.ColumnText(0));
+    }
+    for (int i = 0; names.size() < 10000; ++i) names.push_back("Nomen nudum " + std::to_string(i));
+    const std::string file = c.dir + "/names.txt";
+    {
+        std::ofstream out(file);
+        for (size_t i = 0; i < names.size(); ++i) out << (i % 3 == 0 ? names[i] : Upper(names[i])) << ";\n";
+    }
+    CScriptedInteractionNC port;
+    CMemorySettingsStoreNC settings;
+    std::vector<CFieldDescriptor> fields;
+    FieldDescriptors(port, "Collections", 0, fields);
+    int speciesField = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name == "[SpeciesName]") speciesField = static_cast<int>(i);
+    settings.WriteInt("FilterGeneralCollections", "ComboBoxFieldOne", speciesField);
+    settings.WriteText("FilterGeneralCollections", "CheckInputFileOne", "true");
+    settings.WriteText("FilterGeneralCollections", "EditFileOne", file);
+
+    CDatabase db;
+    db.Open(c.data.path);
+    CCollectionsSet set;
+    set.Open(db);
+    std::pair<int64_t, int64_t> ourMarks, plainMarks;
+    auto [ours, plain] = BestOf(
+        2,
+        [&] {
+            CFilterResult r;
+            if (!ExtendedFilter(port, settings, set, false, r)) std::fprintf(stderr, "%s\n", port.LastText().c_str());
+            ourMarks = Marks(db);
+        },
+        [&] {
+            db.Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
+            CTransaction tx(db);
+            db.Execute("CREATE TEMP TABLE IF NOT EXISTS bench_values(v TEXT COLLATE NOCASE)");
+            db.Execute("DELETE FROM temp.bench_values");
+            CStatement ins(db, "INSERT INTO temp.bench_values(v) VALUES (?1)");
+            for (const auto& n : names) {
+                ins.Reset();
+                ins.BindText(1, n);
+                ins.Step();
+            }
+            db.Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [SpeciesName] IN (SELECT v FROM "
+                       "temp.bench_values)");
+            tx.Commit();
+            plainMarks = Marks(db);
+        });
+    // Each entry on its own marks the same records: tried for a sample of entries.
+    bool same = ourMarks == plainMarks;
+    for (size_t i = 0; i < names.size() && same; i += 997) {
+        CStatement a(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] LIKE " + QuoteSql(names[i]));
+        CStatement b(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] IN (SELECT v FROM temp.bench_values "
+                         "WHERE v=" + QuoteSql(names[i]) + ")");
+        a.Step();
+        b.Step();
+        same = a.ColumnInt(0) == b.ColumnInt(0);
+    }
+    Report("extended_filter_file", ours, plain,
+           "extended filter from a file of 10,000 species names, marks " + std::string(same ? "identical" : "DIFFER") +
+               " (" + std::to_string(ourMarks.first) + " records), against one UPDATE through a table of the values");
 }
 
 // The program's memory with the combined Collections window open, measured in a child process.
@@ -327,6 +408,7 @@ const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
         {"list_open", ListOpen},
         {"list_page_down", ListPageDown},
         {"gui_memory_combined", GuiMemory},
+        {"extended_filter_file", ExtendedFilterFile},
     };
     return all;
 }
