@@ -1,0 +1,198 @@
+#include "SortSearchNC.h"
+
+#include "StammDatenFunktionenNC.h"
+#include "app/CSettingsStoreNC.h"
+#include "db/CEngineError.h"
+#include "db/CRecordSet.h"
+#include "db/DBStructureFunctionsNC.h"
+#include "db/RecordSetTermsNC.h"
+#include "db/TableDefinitions.h"
+#include "db/TextFunctions.h"
+#include "filter/RechenFunktionen.h"
+
+#include <algorithm>
+
+namespace nc {
+
+namespace {
+
+std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set) {
+    std::vector<std::string> out;
+    std::vector<CFieldDescriptor> rows;
+    FieldDescriptors(port, SetClassName(set), 0, rows);
+    for (const auto& d : rows) out.push_back(d.PlainName());
+    return out;
+}
+
+std::string Word(const CRecordSet& set) { return SetClassName(set) == "CWorkNamesSetNC" ? "WorkNames" : "Collections"; }
+
+} // namespace
+
+std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+    CWaitCursor wait(port);
+    const std::string section = "SortGeneral" + SetClassName(set);
+    CSortDialogModel m;
+    m.fields = Fields(port, set);
+    const int count = std::clamp(settings.GetInt(section, "FieldsCount", 1), 1, MaxSortRows);
+    for (int i = 0; i < count; ++i)
+        m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), 0),
+                            settings.GetInt(section, "Direction_" + std::to_string(i), 0));
+    if (!port.RunDialog(m)) return {};
+    if (m.rows.size() > static_cast<size_t>(MaxSortRows)) m.rows.resize(MaxSortRows);
+    settings.WriteInt(section, "FieldsCount", static_cast<int>(m.rows.size()));
+    std::string text;
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        const auto [field, direction] = m.rows[i];
+        settings.WriteInt(section, "EntryField" + std::to_string(i), field);
+        settings.WriteInt(section, "Direction_" + std::to_string(i), direction);
+        if (field < 0 || field >= static_cast<int>(m.fields.size())) continue;
+        if (!text.empty()) text += ",";
+        text += "[" + m.fields[static_cast<size_t>(field)] + "]";
+        if (direction == 1) text += " DESC";
+    }
+    return text;
+}
+
+std::string SortDescription(CSettingsStoreNC& settings, const CRecordSet& set) {
+    const std::string section = "SortGeneral" + SetClassName(set);
+    std::vector<CFieldDescriptor> rows;
+    struct Quiet : CUserInteractionNC {
+        void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
+        Answer Ask(const std::string&, const std::string&, Buttons, MessageIcon) override { return Answer::Cancel; }
+        std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
+        bool RunDialog(CDialogModel&) override { return false; }
+    } quiet;
+    const std::vector<std::string> fields = Fields(quiet, set);
+    std::string text;
+    const int count = settings.GetInt(section, "FieldsCount", 1);
+    for (int i = 0; i < count; ++i) {
+        const int f = settings.GetInt(section, "EntryField" + std::to_string(i), 0);
+        const std::string name = f >= 0 && f < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(f)] : "";
+        text += name + " " + (settings.GetInt(section, "Direction_" + std::to_string(i), 0) != 0 ? "descend" : "ascend") +
+                " | ";
+    }
+    if (text.size() >= 3) text.erase(text.size() - 3);
+    return text;
+}
+
+bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+    const std::string text = SortText(port, settings, set);
+    std::string count;
+    int64_t bookmark = 0;
+    if (!BereiteDasErgebnisAuf(port, ResultMode::Sort, text, set, sender, count, bookmark)) return false;
+    settings.WriteText("SortCriterion", "SortGeneral" + Word(set), text);
+    return true;
+}
+
+std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, int type, const std::string& v) {
+    CheckTypedValueRequest r;
+    r.text = v;
+    switch (type) {
+    case FieldType::Text:
+        // An apostrophe in the text is doubled, so that it is found like any other character.
+        return v.empty() ? f + " IS NULL OR " + f + "=''" : f + " LIKE " + QuoteSql(v);
+    case FieldType::Integer:
+    case FieldType::Long:
+        r.iArt = ValueClass::INTEGER;
+        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+    case FieldType::Single:
+    case FieldType::Double:
+        r.iArt = ValueClass::RATIONAL;
+        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+    case FieldType::Boolean: {
+        r.iArt = ValueClass::BOOL___;
+        if (!CheckTypedValue(port, r)) return {};
+        const std::string up = Upper(v);
+        return f + (up == "TRUE" || up == "YES" || up == "1" ? "=true" : "=false");
+    }
+    default:
+        port.ShowMessage("Error 725679: The field " + f + " isn't searchable!");
+        return {};
+    }
+}
+
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set, int64_t& bookmark) {
+    if (mode < 0 || mode > 2) {
+        port.ShowMessage("Unzulässige Aufrufart!");
+        return false;
+    }
+    const std::string cls = SetClassName(set);
+    if (cls != "CCollectionsSet" && cls != "CWorkNamesSetNC") {
+        port.ShowMessage("Error 816889: Runtime class couldn't be determined!");
+        return false;
+    }
+    const std::string section = "Search" + cls;
+    CSearchDialogModel m;
+    m.fields = Fields(port, set);
+    m.field = settings.GetInt(section, "ComboBoxFieldOne", 0);
+    m.text = settings.GetText(section, "EditSearchOne", "");
+    const bool hadCurrent = !set.IsBOF() && !set.IsEOF() && !set.IsDeleted();
+    const int64_t kept = hadCurrent ? set.GetBookmark() : 0;
+    if (mode == 0) {
+        if (!port.RunDialog(m)) return false;
+        settings.WriteInt(section, "ComboBoxFieldOne", m.field);
+        settings.WriteText(section, "EditSearchOne", m.text);
+    }
+    if (m.field < 0 || m.field >= static_cast<int>(m.fields.size())) return false;
+    const std::string f = "[" + m.fields[static_cast<size_t>(m.field)] + "]";
+    CWaitCursor wait(port);
+    const std::string criterion = SearchCriterion(port, f, set.GetFieldInfo(f).type, m.text);
+    if (criterion.empty()) return false;
+    bool found = false;
+    try {
+        found = mode == 0 ? set.FindFirst(criterion) : mode == 1 ? set.FindNext(criterion) : set.FindPrev(criterion);
+    } catch (const CEngineError&) {
+        port.ShowMessage(std::string(mode == 0 ? "Error 725698: FindFirst failed.\n"
+                                     : mode == 1 ? "Error 725699: FindNext failed.\n"
+                                                 : "Error 725670: FindPrev failed.\n") +
+                         "Maybe a wrong character is in the search string,\nFor example a ( ' ).\nSearch string:\n" +
+                         criterion);
+    }
+    if (!found) {
+        port.ShowMessage("There exists no such value in the field!");
+        if (hadCurrent) set.SetBookmark(kept);
+        return false;
+    }
+    bookmark = set.GetBookmark();
+    return true;
+}
+
+bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field, const std::string& value,
+                 CRecordSet& set) {
+    found = false;
+    std::string criterion;
+    if (value.empty()) {
+        criterion = field + " IS NULL";
+    } else {
+        int type = 0;
+        try {
+            type = set.GetFieldInfo(field).type;
+        } catch (const CEngineError& e) {
+            port.ShowMessage("Errro 392878: It was impossible to get the field information.\n" + e.Description() +
+                                 "\nThis is an error. Please inform the hotline.",
+                             {}, MessageIcon::Warning);
+            return false;
+        }
+        if (type == FieldType::Integer || type == FieldType::Long) {
+            CheckTypedValueRequest r;
+            r.text = value;
+            r.showMessages = false;
+            if (!CheckTypedValue(port, r)) return true; // no number: no record holds it
+            criterion = field + "=" + value;
+        } else if (type == FieldType::Text) {
+            criterion = field + "=" + QuoteSql(value);
+        } else {
+            port.ShowMessage("Error 933379: Data type not accepted");
+            return false;
+        }
+    }
+    try {
+        found = set.FindFirst(criterion);
+    } catch (const CEngineError&) {
+        for (set.MoveFirst(); !set.IsEOF(); set.MoveNext())
+            if (set.GetFieldValue(field).AsText() == value) found = true;
+    }
+    return true;
+}
+
+} // namespace nc

@@ -1,0 +1,47 @@
+#pragma once
+// Sort: the sort dialog's rows, the ORDER BY text and the sort line. Search: the
+// search dialog, the criterion by field type, find first/next/previous, find by value.
+#include "port/CUserInteractionNC.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nc {
+
+class CRecordSet;
+class CSettingsStoreNC;
+class CViewNC;
+
+constexpr int MaxSortRows = 50;
+
+struct CSortDialogModel : CDialogModel {
+    std::vector<std::string> fields;         // plain names
+    std::vector<std::pair<int, int>> rows;   // field index, direction (0 ascend, 1 descend)
+};
+
+// The dialog step: the sort text, or "" when cancelled.
+std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
+// "Genus ascend | Date descend", from the stored rows.
+std::string SortDescription(CSettingsStoreNC& settings, const CRecordSet& set);
+// The form views' sort command; true when the new sort is in force.
+bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
+
+struct CSearchDialogModel : CDialogModel {
+    std::vector<std::string> fields; // plain names
+    int field = 0;
+    std::string text;
+};
+
+enum class SearchMode { First = 0, Next = 1, Previous = 2 };
+// Moves set to the first (next, previous) record whose field matches; stays put and
+// answers false when none does.
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set, int64_t& bookmark);
+// The search criterion for a field of the given storage type, or "" after a message.
+std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, int fieldType, const std::string& text);
+// Whether a record of set has value in the field; false only when the field cannot be used.
+bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field, const std::string& value,
+                 CRecordSet& set);
+
+} // namespace nc
