@@ -1,11 +1,13 @@
 // The Qt dialogs fill their models from what the user typed and chose.
 #include "dialogs/CDialogFilterGeneral.h"
+#include "dialogs/CDialogsSortSearch.h"
 #include "dialogs/CErsetzenDialog.h"
 #include "ui_CDialogFilterGeneral.h"
 #include "dialogs/CJumpDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -87,6 +89,51 @@ private slots:
         QVERIFY(model.group[0].negate);
         QVERIFY(model.group[1].fromFile);
         QCOMPARE(model.group[1].file, std::string("/data/names.txt"));
+    }
+
+    void sortDialogRowsComeAndGoUpToFifty() {
+        CSortDialogModel model;
+        model.fields = {"ID", "Genus", "Date"};
+        model.rows = {{1, 0}, {2, 1}};
+        CDialogSort dialog(model);
+        QCOMPARE(dialog.RowCount(), 2);
+        auto* add = dialog.findChild<QPushButton*>(QStringLiteral("addField"));
+        auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("removeField"));
+        for (int i = 0; i < 60; ++i) add->click();
+        QCOMPARE(dialog.RowCount(), 50); // a 51st row is not added
+        for (int i = 0; i < 60; ++i) remove->click();
+        QCOMPARE(dialog.RowCount(), 1); // the first row stays
+        add->click();
+        dialog.accept();
+        QCOMPARE(model.rows, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}}));
+    }
+
+    void searchAndConfirmDialogs() {
+        CSearchDialogModel search;
+        search.fields = {"ID", "Locality"};
+        search.field = 1;
+        search.text = "Namib*";
+        CDialogSearch sd(search);
+        QCOMPARE(sd.findChild<QLabel*>(QStringLiteral("bracketed"))->text(), QStringLiteral("[Locality]"));
+        QVERIFY(!sd.findChild<QCheckBox*>(QStringLiteral("exactMatch"))->isVisibleTo(&sd));
+        sd.findChild<QLineEdit*>(QStringLiteral("text"))->setText(QStringLiteral("Kuiseb"));
+        sd.accept();
+        QCOMPARE(search.text, std::string("Kuiseb"));
+
+        CConfirmDialogModel confirm;
+        confirm.title = "Delete all records in the current filter";
+        confirm.helpTopic = "DeleteAllRecords.htm";
+        QString topic;
+        CDialogConfirm cd(confirm, [&](const QString& t) { topic = t; });
+        auto* word = cd.findChild<QLineEdit*>(QStringLiteral("password"));
+        QCOMPARE(word->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(word, QStringLiteral("Efface"));
+        cd.findChild<QCheckBox*>(QStringLiteral("backup"))->setChecked(false);
+        cd.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+        cd.accept();
+        QCOMPARE(topic, QStringLiteral("DeleteAllRecords.htm"));
+        QCOMPARE(confirm.password, std::string("Efface"));
+        QVERIFY(!confirm.backup);
     }
 };
 

@@ -13,6 +13,7 @@
 #include "views/CListViewNC.h"
 #include "views/RecordViewsNC.h"
 #include "filter/FilterFunctionsNC.h"
+#include "filter/SortSearchNC.h"
 #include "TestShellNC.h"
 
 #include <QMdiArea>
@@ -160,6 +161,35 @@ private slots:
         QTest::keyClick(form->Form().genus, Qt::Key_F10, Qt::ShiftModifier);
         QCOMPARE(list->Model().RecordCount(), 40);
         QCOMPARE(form->Form().filterInfo->text(), QStringLiteral("no filter"));
+    }
+
+    void searchAndDeleteFromTheList() {
+        Shell s(MakeDatabase(30));
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        auto* list = s.Find<CListViewNC>();
+        s.port.dialogs.push_back([](CDialogModel& m) {
+            auto& f = dynamic_cast<CSearchDialogModel&>(m);
+            f.field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") - f.fields.begin());
+            f.text = "Species 102?";
+            return true;
+        });
+        QApplication::setActiveWindow(&s.frame);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1020"));
+        QTest::keyClick(list, Qt::Key_F3);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1021"));
+        int row = -1;
+        for (int r = 0; r < list->Model().FilledRows(); ++r)
+            if (list->Model().RowIsCurrent(r)) row = r;
+        QCOMPARE(list->Model().CellText(row, 3), std::string("Species 1021"));
+        s.port.answers = {Answer::Yes};
+        QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(list->Model().RecordCount(), 29);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1022"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("29 | 21"));
     }
 
     void listRowsAreDrawnInTheirColours() {

@@ -141,7 +141,6 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     return d;
 }
 
-std::string SortDescription(const std::string& sort) { return sort; }
 
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,
                                   const std::string& path) {

@@ -30,7 +30,6 @@ struct CCollectionsFormData {
 
 // The texts of the current record.
 CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set);
-std::string SortDescription(const std::string& sort);
 
 // Opening the form: filter and sort from the settings store, the pick list of work
 // names made sure, a record in an empty table.

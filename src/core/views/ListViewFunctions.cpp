@@ -282,6 +282,11 @@ bool CListViewModelNC::ScrollTrack(int64_t t) {
     return true;
 }
 
+void CListViewModelNC::FollowSet() {
+    if (!m_set || m_count == 0 || m_set->IsBOF() || m_set->IsEOF()) return;
+    AfterMove(0);
+}
+
 bool CListViewModelNC::Jump(bool ask) {
     if (!m_set || !m_doc || m_count == 0) return false;
     int64_t bookmark = 0;

@@ -57,6 +57,8 @@ public:
     bool ClickRow(int rowIndex);
     bool ScrollTrack(int64_t trackPosition);
     bool Jump(bool ask);
+    // The set was moved by a command (a search): show its record and tell the other views (-9).
+    void FollowSet();
     // A notice from another view of the document.
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint);
     // Recount, reposition and reread the window.

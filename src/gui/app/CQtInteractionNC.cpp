@@ -1,6 +1,7 @@
 #include "CQtInteractionNC.h"
 
 #include "dialogs/CDialogFilterGeneral.h"
+#include "dialogs/CDialogsSortSearch.h"
 #include "dialogs/CErsetzenDialog.h"
 #include "dialogs/CJumpDialog.h"
 
@@ -89,6 +90,18 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* replace = dynamic_cast<CErsetzenDialogModel*>(&model)) {
         CErsetzenDialog dialog(*replace, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* sort = dynamic_cast<CSortDialogModel*>(&model)) {
+        CDialogSort dialog(*sort, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* search = dynamic_cast<CSearchDialogModel*>(&model)) {
+        CDialogSearch dialog(*search, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* confirm = dynamic_cast<CConfirmDialogModel*>(&model)) {
+        CDialogConfirm dialog(*confirm, showHelp, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     if (auto* filter = dynamic_cast<CFilterDialogModel*>(&model)) {

@@ -2,9 +2,12 @@
 
 #include "app/CAppContextNC.h"
 #include "app/CNerivoCollectionsDoc.h"
+#include "app/CSettingsStoreNC.h"
 #include "app/RecordRoutinesNC.h"
 #include "db/CEngineError.h"
 #include "filter/FilterFunctionsNC.h"
+#include "filter/SortSearchNC.h"
+#include "views/SelectionDeletionNC.h"
 #include "port/CUserInteractionNC.h"
 #include "ui_CCollectionsFormView.h"
 #include "views/ViewActionsNC.h"
@@ -76,6 +79,55 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Create a file for filter..."), QKeySequence(), [this] {
         CreateFilterFileCommand(m_context.port, m_context.settings, m_doc.Collections());
     }));
+    // Sort and search.
+    auto command = [this](std::function<bool()> f, bool moved) {
+        return [this, f, moved] {
+            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            if (f()) {
+                Load();
+                if (moved) NotifyMoved();
+            }
+        };
+    };
+    auto search = [this](int mode) {
+        return [this, mode] {
+            if (mode == 0) {
+                int64_t bm = 0;
+                if (!Search(m_context.port, m_context.settings, 0, m_doc.Collections(), bm)) return false;
+                m_context.settings.WriteText("SearchSpecOccurr", "SearchModus", "SearchField");
+                return true;
+            }
+            if (m_context.settings.GetText("SearchCollections", "SearchModus", "SearchField") != "SearchField")
+                return false;
+            int64_t bm = 0;
+            return Search(m_context.port, m_context.settings, mode, m_doc.Collections(), bm);
+        };
+    };
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), command([this] {
+        return SortCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), command(search(0), true)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), command(search(1), true)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3), command(search(2), true)));
+    // Selection marks and deletions.
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), command([this] {
+        return SelectRecordsCommand(m_context.port, m_doc.Collections(), true, this);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), command([this] {
+        return SelectRecordsCommand(m_context.port, m_doc.Collections(), false, this);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8), command([this] {
+        return RandomSelectCommand(m_context.port, m_context.settings, m_doc.Collections(), this, false);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), command([this] {
+        return DeleteRecordCommand(m_context.port, m_doc.Collections(), this);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all shown records..."), QKeySequence(), command([this] {
+        return DeleteAllShownCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
+    }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all duplicates..."), QKeySequence(), command([this] {
+        return DeleteDuplicatesCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
+    }, false)));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
@@ -201,7 +253,10 @@ void CCollectionsFormView::UpdateInfoLines() {
     const std::string filter = FilterDescription(m_context.port, m_context.settings, m_doc.Collections());
     m_ui->filterInfo->setText(Q(filter));
     Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
-    m_ui->sortInfo->setText(Q(SortDescription(m_doc.Collections().GetSort())));
+    // The stored rows describe the sort only while one is in force.
+    m_ui->sortInfo->setText(m_doc.Collections().GetSort().empty()
+                                ? QString()
+                                : Q(SortDescription(m_context.settings, m_doc.Collections())));
 }
 
 void CCollectionsFormView::SetModified(bool modified) {

@@ -3,6 +3,8 @@
 #include "app/CAppContextNC.h"
 #include "app/CNerivoCollectionsDoc.h"
 #include "filter/FilterFunctionsNC.h"
+#include "filter/SortSearchNC.h"
+#include "views/SelectionDeletionNC.h"
 #include "views/ViewActionsNC.h"
 
 #include <QAction>
@@ -74,6 +76,47 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         }));
     add(QStringLiteral("&Create a file for filter..."), QKeySequence(),
         [this, setPtr] { CreateFilterFileCommand(m_context.port, m_context.settings, *setPtr); });
+    // Sort and search.
+    add(QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), guarded([this, setPtr] {
+            m_model.ApplyFilterOrSort(Notice::SortChanged, SortText(m_context.port, m_context.settings, *setPtr));
+        }));
+    for (int mode = 0; mode < 3; ++mode) {
+        const QString text = mode == 0 ? QStringLiteral("Searc&h...") : mode == 1 ? QStringLiteral("Search ne&xt")
+                                                                                  : QStringLiteral("Search pre&vious");
+        const QKeySequence key = mode == 0 ? QKeySequence(Qt::CTRL | Qt::Key_F)
+                                 : mode == 1 ? QKeySequence(Qt::Key_F3)
+                                             : QKeySequence(Qt::SHIFT | Qt::Key_F3);
+        add(text, key, guarded([this, setPtr, mode] {
+                int64_t bm = 0;
+                if (Search(m_context.port, m_context.settings, mode, *setPtr, bm)) m_model.FollowSet();
+            }));
+    }
+    // Selection marks and deletion of single records.
+    add(QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space), guarded([this, setPtr] {
+            if (setPtr->IsBOF() || setPtr->IsEOF()) return;
+            setPtr->Edit();
+            setPtr->SetFieldValue("Selection", CVariant::FromBool(!setPtr->GetFieldValue("Selection").AsBool()));
+            setPtr->Update();
+            CZelle hint;
+            hint.bookmark = setPtr->GetBookmark();
+            m_doc.UpdateAllViews(this, Notice::RecordChanged, hint);
+            m_model.Refresh();
+        }));
+    add(QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), guarded([this, setPtr] {
+            SelectRecordsCommand(m_context.port, *setPtr, true, this);
+            m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
+        }));
+    add(QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), guarded([this, setPtr] {
+            SelectRecordsCommand(m_context.port, *setPtr, false, this);
+            m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
+        }));
+    add(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8), guarded([this, setPtr] {
+            if (RandomSelectCommand(m_context.port, m_context.settings, *setPtr, this, true))
+                m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
+        }));
+    add(QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), guarded([this, setPtr] {
+            if (DeleteRecordCommand(m_context.port, *setPtr, this)) m_model.OnUpdate(nullptr, Notice::RecordsDeleted, {});
+        }));
     add(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showForm) showForm(); });
 
     // The scroll bar moves the current record; its value then follows the record.
