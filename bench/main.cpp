@@ -12,6 +12,9 @@
 #include "db/CStatement.h"
 #include "db/CCollectionsSet.h"
 #include "filter/FilterFunctionsNC.h"
+#include "views/SelectionDeletionNC.h"
+#include "db/BackupCopies.h"
+#include <cmath>
 #include "port/CScriptedInteractionNC.h"
 #include "views/ListViewFunctions.h"
 
@@ -213,6 +216,93 @@ void ExtendedFilterFile(Context& c) {
                " (" + std::to_string(ourMarks.first) + " records), against one UPDATE through a table of the values");
 }
 
+void DeleteDuplicates(Context& c) {
+    // A copy of the data where 10% of the records get a duplicate: same species name and co-ordinates.
+    CScriptedInteractionNC port;
+    const std::string base = c.dir + "/dup-base.mdb";
+    if (!CopyDatabaseFile(port, c.data.path, base)) return;
+    {
+        CDatabase db;
+        db.Open(base);
+        CTransaction tx(db);
+        db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude],[Locality]) "
+                   "SELECT [SpeciesName],[SpNameOriginal],[Latitude]+0.000001,[Longitude],'duplicate' FROM "
+                   "[Collections] WHERE [ID]%10=0");
+        tx.Commit();
+    }
+    const std::string mine = c.dir + "/dup-ours.mdb", plainCopy = c.dir + "/dup-plain.mdb";
+    if (!CopyDatabaseFile(port, base, mine) || !CopyDatabaseFile(port, base, plainCopy)) return;
+    int64_t plainDeleted = 0, oursRemaining = 0;
+    const double plain = Seconds([&] {
+        CDatabase db;
+        db.Open(plainCopy);
+        CTransaction tx(db);
+        CStatement walk(db, "SELECT rowid,[SpeciesName],[Latitude],[Longitude] FROM [Collections] ORDER BY "
+                            "[SpeciesName],[Latitude],[Longitude]");
+        CStatement del(db, "DELETE FROM [Collections] WHERE rowid=?1");
+        std::string prev;
+        double plat = 0, plon = 0;
+        bool first = true;
+        while (walk.Step()) {
+            std::string name = walk.ColumnText(1);
+            const double lat = walk.ColumnDouble(2), lon = walk.ColumnDouble(3);
+            if (!first && name == prev && std::fabs(lat - plat) <= 0.00001 && std::fabs(lon - plon) <= 0.00001) {
+                del.Reset();
+                del.BindInt(1, walk.ColumnInt(0));
+                del.Step();
+                ++plainDeleted;
+            }
+            prev = std::move(name);
+            plat = lat;
+            plon = lon;
+            first = false;
+        }
+        walk = CStatement();
+        tx.Commit();
+    });
+    const double ours = Seconds([&] {
+        CMemorySettingsStoreNC settings;
+        CNerivoCollectionsDoc doc;
+        CCollectionsSet& set = doc.CollectionsSet(mine);
+        port.dialogs.push_back([](CDialogModel& m) {
+            dynamic_cast<CConfirmDialogModel&>(m).backup = false;
+            return true;
+        });
+        port.dialogs.push_back([](CDialogModel& m) {
+            dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
+            return true;
+        });
+        DeleteDuplicatesCommand(port, settings, set, nullptr);
+        oursRemaining = set.GetRecordCount();
+    });
+    Report("delete_duplicates", ours, plain,
+           "Delete all duplicates over " + std::to_string(c.data.records + c.data.records / 10) + " records (" +
+               std::to_string(plainDeleted) + " duplicates; " + std::to_string(oursRemaining) +
+               " records remain), against one ordered pass and the deletes by rowid");
+}
+
+void SelectRecords(Context& c) {
+    CScriptedInteractionNC port;
+    CNerivoCollectionsDoc doc;
+    CCollectionsSet& set = doc.CollectionsSet(c.data.path);
+    set.SetFilter("[Altitude]>=0");
+    set.Requery();
+    bool value = true;
+    auto [ours, plain] = BestOf(
+        2,
+        [&] {
+            SetFieldInFilter(port, value, set, "Selection", true);
+            value = !value;
+        },
+        [&] {
+            doc.Database().Execute(std::string("UPDATE [Collections] SET [Selection]=") + (value ? "TRUE" : "FALSE") +
+                                   " WHERE ([Altitude]>=0)");
+            value = !value;
+        });
+    Report("select_records", ours, plain,
+           "Select records over a " + std::to_string(set.GetRecordCount()) + "-record filter, against the one UPDATE");
+}
+
 // The program's memory with the combined Collections window open, measured in a child process.
 long GuiPeak(const Context& c, const std::string& db);
 
@@ -409,6 +499,8 @@ const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
         {"list_page_down", ListPageDown},
         {"gui_memory_combined", GuiMemory},
         {"extended_filter_file", ExtendedFilterFile},
+        {"select_records", SelectRecords},
+        {"delete_duplicates", DeleteDuplicates},
     };
     return all;
 }
