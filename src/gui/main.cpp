@@ -4,10 +4,10 @@
 #include "app/CQtInteractionNC.h"
 #include "views/RecordViewsNC.h"
 
-#include <QApplication>
+#include "app/CNerivoCollectionsApp.h"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv); // the program takes no arguments of its own
+    nc::CNerivoCollectionsApp application(argc, argv); // the program takes no arguments of its own
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrano"));
     QCoreApplication::setApplicationName(QStringLiteral("NerivoCollections"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));

@@ -1,5 +1,7 @@
 #include "CBoundRecordSet.h"
 
+#include "CEngineError.h"
+
 namespace nc {
 
 void CBoundRecordSet::Bind(const std::string& field, Target member) { m_bindings.push_back({field, member, -1, {}}); }
@@ -20,7 +22,12 @@ void CBoundRecordSet::OnCurrentChanged() {
     if (!IsOpen() || IsBOF() || IsEOF() || IsDeleted()) return;
     for (auto& b : m_bindings) {
         if (b.index < 0) b.index = FieldIndex(b.field);
-        const CVariant v = GetFieldValue(b.index);
+        CVariant v;
+        try {
+            v = GetFieldValue(b.index);
+        } catch (const CEngineError&) {
+            return; // the record is gone (deleted elsewhere): the members keep what they showed
+        }
         struct Loader {
             const CVariant& v;
             void operator()(int32_t* p) const { *p = static_cast<int32_t>(v.AsInt()); }

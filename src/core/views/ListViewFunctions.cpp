@@ -171,14 +171,27 @@ void CListViewModelNC::Refill() {
     int64_t idx = m_first;
     for (int r = 0; r < m_rows && idx >= 0; ++r) {
         m_set->SetKeysetIndex(idx);
-        ReadCurrentRecord();
+        try {
+            ReadCurrentRecord();
+        } catch (const CEngineError&) {
+            // Deleted by another connection since the last requery: an empty row until then.
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                m_columnTable.SetText(static_cast<int>(c), 2, "");
+                m_columnTable.SetNumber(static_cast<int>(c), 5, ListValueType::Empty);
+            }
+        }
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const int col = static_cast<int>(c);
             m_rowTable.SetText(r, col, m_columnTable.GetText(col, 2));
             m_rowTable.SetNumber(r, col, m_columnTable.GetNumber(col, 5));
         }
         m_rowTable.SetFlag(r, 1, idx == cur);
-        m_rowTable.SetFlag(r, 2, hasSelection && m_set->GetFieldValue("Selection").AsBool());
+        bool marked = false;
+        try {
+            marked = hasSelection && m_set->GetFieldValue("Selection").AsBool();
+        } catch (const CEngineError&) {
+        }
+        m_rowTable.SetFlag(r, 2, marked);
         m_rowKeys.push_back(m_set->KeyAt(idx));
         const int64_t next = StepLive(idx, 1);
         idx = next == idx ? -1 : next;

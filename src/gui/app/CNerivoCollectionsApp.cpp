@@ -1,0 +1,25 @@
+#include "CNerivoCollectionsApp.h"
+
+#include "db/CEngineError.h"
+
+#include <QMessageBox>
+
+namespace nc {
+
+CNerivoCollectionsApp::CNerivoCollectionsApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool CNerivoCollectionsApp::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const CEngineError& e) {
+        QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
+                             QStringLiteral("Error 000001: the database refused the operation.\n") +
+                                 QString::fromStdString(e.Description()));
+    } catch (const std::exception& e) {
+        QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
+                             QStringLiteral("Error 000002: the operation failed.\n") + QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+} // namespace nc
