@@ -149,7 +149,7 @@ TEST_F(CommandsTest, SortDialogTextAndDescription) {
     });
     EXPECT_EQ(SortText(port, settings, *set), "[Genus],[Date] DESC");
     EXPECT_EQ(offered, (std::vector<std::pair<int, int>>{{0, 0}})); // a fresh store: one row, first field, ascend
-    EXPECT_EQ(SortDescription(settings, *set), "Genus ascend | Date descend");
+    EXPECT_EQ(SortDescription(port, settings, *set), "Genus ascend | Date descend");
     port.dialogs.push_back([&](CDialogModel& m) {
         auto& s = dynamic_cast<CSortDialogModel&>(m);
         s.rows = {{FieldIndex("Altitude"), 1}};

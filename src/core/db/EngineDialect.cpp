@@ -1,5 +1,7 @@
 #include "EngineDialect.h"
 
+#include "TextFunctions.h"
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -208,24 +210,7 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 std::string FoldText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : Decode(text)) {
-        c = FoldCase(c);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : Decode(text)) AppendUtf8(out, FoldCase(c));
     return out;
 }
 

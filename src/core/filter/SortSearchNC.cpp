@@ -53,16 +53,9 @@ std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const
     return text;
 }
 
-std::string SortDescription(CSettingsStoreNC& settings, const CRecordSet& set) {
+std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
     const std::string section = "SortGeneral" + SetClassName(set);
-    std::vector<CFieldDescriptor> rows;
-    struct Quiet : CUserInteractionNC {
-        void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-        Answer Ask(const std::string&, const std::string&, Buttons, MessageIcon) override { return Answer::Cancel; }
-        std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
-        bool RunDialog(CDialogModel&) override { return false; }
-    } quiet;
-    const std::vector<std::string> fields = Fields(quiet, set);
+    const std::vector<std::string> fields = Fields(port, set);
     std::string text;
     const int count = settings.GetInt(section, "FieldsCount", 1);
     for (int i = 0; i < count; ++i) {

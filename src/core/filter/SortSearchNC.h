@@ -24,7 +24,7 @@ struct CSortDialogModel : CDialogModel {
 // The dialog step: the sort text, or "" when cancelled.
 std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 // "Genus ascend | Date descend", from the stored rows.
-std::string SortDescription(CSettingsStoreNC& settings, const CRecordSet& set);
+std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 // The form views' sort command; true when the new sort is in force.
 bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
 

@@ -1,5 +1,7 @@
 #include "TextFileLinesNC.h"
 
+#include "db/TextFunctions.h"
+
 namespace nc {
 
 bool IsValidUtf8(std::string_view s) {
@@ -25,17 +27,7 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 4);
     for (char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
-        char32_t c = b < 0x80 ? b : (b < 0xA0 ? high[b - 0x80] : b);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, b < 0x80 ? b : (b < 0xA0 ? high[b - 0x80] : b));
     }
     return out;
 }

@@ -45,6 +45,20 @@ bool AskWord(CUserInteractionNC& port, CSettingsStoreNC& settings, CConfirmDialo
     }
 }
 
+// The part of the bulk deletions' texts about the backup and the confirmation word.
+std::string BackupAndWordText(const std::string& word) {
+    return "If the backup check box is marked then a backup file will be created. "
+           "You will find the backup file as <name>Backup1.mdb (or 2,3 and so on) "
+           "in the same folder where your original database <name>.mdb is located.\n\n"
+           "Do you really want this now? To ensure your wish, you will get a password box. "
+           "Use the password '" + word + "'.";
+}
+
+bool MakeBackupIf(CUserInteractionNC& port, bool wanted, CDatabase& db) {
+    std::string backup;
+    return !wanted || MakeBackupCopy(port, db.Path(), backup);
+}
+
 } // namespace
 
 double CSubtractiveRandomNC::Next(int& seed) {
@@ -188,12 +202,7 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel m;
     m.title = "Delete all records in the current filter";
-    m.text = "The function deletes all records in the current filter.\n\n"
-             "If the backup check box is marked then a backup file will be created. "
-             "You will find the backup file as <name>Backup1.mdb (or 2,3 and so on) "
-             "in the same folder where your original database <name>.mdb is located.\n\n"
-             "Do you really want this now? To ensure your wish, you will get a password box. "
-             "Use the password '" + word + "'.";
+    m.text = "The function deletes all records in the current filter.\n\n" + BackupAndWordText(word);
     m.helpTopic = "DeleteAllRecords.htm";
     if (!AskWord(port, settings, m, "Error: The password is wrong, please try again.")) return false;
     if (set.GetFilter().empty()) {
@@ -203,10 +212,7 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     }
     CWaitCursor wait(port);
     CDatabase& db = *set.Database();
-    if (m.backup) {
-        std::string backup;
-        if (!MakeBackupCopy(port, db.Path(), backup)) return false;
-    }
+    if (!MakeBackupIf(port, m.backup, db)) return false;
     try {
         db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
     } catch (const CEngineError& e) {
@@ -230,12 +236,8 @@ bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
     info.title = "Delete all duplikates in the current filter";
     info.text = "The function deletes all dublicates in the current filter.\n"
                 "A duplicate of a record is a record with the same triple of the fields:\n"
-                "(Species name, Latitude, Longitude)\n"
-                "If the backup check box is marked then a backup file will be created. "
-                "You will find the backup file as <name>Backup1.mdb (or 2,3 and so on) "
-                "in the same folder where your original database <name>.mdb is located.\n\n"
-                "Do you really want this now? To ensure your wish, you will get a password box. "
-                "Use the password '" + word + "'.";
+                "(Species name, Latitude, Longitude)\n" +
+                BackupAndWordText(word);
     info.askPassword = false;
     if (!port.RunDialog(info)) return false;
     CConfirmDialogModel pass;
@@ -246,10 +248,7 @@ bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
     if (!AskWord(port, settings, pass, "Error: The password is wrong. It must be >" + word + "<. Please, try again!"))
         return false;
     CDatabase& db = *set.Database();
-    if (info.backup) {
-        std::string backup;
-        if (!MakeBackupCopy(port, db.Path(), backup)) return false;
-    }
+    if (!MakeBackupIf(port, info.backup, db)) return false;
     const std::string sort = "[SpeciesName],[Latitude],[Longitude]";
     std::string sql = "SELECT rowid,[SpeciesName],[Latitude],[Longitude] FROM [Collections]";
     if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";

@@ -256,7 +256,7 @@ void CCollectionsFormView::UpdateInfoLines() {
     // The stored rows describe the sort only while one is in force.
     m_ui->sortInfo->setText(m_doc.Collections().GetSort().empty()
                                 ? QString()
-                                : Q(SortDescription(m_context.settings, m_doc.Collections())));
+                                : Q(SortDescription(m_context.port, m_context.settings, m_doc.Collections())));
 }
 
 void CCollectionsFormView::SetModified(bool modified) {
