@@ -95,6 +95,25 @@ std::string SingleText(const std::string& f, CriterionType type, const std::stri
     return f + (IsTrueWord(v) ? "=TRUE" : "=FALSE");
 }
 
+// A text bound of an interval in apostrophes; an empty one is named and left unquoted.
+std::string TextBound(CUserInteractionNC& port, const std::string& v, const char* number) {
+    if (!v.empty()) return QuoteSql(v);
+    port.ShowMessage(std::string("Error ") + number + ": Empty values are not allowed");
+    return v;
+}
+
+// The criterion type of a field of "[T]", or Unknown (after the given message).
+CriterionType CriterionTypeOf(CUserInteractionNC& port, CDatabase& db, const std::string& table,
+                              const std::string& field, bool second, const char* unknownMessage) {
+    CriterionType type = CriterionType::Unknown;
+    try {
+        type = TypeOf(ReadFieldInfo(db, StripBrackets(table), StripBrackets(field)).type, !second);
+    } catch (const CEngineError&) {
+    }
+    if (type == CriterionType::Unknown) port.ShowMessage(unknownMessage);
+    return type;
+}
+
 std::string ReadAll(std::ifstream& in) {
     std::stringstream s;
     s << in.rdbuf();
@@ -236,16 +255,10 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
         const std::string a = entries.GetText(r, 0), b = entries.GetText(r, 1);
         if (a != b) { // an interval
             switch (type) {
-            case CriterionType::Text: {
-                auto value = [&](const std::string& v, const char* number) {
-                    if (!v.empty()) return QuoteSql(v);
-                    port.ShowMessage(std::string("Error ") + number + ": Empty values are not allowed");
-                    return v;
-                };
-                text += "(" + f + ">=" + value(a, second ? "589724" : "689712") + " AND " + f + "<=" +
-                        value(b, second ? "589725" : "689713") + ") OR ";
+            case CriterionType::Text:
+                text += "(" + f + ">=" + TextBound(port, a, second ? "589724" : "689712") + " AND " + f + "<=" +
+                        TextBound(port, b, second ? "589725" : "689713") + ") OR ";
                 break;
-            }
             case CriterionType::Numeric:
                 if (!CheckNumber(port, a) || !CheckNumber(port, b)) return ErrorCaseError;
                 text += "(" + f + ">=" + a + " AND " + f + "<=" + b + ") OR ";
@@ -371,16 +384,9 @@ bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
             return false;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
-        CriterionType type = CriterionType::Unknown;
-        try {
-            type = TypeOf(ReadFieldInfo(*set.Database(), table.substr(1, table.size() - 2), StripBrackets(f)).type,
-                          !second);
-        } catch (const CEngineError&) {
-        }
-        if (type == CriterionType::Unknown) {
-            port.ShowMessage(second ? "Error 321501: Type unknown" : "Error 421401: Type unknown");
-            return false;
-        }
+        const CriterionType type = CriterionTypeOf(port, *set.Database(), table, f, second,
+                                                   second ? "Error 321501: Type unknown" : "Error 421401: Type unknown");
+        if (type == CriterionType::Unknown) return false;
         CTableau entries;
         int rows = 0;
         if (!CollectEntries(port, grp, second, false, entries, rows)) return false;
@@ -435,15 +441,9 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
             return false;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
-        CriterionType type = CriterionType::Unknown;
-        try {
-            type = TypeOf(ReadFieldInfo(db, t.substr(1, t.size() - 2), StripBrackets(f)).type, !second);
-        } catch (const CEngineError&) {
-        }
-        if (type == CriterionType::Unknown) {
-            port.ShowMessage(second ? "Error 321502: Type unknown" : "Error 321401: Type unknown");
-            return false;
-        }
+        const CriterionType type = CriterionTypeOf(port, db, t, f, second,
+                                                   second ? "Error 321502: Type unknown" : "Error 321401: Type unknown");
+        if (type == CriterionType::Unknown) return false;
         CTableau entries;
         int rows = 0;
         if (!CollectEntries(port, grp, second, true, entries, rows)) return false;
@@ -463,13 +463,8 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                     return false;
                 }
                 if (type == CriterionType::Text) {
-                    auto value = [&](const std::string& v, const char* number) {
-                        if (!v.empty()) return QuoteSql(v);
-                        port.ShowMessage(std::string("Error ") + number + ": Empty values are not allowed");
-                        return v;
-                    };
-                    own.emplace_back(f + ">=" + value(a, second ? "589714" : "589712") + " AND " + f + "<=" +
-                                         value(b, second ? "589715" : "589713"),
+                    own.emplace_back(f + ">=" + TextBound(port, a, second ? "589714" : "589712") + " AND " + f +
+                                         "<=" + TextBound(port, b, second ? "589715" : "589713"),
                                      true);
                 } else {
                     if (!CheckNumber(port, a) || !CheckNumber(port, b)) return false;
