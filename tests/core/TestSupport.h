@@ -39,6 +39,16 @@ protected:
     CScriptedInteractionNC port;
 };
 
+// Index of a field in the field lists of the dialogs (the table's descriptors in order).
+inline int FieldIndexOf(const std::string& table, const std::string& plainName) {
+    CScriptedInteractionNC quiet;
+    std::vector<CFieldDescriptor> rows;
+    FieldDescriptors(quiet, table, 0, rows);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].PlainName() == plainName) return static_cast<int>(i);
+    return -1;
+}
+
 // Adds a work name and a Collections record that uses it; returns the record's ID.
 inline int64_t AddSpecimen(CDatabase& db, const std::string& species, const std::string& locality = "") {
     db.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES (" + QuoteSql(species) + ")");

@@ -112,13 +112,7 @@ protected:
         }
         set = &doc.CollectionsSet(path);
     }
-    int FieldIndex(const std::string& name) {
-        std::vector<CFieldDescriptor> rows;
-        FieldDescriptors(port, "Collections", 0, rows);
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].PlainName() == name) return static_cast<int>(i);
-        return -1;
-    }
+    static int FieldIndex(const std::string& name) { return FieldIndexOf("Collections", name); }
     // Scripts the filter dialog once.
     void Dialog(const std::string& field, const std::string& criterion, bool negate = false, bool fromFile = false,
                 int connection = 0, const std::string& field2 = "", const std::string& criterion2 = "",

@@ -102,13 +102,7 @@ protected:
         doc.AddView(&sender);
         doc.AddView(&listener);
     }
-    int FieldIndex(const std::string& name) {
-        std::vector<CFieldDescriptor> rows;
-        FieldDescriptors(port, "Collections", 0, rows);
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].PlainName() == name) return static_cast<int>(i);
-        return -1;
-    }
+    static int FieldIndex(const std::string& name) { return FieldIndexOf("Collections", name); }
     void SearchFor(const std::string& field, const std::string& text) {
         port.dialogs.push_back([=, this](CDialogModel& m) {
             auto& s = dynamic_cast<CSearchDialogModel&>(m);

@@ -434,20 +434,31 @@ const std::vector<CVariant>& CRecordSet::CurrentRow() const {
     const int64_t key = m_keys[static_cast<size_t>(m_pos)];
     const uint64_t stamp = DataStamp();
     if (m_rowValid && m_rowKey == key && m_rowStamp == stamp) return m_row;
+    FetchRow(key, m_row);
+    m_rowKey = key;
+    m_rowStamp = stamp;
+    m_rowValid = true;
+    return m_row;
+}
+
+void CRecordSet::FetchRow(int64_t key, std::vector<CVariant>& out) const {
     m_fetch.Reset();
     m_fetch.BindInt(1, key);
     if (!m_fetch.Step()) {
         m_fetch.Reset();
         throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
     }
-    m_row.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        m_row[i] = VariantFromColumn(m_fetch, static_cast<int>(i), m_fields[i].type);
+    out.resize(m_fields.size());
+    for (size_t i = 0; i < m_fields.size(); ++i) out[i] = VariantFromColumn(m_fetch, static_cast<int>(i), m_fields[i].type);
     m_fetch.Reset();
-    m_rowKey = key;
-    m_rowStamp = stamp;
-    m_rowValid = true;
-    return m_row;
+}
+
+const std::vector<CVariant>& CRecordSet::RowAt(int64_t index) const {
+    RequireOpen();
+    if (index < 0 || index >= KeysetSize() || m_deleted[static_cast<size_t>(index)])
+        throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
+    FetchRow(m_keys[static_cast<size_t>(index)], m_peek);
+    return m_peek;
 }
 
 const CFieldInfo& CRecordSet::GetFieldInfo(int index) const {

@@ -91,6 +91,9 @@ public:
     bool HasField(const std::string& name) const;
 
     CVariant GetFieldValue(int index) const;
+    // The values of the record at a keyset position, without making it current: a list
+    // reads its window this way and leaves the shared current record alone.
+    const std::vector<CVariant>& RowAt(int64_t index) const;
     CVariant GetFieldValue(const std::string& name) const { return GetFieldValue(FieldIndex(name)); }
     // Values are converted to the field's type here; a value that does not fit raises 3421.
     void SetFieldValue(int index, const CVariant& value);
@@ -118,6 +121,7 @@ private:
     void Step(int64_t from, int64_t rows); // move by rows live records from index from
     int64_t IndexOfKey(int64_t key) const;
     const std::vector<CVariant>& CurrentRow() const;
+    void FetchRow(int64_t key, std::vector<CVariant>& out) const;
     CVariant DefaultValue(const CFieldInfo& f) const;
     std::vector<int64_t> MatchingKeys(const std::string& criterion) const;
     bool FindFrom(const std::string& criterion, int64_t start, int direction);
@@ -142,6 +146,7 @@ private:
     mutable int64_t m_rowKey = 0;
     mutable bool m_rowValid = false;
     mutable uint64_t m_rowStamp = 0;
+    mutable std::vector<CVariant> m_peek; // RowAt's record
 
     EditMode m_editMode = EditMode::None;
     std::vector<CVariant> m_buffer;

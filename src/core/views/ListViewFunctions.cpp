@@ -116,14 +116,19 @@ void CListViewModelNC::Reposition() {
     if (bottom == lastLive) m_first = StepLive(lastLive, -(m_rows - 1));
 }
 
-void CListViewModelNC::ReadCurrentRecord() {
+bool CListViewModelNC::ReadRecord(int64_t index) {
+    if (m_fieldIndexes.size() != m_columns.size()) {
+        m_fieldIndexes.clear();
+        for (const auto& c : m_columns) m_fieldIndexes.push_back(c.field.empty() ? -1 : m_set->FieldIndex(c.field));
+        m_selectionIndex = m_set->HasField("Selection") ? m_set->FieldIndex("Selection") : -1;
+    }
+    const std::vector<CVariant>& row = m_set->RowAt(index);
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const int col = static_cast<int>(c);
         std::string text;
         int type = ListValueType::Empty;
-        const std::string& field = m_columns[c].field;
-        if (!field.empty()) {
-            const CVariant v = m_set->GetFieldValue(field);
+        if (m_fieldIndexes[c] >= 0) {
+            const CVariant& v = row[static_cast<size_t>(m_fieldIndexes[c])];
             char buf[64];
             switch (v.Kind()) {
             case VariantKind::Empty:
@@ -159,6 +164,7 @@ void CListViewModelNC::ReadCurrentRecord() {
         m_columnTable.SetText(col, 2, text);
         m_columnTable.SetNumber(col, 5, type);
     }
+    return m_selectionIndex >= 0 && row[static_cast<size_t>(m_selectionIndex)].AsBool();
 }
 
 void CListViewModelNC::Refill() {
@@ -166,13 +172,12 @@ void CListViewModelNC::Refill() {
     m_rowKeys.clear();
     if (m_count == 0 || m_first < 0) return;
     const int64_t cur = m_set->KeysetIndex();
-    const bool hasSelection = m_set->HasField("Selection");
     CReadTransaction read(*m_set->Database()); // one shared lock for the whole window
     int64_t idx = m_first;
     for (int r = 0; r < m_rows && idx >= 0; ++r) {
-        m_set->SetKeysetIndex(idx);
+        bool marked = false;
         try {
-            ReadCurrentRecord();
+            marked = ReadRecord(idx);
         } catch (const CEngineError&) {
             // Deleted by another connection since the last requery: an empty row until then.
             for (size_t c = 0; c < m_columns.size(); ++c) {
@@ -186,17 +191,11 @@ void CListViewModelNC::Refill() {
             m_rowTable.SetNumber(r, col, m_columnTable.GetNumber(col, 5));
         }
         m_rowTable.SetFlag(r, 1, idx == cur);
-        bool marked = false;
-        try {
-            marked = hasSelection && m_set->GetFieldValue("Selection").AsBool();
-        } catch (const CEngineError&) {
-        }
         m_rowTable.SetFlag(r, 2, marked);
         m_rowKeys.push_back(m_set->KeyAt(idx));
         const int64_t next = StepLive(idx, 1);
         idx = next == idx ? -1 : next;
     }
-    m_set->SetKeysetIndex(cur);
     varFirstVisibleRow = m_rowKeys.front();
     varLastVisibleRow = m_rowKeys.back();
 }

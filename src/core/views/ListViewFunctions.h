@@ -82,8 +82,9 @@ public:
     int64_t varSelectedRow = 0;
     int64_t varPrevSelectedRow = 0;
 
-    // Read current record into the column table's scratch row (attribute 2 and 5).
-    void ReadCurrentRecord();
+    // Read the record at a keyset position into the column table's scratch row (attributes 2 and 5);
+    // answers whether the record carries the selection mark.
+    bool ReadRecord(int64_t index);
     const CTableau& ColumnTable() const { return m_columnTable; }
 
 private:
@@ -108,6 +109,8 @@ private:
     int64_t m_count = 0;
     int64_t m_first = -1; // keyset index of the top data row
     std::vector<int64_t> m_rowKeys;
+    std::vector<int> m_fieldIndexes; // set field of each column, -1 for none
+    int m_selectionIndex = -1;
 };
 
 } // namespace nc
