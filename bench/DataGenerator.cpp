@@ -1,9 +1,9 @@
 #include "DataGenerator.h"
 
-#include "port/CScriptedInteractionNC.h"
-#include "db/CDatabase.h"
-#include "db/CStatement.h"
-#include "db/DBStructureFunctionsNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/port/CScriptedInteractionNC.h"
 
 #include <cstdio>
 #include <random>
@@ -15,34 +15,42 @@ namespace nc::bench {
 namespace {
 
 const char* const kGenera[] = {
-    "Acacia",     "Abrus",      "Adansonia",  "Aloe",        "Albizia",     "Aristida",   "Asparagus",
-    "Barleria",   "Bauhinia",   "Blepharis",  "Boscia",      "Cadaba",      "Capparis",   "Cenchrus",
-    "Combretum",  "Commiphora", "Crotalaria", "Cyperus",     "Dichrostachys", "Diospyros", "Eragrostis",
-    "Euphorbia",  "Ficus",      "Grewia",     "Heliotropium", "Hermannia",  "Hibiscus",   "Indigofera",
-    "Ipomoea",    "Justicia",   "Kalanchoe",  "Lycium",      "Maerua",      "Monechma",   "Mundulea",
-    "Ozoroa",     "Pechuel-loeschea", "Peltophorum", "Petalidium", "Phaeoptilum", "Rhigozum", "Salsola",
-    "Searsia",    "Senegalia",  "Sesamum",    "Sida",        "Stipagrostis", "Tephrosia", "Terminalia",
-    "Ziziphus"};
-const char* const kEpithets[] = {"erioloba", "mellifera", "tortilis", "precatorius", "digitata", "littoralis",
-                                 "hereroensis", "pubescens", "capensis", "africana", "namibensis", "albida",
-                                 "glabra", "hirsuta", "angustifolia", "latifolia", "robusta", "spinosa",
-                                 "damarana", "kaokoensis", "virgata", "tenuis", "gracilis", "senegalensis"};
-const char* const kFamilies[] = {"Fabaceae", "Malvaceae", "Asphodelaceae", "Poaceae", "Asparagaceae",
-                                 "Acanthaceae", "Capparaceae", "Combretaceae", "Burseraceae", "Euphorbiaceae"};
-const char* const kCollectors[] = {"Mannheimer, C.", "Strohbach, B.", "Giess, W.", "Seydel, R.", "Merxmueller, H.",
-                                   "Craven, P.", "Kolberg, H.", "Rodin, R.J.", "Dinter, K.", "Volk, O.H."};
-const char* const kPlaces[] = {"Namib dunes", "Brandberg west", "Kuiseb canyon", "Etosha pan edge", "Okavango floodplain",
-                               "Waterberg plateau", "Auas mountains", "Fish river canyon", "Khomas highland",
-                               "Kaokoveld", "Sperrgebiet", "Zambezi region"};
+    "Acacia",           "Abrus",       "Adansonia",  "Aloe",        "Albizia",      "Aristida",
+    "Asparagus",        "Barleria",    "Bauhinia",   "Blepharis",   "Boscia",       "Cadaba",
+    "Capparis",         "Cenchrus",    "Combretum",  "Commiphora",  "Crotalaria",   "Cyperus",
+    "Dichrostachys",    "Diospyros",   "Eragrostis", "Euphorbia",   "Ficus",        "Grewia",
+    "Heliotropium",     "Hermannia",   "Hibiscus",   "Indigofera",  "Ipomoea",      "Justicia",
+    "Kalanchoe",        "Lycium",      "Maerua",     "Monechma",    "Mundulea",     "Ozoroa",
+    "Pechuel-loeschea", "Peltophorum", "Petalidium", "Phaeoptilum", "Rhigozum",     "Salsola",
+    "Searsia",          "Senegalia",   "Sesamum",    "Sida",        "Stipagrostis", "Tephrosia",
+    "Terminalia",       "Ziziphus"};
+const char* const kEpithets[] = {"erioloba",   "mellifera",   "tortilis",  "precatorius", "digitata",
+                                 "littoralis", "hereroensis", "pubescens", "capensis",    "africana",
+                                 "namibensis", "albida",      "glabra",    "hirsuta",     "angustifolia",
+                                 "latifolia",  "robusta",     "spinosa",   "damarana",    "kaokoensis",
+                                 "virgata",    "tenuis",      "gracilis",  "senegalensis"};
+const char* const kFamilies[] = {"Fabaceae",     "Malvaceae",    "Asphodelaceae", "Poaceae",
+                                 "Asparagaceae", "Acanthaceae",  "Capparaceae",   "Combretaceae",
+                                 "Burseraceae",  "Euphorbiaceae"};
+const char* const kCollectors[] = {"Mannheimer, C.",  "Strohbach, B.", "Giess, W.",   "Seydel, R.",
+                                   "Merxmueller, H.", "Craven, P.",    "Kolberg, H.", "Rodin, R.J.",
+                                   "Dinter, K.",      "Volk, O.H."};
+const char* const kPlaces[] = {"Namib dunes",     "Brandberg west",      "Kuiseb canyon",
+                               "Etosha pan edge", "Okavango floodplain", "Waterberg plateau",
+                               "Auas mountains",  "Fish river canyon",   "Khomas highland",
+                               "Kaokoveld",       "Sperrgebiet",         "Zambezi region"};
 
 } // namespace
 
-std::string GenusName(int index) { return kGenera[index % std::size(kGenera)]; }
+std::string GenusName(int index) {
+    return kGenera[index % std::size(kGenera)];
+}
 
 GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
     CScriptedInteractionNC port;
     std::remove(path.c_str());
-    if (!CreateDatabase(port, path, true)) throw std::runtime_error("cannot create " + path + ": " + port.LastText());
+    if (!CreateDatabase(port, path, true))
+        throw std::runtime_error("cannot create " + path + ": " + port.LastText());
     GeneratedData data;
     data.path = path;
     data.records = records;
@@ -80,7 +88,8 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
     std::uniform_real_distribution<double> lat(-28.9, -16.9), lon(11.7, 25.2);
     for (int64_t i = 0; i < records; ++i) {
         const auto& [genus, name] = names[rng() % names.size()];
-        const std::string epithet = name.substr(name.find(' ') + 1, name.find(' ', name.find(' ') + 1) - name.find(' ') - 1);
+        const std::string epithet =
+            name.substr(name.find(' ') + 1, name.find(' ', name.find(' ') + 1) - name.find(' ') - 1);
         char date[16], number[16];
         std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + static_cast<int>(rng() % 70),
                       1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
@@ -96,7 +105,8 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         ins.BindText(8, date);
         ins.BindDouble(9, lat(rng));
         ins.BindDouble(10, lon(rng));
-        ins.BindText(11, std::string(pick(kPlaces)) + ", " + std::to_string(rng() % 90 + 1) + " km from the road");
+        ins.BindText(11, std::string(pick(kPlaces)) + ", " + std::to_string(rng() % 90 + 1) +
+                             " km from the road");
         ins.BindInt(12, static_cast<int64_t>(rng() % 2400));
         ins.BindText(13, "WIND " + std::to_string(100000 + i));
         ins.BindText(14, "National Herbarium of Namibia");

@@ -1,8 +1,8 @@
 // The program's main window with the combined Collections window open, for the memory benchmark.
-#include "app/CMainFrame.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "port/CScriptedInteractionNC.h"
-#include "views/RecordViewsNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/views/RecordViewsNC.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -25,7 +25,8 @@ int GuiMemoryChild(const std::string& db, long (*peak)()) {
     frame.StartUp();
     frame.m_combinedCollections = true;
     frame.OpenView("CCollectionsFormView");
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
     std::printf("%ld\n", peak());
     return 0;
 }

@@ -3,20 +3,20 @@
 // in the same run on generated data, and prints the ratio.
 #include "DataGenerator.h"
 
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "db/CDatabase.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "db/TextFunctions.h"
-#include "db/CRecordSet.h"
-#include "db/CStatement.h"
-#include "db/CCollectionsSet.h"
-#include "filter/FilterFunctionsNC.h"
-#include "views/SelectionDeletionNC.h"
-#include "db/BackupCopies.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "core/views/ListViewFunctions.h"
+#include "core/views/SelectionDeletionNC.h"
 #include <cmath>
-#include "port/CScriptedInteractionNC.h"
-#include "views/ListViewFunctions.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,7 +51,8 @@ double Seconds(const std::function<void()>& f) {
 }
 
 // Best of several alternating runs of both sides, so that neither profits from a warmer cache.
-std::pair<double, double> BestOf(int runs, const std::function<void()>& ours, const std::function<void()>& plain) {
+std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
+                                 const std::function<void()>& plain) {
     double a = 1e300, b = 1e300;
     for (int i = 0; i < runs; ++i) {
         b = std::min(b, Seconds(plain));
@@ -61,7 +62,8 @@ std::pair<double, double> BestOf(int runs, const std::function<void()>& ours, co
 }
 
 void Report(const std::string& name, double ours, double plain, const std::string& what) {
-    std::printf("%s: %.3f  (%s: %.4f s against %.4f s)\n", name.c_str(), ours / plain, what.c_str(), ours, plain);
+    std::printf("%s: %.3f  (%s: %.4f s against %.4f s)\n", name.c_str(), ours / plain, what.c_str(), ours,
+                plain);
     std::fflush(stdout);
 }
 
@@ -77,10 +79,17 @@ struct NoView : CViewNC {
 };
 
 std::vector<CListColumnNC> ListColumns() {
-    return {{"", "[SelectionTemp]", 5},          {"", "[SelectionTemp_2]", 5},     {"", "[Changed]", 10},
-            {"Species name", "[SpeciesName]", 250}, {"Date", "[Date]", 80},       {"Collector", "[Collector_Observer]", 150},
-            {"Latitude", "[Latitude]", 80},      {"Longitude", "[Longitude]", 80}, {"ID", "[ID]", 80},
-            {"Proposal", "[Proposal]", 150},     {"Rationale", "[Rationale]", 150}};
+    return {{"", "[SelectionTemp]", 5},
+            {"", "[SelectionTemp_2]", 5},
+            {"", "[Changed]", 10},
+            {"Species name", "[SpeciesName]", 250},
+            {"Date", "[Date]", 80},
+            {"Collector", "[Collector_Observer]", 150},
+            {"Latitude", "[Latitude]", 80},
+            {"Longitude", "[Longitude]", 80},
+            {"ID", "[ID]", 80},
+            {"Proposal", "[Proposal]", 150},
+            {"Rationale", "[Rationale]", 150}};
 }
 
 void ListOpen(Context& c) {
@@ -101,10 +110,12 @@ void ListOpen(Context& c) {
             db.Open(c.data.path);
             CStatement st(db, "SELECT rowid FROM [Collections]");
             std::vector<int64_t> keys;
-            while (st.Step()) keys.push_back(st.ColumnInt(0));
+            while (st.Step())
+                keys.push_back(st.ColumnInt(0));
         });
-    Report("list_open", ours, plain,
-           "opening the Collections list (set open and the first 40 rows read), against the plain keyset query");
+    Report(
+        "list_open", ours, plain,
+        "opening the Collections list (set open and the first 40 rows read), against the plain keyset query");
 }
 
 // Average time of one Page down of a 40-row list over the database.
@@ -120,7 +131,8 @@ double PageDownCost(const std::string& path) {
     double total = 0;
     int moves = 0;
     for (int i = 0; i < 3000; ++i) {
-        if (doc.Collections().GetAbsolutePosition() + 41 >= model.RecordCount()) model.Navigate(NavCode::Home);
+        if (doc.Collections().GetAbsolutePosition() + 41 >= model.RecordCount())
+            model.Navigate(NavCode::Home);
         total += Seconds([&] { model.Navigate(NavCode::PageDown); });
         ++moves;
     }
@@ -136,12 +148,14 @@ void ListPageDown(Context& c) {
         big = std::min(big, PageDownCost(c.data.path));
     }
     Report("list_page_down", big, little,
-           "one Page down of a 40-row list on " + std::to_string(c.data.records) + " records, against 1,000 records");
+           "one Page down of a 40-row list on " + std::to_string(c.data.records) +
+               " records, against 1,000 records");
 }
 
 // IDs marked by SelectionTemp, as a count and a checksum.
 std::pair<int64_t, int64_t> Marks(CDatabase& db) {
-    CStatement st(db, "SELECT count(*), total([ID]*([ID]%7919)) FROM [Collections] WHERE [SelectionTemp]=TRUE");
+    CStatement st(db,
+                  "SELECT count(*), total([ID]*([ID]%7919)) FROM [Collections] WHERE [SelectionTemp]=TRUE");
     st.Step();
     return {st.ColumnInt(0), static_cast<int64_t>(st.ColumnDouble(1))};
 }
@@ -156,11 +170,13 @@ void ExtendedFilterFile(Context& c) {
         for (int i = 0; st.Step(); ++i)
             if (i % 2 == 0) names.push_back(st.ColumnText(0));
     }
-    for (int i = 0; names.size() < 10000; ++i) names.push_back("Nomen nudum " + std::to_string(i));
+    for (int i = 0; names.size() < 10000; ++i)
+        names.push_back("Nomen nudum " + std::to_string(i));
     const std::string file = c.dir + "/names.txt";
     {
         std::ofstream out(file);
-        for (size_t i = 0; i < names.size(); ++i) out << (i % 3 == 0 ? names[i] : Upper(names[i])) << ";\n";
+        for (size_t i = 0; i < names.size(); ++i)
+            out << (i % 3 == 0 ? names[i] : Upper(names[i])) << ";\n";
     }
     CScriptedInteractionNC port;
     CMemorySettingsStoreNC settings;
@@ -182,7 +198,8 @@ void ExtendedFilterFile(Context& c) {
         2,
         [&] {
             CFilterResult r;
-            if (!ExtendedFilter(port, settings, set, false, r)) std::fprintf(stderr, "%s\n", port.LastText().c_str());
+            if (!ExtendedFilter(port, settings, set, false, r))
+                std::fprintf(stderr, "%s\n", port.LastText().c_str());
             ourMarks = Marks(db);
         },
         [&] {
@@ -205,15 +222,18 @@ void ExtendedFilterFile(Context& c) {
     bool same = ourMarks == plainMarks;
     for (size_t i = 0; i < names.size() && same; i += 997) {
         CStatement a(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] LIKE " + QuoteSql(names[i]));
-        CStatement b(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] IN (SELECT v FROM temp.bench_values "
-                         "WHERE v=" + QuoteSql(names[i]) + ")");
+        CStatement b(
+            db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] IN (SELECT v FROM temp.bench_values "
+                "WHERE v=" +
+                    QuoteSql(names[i]) + ")");
         a.Step();
         b.Step();
         same = a.ColumnInt(0) == b.ColumnInt(0);
     }
     Report("extended_filter_file", ours, plain,
-           "extended filter from a file of 10,000 species names, marks " + std::string(same ? "identical" : "DIFFER") +
-               " (" + std::to_string(ourMarks.first) + " records), against one UPDATE through a table of the values");
+           "extended filter from a file of 10,000 species names, marks " +
+               std::string(same ? "identical" : "DIFFER") + " (" + std::to_string(ourMarks.first) +
+               " records), against one UPDATE through a table of the values");
 }
 
 void DeleteDuplicates(Context& c) {
@@ -225,9 +245,10 @@ void DeleteDuplicates(Context& c) {
         CDatabase db;
         db.Open(base);
         CTransaction tx(db);
-        db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude],[Locality]) "
-                   "SELECT [SpeciesName],[SpNameOriginal],[Latitude]+0.000001,[Longitude],'duplicate' FROM "
-                   "[Collections] WHERE [ID]%10=0");
+        db.Execute(
+            "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude],[Locality]) "
+            "SELECT [SpeciesName],[SpNameOriginal],[Latitude]+0.000001,[Longitude],'duplicate' FROM "
+            "[Collections] WHERE [ID]%10=0");
         tx.Commit();
     }
     const std::string mine = c.dir + "/dup-ours.mdb", plainCopy = c.dir + "/dup-plain.mdb";
@@ -246,7 +267,8 @@ void DeleteDuplicates(Context& c) {
         while (walk.Step()) {
             std::string name = walk.ColumnText(1);
             const double lat = walk.ColumnDouble(2), lon = walk.ColumnDouble(3);
-            if (!first && name == prev && std::fabs(lat - plat) <= 0.00001 && std::fabs(lon - plon) <= 0.00001) {
+            if (!first && name == prev && std::fabs(lat - plat) <= 0.00001 &&
+                std::fabs(lon - plon) <= 0.00001) {
                 del.Reset();
                 del.BindInt(1, walk.ColumnInt(0));
                 del.Step();
@@ -276,8 +298,8 @@ void DeleteDuplicates(Context& c) {
         oursRemaining = set.GetRecordCount();
     });
     Report("delete_duplicates", ours, plain,
-           "Delete all duplicates over " + std::to_string(c.data.records + c.data.records / 10) + " records (" +
-               std::to_string(plainDeleted) + " duplicates; " + std::to_string(oursRemaining) +
+           "Delete all duplicates over " + std::to_string(c.data.records + c.data.records / 10) +
+               " records (" + std::to_string(plainDeleted) + " duplicates; " + std::to_string(oursRemaining) +
                " records remain), against one ordered pass and the deletes by rowid");
 }
 
@@ -295,12 +317,13 @@ void SelectRecords(Context& c) {
             value = !value;
         },
         [&] {
-            doc.Database().Execute(std::string("UPDATE [Collections] SET [Selection]=") + (value ? "TRUE" : "FALSE") +
-                                   " WHERE ([Altitude]>=0)");
+            doc.Database().Execute(std::string("UPDATE [Collections] SET [Selection]=") +
+                                   (value ? "TRUE" : "FALSE") + " WHERE ([Altitude]>=0)");
             value = !value;
         });
     Report("select_records", ours, plain,
-           "Select records over a " + std::to_string(set.GetRecordCount()) + "-record filter, against the one UPDATE");
+           "Select records over a " + std::to_string(set.GetRecordCount()) +
+               "-record filter, against the one UPDATE");
 }
 
 // The program's memory with the combined Collections window open, measured in a child process.
@@ -311,10 +334,11 @@ void GuiMemory(Context& c) {
     bench::GenerateDatabase(small, 1000);
     const long little = GuiPeak(c, small);
     const long big = GuiPeak(c, c.data.path);
-    std::printf("gui_memory_combined: %.1f MB  (peak memory of the program with the combined Collections window "
-                "open on %lld records, above the same window on 1,000 records; %ld kB against %ld kB; target at "
-                "most 64 MB)\n",
-                (big - little) / 1024.0, static_cast<long long>(c.data.records), big, little);
+    std::printf(
+        "gui_memory_combined: %.1f MB  (peak memory of the program with the combined Collections window "
+        "open on %lld records, above the same window on 1,000 records; %ld kB against %ld kB; target at "
+        "most 64 MB)\n",
+        (big - little) / 1024.0, static_cast<long long>(c.data.records), big, little);
 }
 
 void OpenFilteredSorted(Context& c) {
@@ -336,14 +360,17 @@ void OpenFilteredSorted(Context& c) {
             CStatement st(db, "SELECT rowid FROM [Collections] WHERE (" + filter + ") ORDER BY " +
                                   KeysetSortText(filter, sort));
             std::vector<int64_t> keys;
-            while (st.Step()) keys.push_back(st.ColumnInt(0));
+            while (st.Step())
+                keys.push_back(st.ColumnInt(0));
             n2 = static_cast<int64_t>(keys.size());
         });
     if (n1 != n2) std::fprintf(stderr, "count differs: %lld against %lld\n", (long long)n1, (long long)n2);
     char share[32];
-    std::snprintf(share, sizeof share, "%.1f", 100.0 * static_cast<double>(n1) / static_cast<double>(c.data.records));
+    std::snprintf(share, sizeof share, "%.1f",
+                  100.0 * static_cast<double>(n1) / static_cast<double>(c.data.records));
     Report("open_filtered_sorted", ours, plain,
-           std::string("record set open with a ") + share + "% filter sorted by species name, against its keyset query");
+           std::string("record set open with a ") + share +
+               "% filter sorted by species name, against its keyset query");
 }
 
 void Read40(Context& c) {
@@ -353,11 +380,13 @@ void Read40(Context& c) {
     rs.Open(db, "[Collections]");
     const int fields = rs.GetFieldCount();
     std::string cols;
-    for (int i = 0; i < fields; ++i) cols += (i ? "," : "") + Bracket(rs.GetFieldInfo(i).name);
+    for (int i = 0; i < fields; ++i)
+        cols += (i ? "," : "") + Bracket(rs.GetFieldInfo(i).name);
     CStatement plainStmt(db, "SELECT " + cols + " FROM [Collections] WHERE rowid=?1");
     std::mt19937 rng(7);
     std::vector<int64_t> starts;
-    for (int i = 0; i < 2000; ++i) starts.push_back(rng() % std::max<int64_t>(rs.KeysetSize() - 40, 1));
+    for (int i = 0; i < 2000; ++i)
+        starts.push_back(rng() % std::max<int64_t>(rs.KeysetSize() - 40, 1));
     size_t sink = 0;
     auto [ours, plain] = BestOf(
         3,
@@ -366,7 +395,8 @@ void Read40(Context& c) {
                 CReadTransaction read(db);
                 rs.SetKeysetIndex(s);
                 for (int r = 0; r < 40 && !rs.IsEOF(); ++r, rs.MoveNext())
-                    for (int f = 0; f < fields; ++f) sink += rs.GetFieldValue(f).AsText().size();
+                    for (int f = 0; f < fields; ++f)
+                        sink += rs.GetFieldValue(f).AsText().size();
             }
         },
         [&] {
@@ -395,8 +425,9 @@ void Read40(Context& c) {
             }
         });
     if (sink == 42) std::puts("");
-    Report("read_40_records", ours, plain, "2000 windows of 40 consecutive records through the record set, "
-                                          "against a prepared statement in one read transaction each");
+    Report("read_40_records", ours, plain,
+           "2000 windows of 40 consecutive records through the record set, "
+           "against a prepared statement in one read transaction each");
 }
 
 void EditAll(Context& c) {
@@ -427,8 +458,9 @@ void EditAll(Context& c) {
         };
     };
     auto [ours, plain] = BestOf(2, throughSet(""), plainUpdate);
-    Report("edit_all_unsorted", ours, plain, "Edit/Update of one field in every record of an unsorted set in one "
-                                             "transaction, against the one UPDATE");
+    Report("edit_all_unsorted", ours, plain,
+           "Edit/Update of one field in every record of an unsorted set in one "
+           "transaction, against the one UPDATE");
     auto [sorted, plain2] = BestOf(2, throughSet("[SpeciesName]"), plainUpdate);
     Report("edit_all_sorted", sorted, plain2, "the same over a set sorted by species name");
 }
@@ -463,7 +495,8 @@ long SpawnPeak(const Context& c, std::vector<std::string> args) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     args.insert(args.begin(), c.self);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
     if (posix_spawn(&pid, c.self.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
@@ -477,16 +510,21 @@ long SpawnPeak(const Context& c, std::vector<std::string> args) {
     return n > 0 ? std::atol(buf) : -1;
 }
 
-long ChildPeak(const Context& c, const std::string& mode) { return SpawnPeak(c, {"--memory-child", c.data.path, mode}); }
-long GuiPeak(const Context& c, const std::string& db) { return SpawnPeak(c, {"--gui-memory-child", db}); }
+long ChildPeak(const Context& c, const std::string& mode) {
+    return SpawnPeak(c, {"--memory-child", c.data.path, mode});
+}
+long GuiPeak(const Context& c, const std::string& db) {
+    return SpawnPeak(c, {"--gui-memory-child", db});
+}
 
 void Memory(Context& c) {
     const long empty = ChildPeak(c, "empty");
     const long full = ChildPeak(c, "full");
     const double mb = (full - empty) / 1024.0;
-    std::printf("memory_open_set: %.1f MB  (peak memory with a %lld-record set open, above an open empty set; "
-                "%ld kB against %ld kB; target at most 32 MB)\n",
-                mb, static_cast<long long>(c.data.records), full, empty);
+    std::printf(
+        "memory_open_set: %.1f MB  (peak memory with a %lld-record set open, above an open empty set; "
+        "%ld kB against %ld kB; target at most 32 MB)\n",
+        mb, static_cast<long long>(c.data.records), full, empty);
 }
 
 const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
@@ -524,7 +562,8 @@ int main(int argc, char** argv) {
         return args.empty() ? 64 : 0;
     }
     if (args[0] == "--list") {
-        for (const auto& [name, f] : Benchmarks()) std::puts(name.c_str());
+        for (const auto& [name, f] : Benchmarks())
+            std::puts(name.c_str());
         return 0;
     }
     if (args[0] != "all" && !Benchmarks().count(args[0])) {

@@ -1,4 +1,4 @@
-#include "CCliInteractionNC.h"
+#include "cli/CCliInteractionNC.h"
 
 #include <iostream>
 
@@ -14,6 +14,8 @@ Answer CCliInteractionNC::Ask(const std::string& text, const std::string&, Butto
     return ok ? Answer::Ok : Answer::Yes;
 }
 
-std::optional<std::string> CCliInteractionNC::ChooseFile(const FileDialogRequest&) { return std::nullopt; }
+std::optional<std::string> CCliInteractionNC::ChooseFile(const FileDialogRequest&) {
+    return std::nullopt;
+}
 
 } // namespace nc

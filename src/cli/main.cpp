@@ -1,14 +1,14 @@
 // nerivocollections-cli: the program's core from the command line.
-#include "CCliInteractionNC.h"
-#include "app/FileCommandsNC.h"
-#include "app/IdentifyDatabase.h"
-#include "db/CDatabase.h"
-#include "db/CEngineError.h"
-#include "db/CForwardSet.h"
-#include "db/CRecordSet.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "filter/FilterFunctionsNC.h"
-#include "filter/RechenFunktionen.h"
+#include "cli/CCliInteractionNC.h"
+#include "core/app/FileCommandsNC.h"
+#include "core/app/IdentifyDatabase.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/RechenFunktionen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,7 +54,8 @@ int RunQuery(const std::vector<std::string>& a) {
     std::string line;
     for (; !set.IsEOF(); set.MoveNext()) {
         line.clear();
-        for (int i = 0; i < set.GetFieldCount(); ++i) line += nc::VariantToText(port, set.GetFieldValue(i)) + ";";
+        for (int i = 0; i < set.GetFieldCount(); ++i)
+            line += nc::VariantToText(port, set.GetFieldValue(i)) + ";";
         std::cout << line << '\n';
     }
     return 0;
@@ -74,15 +75,19 @@ int RunWhere(const std::vector<std::string>& a) {
     std::vector<nc::CFieldDescriptor> rows;
     nc::FieldDescriptors(port, table, 0, rows);
     const std::string field = a[1].front() == '[' ? a[1] : "[" + a[1] + "]";
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const nc::CFieldDescriptor& d) { return d.name == field; });
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [&](const nc::CFieldDescriptor& d) { return d.name == field; });
     if (it == rows.end()) {
         if (!rows.empty()) std::cerr << "No field " << field << " in " << table << "\n";
         return 1;
     }
     nc::CriterionType type = nc::CriterionType::Unknown;
-    if (it->type == nc::FieldType::Text || it->type == nc::FieldType::Memo) type = nc::CriterionType::Text;
-    else if (it->type == nc::FieldType::Boolean) type = nc::CriterionType::Boolean;
-    else type = nc::CriterionType::Numeric;
+    if (it->type == nc::FieldType::Text || it->type == nc::FieldType::Memo)
+        type = nc::CriterionType::Text;
+    else if (it->type == nc::FieldType::Boolean)
+        type = nc::CriterionType::Boolean;
+    else
+        type = nc::CriterionType::Numeric;
     nc::CTableau entries;
     int count = 0;
     nc::ParseEntryList(port, a[2], entries, count);
@@ -147,7 +152,8 @@ const std::map<std::string, Command>& Commands() {
 void PrintUsage(std::ostream& out) {
     out << "Usage: nerivocollections-cli COMMAND ARGUMENTS\n"
            "       nerivocollections-cli COMMAND --help\n\nCommands:\n";
-    for (const auto& [name, c] : Commands()) out << "  " << c.usage << "\n";
+    for (const auto& [name, c] : Commands())
+        out << "  " << c.usage << "\n";
     out << "\nExit status: 0 done, 1 refused, 2 database engine error, 64 usage error.\n";
 }
 
@@ -177,12 +183,12 @@ int main(int argc, char** argv) {
             return 0;
         }
     // A negative count: that many arguments at least, and the command checks the rest.
-    const bool usage = c.args >= 0 ? static_cast<int>(rest.size()) != c.args
-                                   : static_cast<int>(rest.size()) < -c.args ||
-                                         (args[0] == "where" && rest.size() > 4) ||
-                                         (args[0] == "where" && rest.size() == 4 && rest[3] != "--not") ||
-                                         (args[0] == "count" && rest.size() != 2 &&
-                                          !(rest.size() == 4 && rest[2] == "--filter"));
+    const bool usage =
+        c.args >= 0
+            ? static_cast<int>(rest.size()) != c.args
+            : static_cast<int>(rest.size()) < -c.args || (args[0] == "where" && rest.size() > 4) ||
+                  (args[0] == "where" && rest.size() == 4 && rest[3] != "--not") ||
+                  (args[0] == "count" && rest.size() != 2 && !(rest.size() == 4 && rest[2] == "--filter"));
     if (usage) {
         std::cerr << "Usage: nerivocollections-cli " << c.usage << "\n";
         return ExitUsage;

@@ -1,10 +1,10 @@
 // nerivocollections: the desktop program.
-#include "app/CMainFrame.h"
-#include "app/CQSettingsStoreNC.h"
-#include "app/CQtInteractionNC.h"
-#include "views/RecordViewsNC.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CQSettingsStoreNC.h"
+#include "gui/app/CQtInteractionNC.h"
+#include "gui/views/RecordViewsNC.h"
 
-#include "app/CNerivoCollectionsApp.h"
+#include "gui/app/CNerivoCollectionsApp.h"
 
 int main(int argc, char** argv) {
     nc::CNerivoCollectionsApp application(argc, argv); // the program takes no arguments of its own

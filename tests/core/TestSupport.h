@@ -1,10 +1,10 @@
 #pragma once
 // Shared fixture: a fresh temporary folder per test, and a new database made by
 // the program's own CreateDatabase.
-#include "port/CScriptedInteractionNC.h"
-#include "db/CDatabase.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "db/TextFunctions.h"
+#include "core/db/CDatabase.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/TextFunctions.h"
+#include "core/port/CScriptedInteractionNC.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ inline int FieldIndexOf(const std::string& table, const std::string& plainName) 
 // Adds a work name and a Collections record that uses it; returns the record's ID.
 inline int64_t AddSpecimen(CDatabase& db, const std::string& species, const std::string& locality = "") {
     db.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES (" + QuoteSql(species) + ")");
-    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES (" + QuoteSql(species) +
-               "," + QuoteSql(species) + "," + QuoteSql(locality) + ")");
+    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES (" +
+               QuoteSql(species) + "," + QuoteSql(species) + "," + QuoteSql(locality) + ")");
     return db.LastInsertRowid();
 }
 

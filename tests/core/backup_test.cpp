@@ -1,7 +1,7 @@
 // Backup names, backup copies and the file copy of Save as.
 #include "TestSupport.h"
-#include "db/BackupCopies.h"
-#include "db/CForwardSet.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CForwardSet.h"
 
 #include <cerrno>
 #include <fstream>
@@ -10,7 +10,9 @@
 namespace nc::test {
 
 namespace {
-void Write(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void Write(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -48,7 +50,8 @@ TEST_F(TempDirTest, PlainFilesAreCopiedByteForByte) {
     EXPECT_EQ(std::filesystem::file_size(name), 0u);
 
     std::string big(3 * 1024 * 1024 + 17, '\0');
-    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 % 251);
     const std::string file = PathOf("filter.txt");
     Write(file, big);
     ASSERT_TRUE(MakeBackupCopy(port, file, name));
@@ -69,10 +72,13 @@ TEST_F(TempDirTest, FailuresShowTheFileErrorText) {
         int err;
         const char* text;
     };
-    const Case cases[] = {{0, "no error"},           {ENOENT, "file not found"}, {ENOTDIR, "bad path"},
-                          {EMFILE, "to many open files"}, {EACCES, "access dinied"}, {ENOSPC, "diskFull"},
-                          {EIO, "hardIO"},            {EBADF, "invalid file"},    {EXDEV, "unknown error"}};
-    for (const auto& c : cases) EXPECT_EQ(FileErrorText(FileErrorCauseFromErrno(c.err)), c.text) << c.err;
+    const Case cases[] = {{0, "no error"},           {ENOENT, "file not found"},
+                          {ENOTDIR, "bad path"},     {EMFILE, "to many open files"},
+                          {EACCES, "access dinied"}, {ENOSPC, "diskFull"},
+                          {EIO, "hardIO"},           {EBADF, "invalid file"},
+                          {EXDEV, "unknown error"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorText(FileErrorCauseFromErrno(c.err)), c.text) << c.err;
 }
 
 TEST_F(TempDirTest, MoveToBackupFreesThePath) {

@@ -1,9 +1,9 @@
 // The Collections form's rules: save with work names, new and copy, typing help, undo.
 #include "TestSupport.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "db/CForwardSet.h"
-#include "views/CollectionsFormFunctionsNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CForwardSet.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
 
 namespace nc::test {
 
@@ -26,12 +26,14 @@ protected:
         path = NewDatabase();
         CDatabase db;
         db.Open(path);
-        for (const char* s : {"Abrus precatorius", "Acacia erioloba", "Acacia mellifera", "Adansonia digitata",
-                              "Albizia anthelmintica", "Aloe dichotoma", "Aristida adscensionis"})
+        for (const char* s :
+             {"Abrus precatorius", "Acacia erioloba", "Acacia mellifera", "Adansonia digitata",
+              "Albizia anthelmintica", "Aloe dichotoma", "Aristida adscensionis"})
             AddSpecimen(db, s, "somewhere");
         db.Execute("INSERT INTO [WorkNames]([Name],[PicklistSpecies]) VALUES ('Hidden name',FALSE)");
         db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('O''Brien''s weed')");
-        db.Execute("UPDATE [Collections] SET [Latitude]=-22.5,[Longitude]=17.25,[Altitude]=1200,[Family]=' Fabaceae '");
+        db.Execute("UPDATE [Collections] SET [Latitude]=-22.5,[Longitude]=17.25,[Altitude]=1200,[Family]=' "
+                   "Fabaceae '");
         doc.AddView(&form);
         doc.AddView(&list);
         CollectionsFormInitialUpdate(port, settings, doc, path);
@@ -68,11 +70,14 @@ TEST_F(FormTest, SaveFollowsTheWorkNameRules) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"   ", "Abrus precatorius", "The name must not be empty.\nPlease type or select a name\nand retry to save the record.", 9, 0},
+        {"   ", "Abrus precatorius",
+         "The name must not be empty.\nPlease type or select a name\nand retry to save the record.", 9, 0},
         {"  acacia ERIOLOBA ", "Acacia erioloba",
-         "Caution! The entered name and an already existing work name\ndiffer only in upper and lower letters. The "
-         "existing name will be used.", 9, -3},
-        {"Hidden name", "Hidden name", "", 9, -3},      // known but not offered: now offered, not added twice
+         "Caution! The entered name and an already existing work name\ndiffer only in upper and lower "
+         "letters. The "
+         "existing name will be used.",
+         9, -3},
+        {"Hidden name", "Hidden name", "", 9, -3}, // known but not offered: now offered, not added twice
         {"Welwitschia mirabilis", "Welwitschia mirabilis", "", 10, -3}, // new: added once, offered
         {"Welwitschia mirabilis", "Welwitschia mirabilis", "", 10, -4}, // unchanged name
         {"O'Brien's weed", "O'Brien's weed", "", 10, -3},
@@ -90,7 +95,8 @@ TEST_F(FormTest, SaveFollowsTheWorkNameRules) {
             EXPECT_EQ(list.notices.back().second.texts[HintText::Marker], "ChangeInWorkname");
         }
     }
-    EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [PicklistSpecies]=TRUE AND [Name]='Hidden name'"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [PicklistSpecies]=TRUE AND [Name]='Hidden name'"),
+              1);
 }
 
 TEST_F(FormTest, SaveChecksNumbersBeforeWritingAnything) {

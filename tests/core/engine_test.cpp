@@ -1,11 +1,11 @@
 // The engine layer: our LIKE, the one-statement rule, the dialect the Parts'
 // statements use, error numbers, transactions.
 #include "TestSupport.h"
-#include "db/CEngineError.h"
-#include "db/CForwardSet.h"
-#include "db/CStatement.h"
-#include "db/EngineDialect.h"
-#include "filter/RechenFunktionen.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/EngineDialect.h"
+#include "core/filter/RechenFunktionen.h"
 
 namespace nc::test {
 
@@ -19,14 +19,30 @@ struct LikeCase {
 
 TEST(LikeMatch, WildcardsClassesAndCase) {
     const LikeCase cases[] = {
-        {"ab*", "Abrus", true},         {"ab*", "ABRUS", true},      {"ab*", "xabrus", false},
-        {"*rus", "Abrus", true},        {"A?rus", "Abrus", true},    {"A?rus", "Arus", false},
-        {"[*]", "*", true},             {"[*]", "x", false},         {"a[?]b", "a?b", true},
-        {"a[?]b", "axb", false},        {"*[*]*", "no star", false}, {"*[*]*", "a*b", true},
-        {"[a-c]x", "Bx", true},         {"[!a-c]x", "bx", false},    {"100%", "100%", true},
-        {"a_b", "axb", false},          {"", "", true},              {"*", "", true},
-        {"Namib*", "Namibia", true},    {"Namib", "Namibia", false}, {"*a*b*a*", "abracadabra", true},
-        {"äpfel*", "ÄPFELBAUM", true},  {"Ökologie", "öKOLOGIE", true}, {"[", "[", true},
+        {"ab*", "Abrus", true},
+        {"ab*", "ABRUS", true},
+        {"ab*", "xabrus", false},
+        {"*rus", "Abrus", true},
+        {"A?rus", "Abrus", true},
+        {"A?rus", "Arus", false},
+        {"[*]", "*", true},
+        {"[*]", "x", false},
+        {"a[?]b", "a?b", true},
+        {"a[?]b", "axb", false},
+        {"*[*]*", "no star", false},
+        {"*[*]*", "a*b", true},
+        {"[a-c]x", "Bx", true},
+        {"[!a-c]x", "bx", false},
+        {"100%", "100%", true},
+        {"a_b", "axb", false},
+        {"", "", true},
+        {"*", "", true},
+        {"Namib*", "Namibia", true},
+        {"Namib", "Namibia", false},
+        {"*a*b*a*", "abracadabra", true},
+        {"äpfel*", "ÄPFELBAUM", true},
+        {"Ökologie", "öKOLOGIE", true},
+        {"[", "[", true},
         {"O'B*", "o'brien", true},
     };
     for (const auto& c : cases)
@@ -52,7 +68,8 @@ protected:
         std::vector<std::string> out;
         CForwardSet set;
         set.Open(db, sql);
-        for (; !set.IsEOF(); set.MoveNext()) out.push_back(VariantToText(port, set.GetFieldValue(0)));
+        for (; !set.IsEOF(); set.MoveNext())
+            out.push_back(VariantToText(port, set.GetFieldValue(0)));
         return out;
     }
     std::string path;
@@ -68,7 +85,8 @@ TEST_F(EngineTest, DialectStatementsOfTheProgram) {
     EXPECT_EQ(db.Execute("UPDATE [Collections] SET [SelectionTemp]=NOT [SelectionTemp] WHERE 1"), 3);
     EXPECT_EQ(Column("SELECT [SpeciesName] FROM [Collections] WHERE [SelectionTemp]=true ORDER BY [ID]"),
               (Strings{"Abrus", "ABRUS x"}));
-    EXPECT_EQ(Column("SELECT count(*) FROM [Collections] WHERE [Selection]=FALSE AND [Notes] IS NULL"), Strings{"3"});
+    EXPECT_EQ(Column("SELECT count(*) FROM [Collections] WHERE [Selection]=FALSE AND [Notes] IS NULL"),
+              Strings{"3"});
     EXPECT_EQ(Column("SELECT DISTINCT [C].[SpeciesName] AS S FROM [Collections] AS C, [WorkNames] AS W "
                      "WHERE C.[SpeciesName]=W.[Name] GROUP BY [C].[SpeciesName] ORDER BY S DESC"),
               (Strings{"Acacia", "ABRUS x", "Abrus"}));
@@ -76,7 +94,8 @@ TEST_F(EngineTest, DialectStatementsOfTheProgram) {
 
 TEST_F(EngineTest, OnlyOneStatementPerCall) {
     EXPECT_THROW(db.Execute("SELECT 1; DELETE FROM [Collections]"), CEngineError);
-    EXPECT_THROW(CStatement(db, "UPDATE [Collections] SET [Selection]=1; DELETE FROM [Collections]"), CEngineError);
+    EXPECT_THROW(CStatement(db, "UPDATE [Collections] SET [Selection]=1; DELETE FROM [Collections]"),
+                 CEngineError);
     CForwardSet set;
     EXPECT_THROW(set.Open(db, "SELECT 1; DELETE FROM [Collections]"), CEngineError);
     EXPECT_EQ(Column("SELECT count(*) FROM [Collections]"), Strings{"3"});
@@ -96,9 +115,11 @@ TEST_F(EngineTest, ErrorNumbers) {
     EXPECT_EQ(number("UPDATE [Collections] SET [NoSuchField]=1"), 3061);
     EXPECT_EQ(number("DELETE FROM [Collections] WHERE [Genus]=[Nope]"), 3061);
     std::string deep = "[ID]=1";
-    for (int i = 0; i < 1200; ++i) deep = "(" + deep + " OR [ID]=" + std::to_string(i) + ")";
+    for (int i = 0; i < 1200; ++i)
+        deep = "(" + deep + " OR [ID]=" + std::to_string(i) + ")";
     EXPECT_EQ(number("DELETE FROM [Collections] WHERE " + deep), 3035);
-    EXPECT_EQ(number("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Nowhere','x')"), 3201);
+    EXPECT_EQ(number("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Nowhere','x')"),
+              3201);
     EXPECT_EQ(number("UPDATE [Collections] SET [Altitude]=40000"), 3317);
     EXPECT_EQ(number("UPDATE [Collections] SET [SpeciesName]=NULL"), 3314);
     EXPECT_EQ(number("UPDATE [Collections] SET"), 3075);

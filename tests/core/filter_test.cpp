@@ -1,10 +1,10 @@
 // The standard and extended filters: entry lists, criterion texts, filter files,
 // marks, the commands of the form views and the filter line.
 #include "TestSupport.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "db/CForwardSet.h"
-#include "filter/FilterFunctionsNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CForwardSet.h"
+#include "core/filter/FilterFunctionsNC.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,7 +19,8 @@ std::vector<std::string> Entries(CScriptedInteractionNC& port, const std::string
     ParseEntryList(port, text, t, rows);
     std::vector<std::string> out;
     for (int r = 0; r < rows; ++r)
-        out.push_back(t.GetText(r, 0) == t.GetText(r, 1) ? t.GetText(r, 0) : t.GetText(r, 0) + ".." + t.GetText(r, 1));
+        out.push_back(t.GetText(r, 0) == t.GetText(r, 1) ? t.GetText(r, 0)
+                                                         : t.GetText(r, 0) + ".." + t.GetText(r, 1));
     return out;
 }
 
@@ -61,16 +62,21 @@ TEST(CriterionText, ByFieldType) {
          "([Altitude]>=100 AND [Altitude]<=200) OR [Altitude]=350", ""},
         {"[Locality]", CriterionType::Text, "Namib*;unknown", false,
          "[Locality] LIKE 'Namib*' OR [Locality]IS NULL OR [Locality]='' OR [Locality]='unknown'", ""},
-        {"[Locality]", CriterionType::Text, "", false, "[Locality]IS NULL OR [Locality]='' OR [Locality]='unknown'", ""},
-        {"[Collector_Observer]", CriterionType::Text, "O'Brien*", false, "[Collector_Observer] LIKE 'O''Brien*'", ""},
+        {"[Locality]", CriterionType::Text, "", false,
+         "[Locality]IS NULL OR [Locality]='' OR [Locality]='unknown'", ""},
+        {"[Collector_Observer]", CriterionType::Text, "O'Brien*", false,
+         "[Collector_Observer] LIKE 'O''Brien*'", ""},
         {"[Genus]", CriterionType::Text, "b:a", true, "NOT (([Genus]>='b' AND [Genus]<='a'))", ""},
         {"[Selection]", CriterionType::Boolean, "true;0", false, "[Selection]=TRUE OR [Selection]=FALSE", ""},
         {"[Selection]", CriterionType::Boolean, "yes", false, "ErrorCaseError",
-         "Type 'TRUE', 'true' or '1' if you want an item of value 'true'\ntype 'FALSE', 'false' or '0' if you want an "
+         "Type 'TRUE', 'true' or '1' if you want an item of value 'true'\ntype 'FALSE', 'false' or '0' if "
+         "you want an "
          "item of value 'false'"},
         {"[Selection]", CriterionType::Boolean, "0:1", false, "ErrorCaseError",
-         "Info 321911: \nBoolean items cannot define intervals\nPlease, check your filter expression carefully."},
-        {"[Altitude]", CriterionType::Numeric, "1) OR (1=1", false, "ErrorCaseError", "No numeric value: '1) OR (1=1' !"},
+         "Info 321911: \nBoolean items cannot define intervals\nPlease, check your filter expression "
+         "carefully."},
+        {"[Altitude]", CriterionType::Numeric, "1) OR (1=1", false, "ErrorCaseError",
+         "No numeric value: '1) OR (1=1' !"},
         {"[Altitude]", CriterionType::Numeric, "", false, "ErrorCaseError",
          "An empty string is not a valid double value."},
     };
@@ -102,21 +108,23 @@ protected:
         path = NewDatabase();
         CDatabase db;
         db.Open(path);
-        const char* rows[][3] = {{"Acacia erioloba", "Namibia, Kuiseb", "1200"}, {"Acacia mellifera", "Namib desert", "350"},
-                                 {"Abrus precatorius", "O'Brien's farm", "150"}, {"Aloe dichotoma", "Fish river", "900"},
+        const char* rows[][3] = {{"Acacia erioloba", "Namibia, Kuiseb", "1200"},
+                                 {"Acacia mellifera", "Namib desert", "350"},
+                                 {"Abrus precatorius", "O'Brien's farm", "150"},
+                                 {"Aloe dichotoma", "Fish river", "900"},
                                  {"Ölbaum", "Windhoek", "1650"}};
         for (auto& r : rows) {
             AddSpecimen(db, r[0], r[1]);
-            db.Execute("UPDATE [Collections] SET [Altitude]=" + std::string(r[2]) + " WHERE [ID]=" +
-                       std::to_string(db.LastInsertRowid()));
+            db.Execute("UPDATE [Collections] SET [Altitude]=" + std::string(r[2]) +
+                       " WHERE [ID]=" + std::to_string(db.LastInsertRowid()));
         }
         set = &doc.CollectionsSet(path);
     }
     static int FieldIndex(const std::string& name) { return FieldIndexOf("Collections", name); }
     // Scripts the filter dialog once.
-    void Dialog(const std::string& field, const std::string& criterion, bool negate = false, bool fromFile = false,
-                int connection = 0, const std::string& field2 = "", const std::string& criterion2 = "",
-                bool fromFile2 = false) {
+    void Dialog(const std::string& field, const std::string& criterion, bool negate = false,
+                bool fromFile = false, int connection = 0, const std::string& field2 = "",
+                const std::string& criterion2 = "", bool fromFile2 = false) {
         port.dialogs.push_back([=, this](CDialogModel& m) {
             auto& f = dynamic_cast<CFilterDialogModel&>(m);
             f.group[0].field = FieldIndex(field);
@@ -137,7 +145,8 @@ protected:
         std::vector<int64_t> ids;
         CForwardSet s;
         s.Open(doc.Database(), "SELECT [ID] FROM [Collections] WHERE [" + mark + "]=TRUE ORDER BY [ID]");
-        for (; !s.IsEOF(); s.MoveNext()) ids.push_back(s.GetFieldValue(0).AsInt());
+        for (; !s.IsEOF(); s.MoveNext())
+            ids.push_back(s.GetFieldValue(0).AsInt());
         return ids;
     }
     std::string File(const std::string& name, const std::string& content) {
@@ -155,7 +164,8 @@ TEST_F(FilterTest, StandardFilterCommandAppliesRemembersAndDescribes) {
     ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr));
     EXPECT_EQ(set->GetFilter(), "[Locality] LIKE 'O''Brien*' OR [Locality] LIKE 'Namib*'");
     EXPECT_EQ(set->GetRecordCount(), 3);
-    EXPECT_EQ(settings.GetText("FilterCriterion", "FilterCollectionsKindOf", ""), "FilterStandardCollections");
+    EXPECT_EQ(settings.GetText("FilterCriterion", "FilterCollectionsKindOf", ""),
+              "FilterStandardCollections");
     EXPECT_EQ(FilterDescription(port, settings, *set), "Standard: Collections.Locality=O'Brien*;Namib*");
 
     // b:a finds nothing: the message names the expression and the filter stays.
@@ -211,7 +221,8 @@ TEST_F(FilterTest, ExtendedFilterMarksRecordsEntryByEntry) {
     // Recover brings back the records of the marks as they stand.
     ASSERT_TRUE(NoFilterCommand(port, settings, *set, nullptr));
     doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE, [SelectionTemp_2]=FALSE");
-    doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE, [SelectionTemp_2]=TRUE WHERE [ID]=4");
+    doc.Database().Execute(
+        "UPDATE [Collections] SET [SelectionTemp]=TRUE, [SelectionTemp_2]=TRUE WHERE [ID]=4");
     ASSERT_TRUE(RecoverExtendedFilterCommand(port, settings, *set, nullptr));
     EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true AND [SelectionTemp_2]=true");
     EXPECT_EQ(set->GetRecordCount(), 1);
@@ -223,7 +234,8 @@ TEST_F(FilterTest, FilterFilesAndTheirRules) {
     doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [ID]=3");
     Dialog("Locality", File("utf16.txt", std::string("\xFF\xFEN\0a\0m\0", 8)), false, true);
     EXPECT_FALSE(ExtendedFilterCommand(port, settings, *set, nullptr));
-    EXPECT_EQ(port.LastText().rfind("Error 198592: NerivoBase expects the filter file in ANSI-Format.\n", 0), 0u);
+    EXPECT_EQ(port.LastText().rfind("Error 198592: NerivoBase expects the filter file in ANSI-Format.\n", 0),
+              0u);
     EXPECT_EQ(Marked(), std::vector<int64_t>{3});
 
     const std::string ok998 = std::string(998, 'x') + "\nNamib*\n";
@@ -232,8 +244,9 @@ TEST_F(FilterTest, FilterFilesAndTheirRules) {
     EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2}));
     Dialog("Locality", File("999.txt", std::string(999, 'x') + "\n"), false, true);
     EXPECT_FALSE(StandardFilterCommand(port, settings, *set, nullptr));
-    EXPECT_EQ(port.LastText(), "Error 526287: The filter file contains lines with more than 1000 characters.\n"
-                               "NerivoBase cannot interpret such long lines.");
+    EXPECT_EQ(port.LastText(),
+              "Error 526287: The filter file contains lines with more than 1000 characters.\n"
+              "NerivoBase cannot interpret such long lines.");
     Dialog("Locality", PathOf("missing.txt"), false, true);
     EXPECT_FALSE(StandardFilterCommand(port, settings, *set, nullptr));
     EXPECT_EQ(port.LastText(), "Error: " + PathOf("missing.txt") + "-File do not exist!");
@@ -242,7 +255,8 @@ TEST_F(FilterTest, FilterFilesAndTheirRules) {
     const std::string second = "Acacia*;" + std::string(71, 'z') + "Abrus*;more\r\nAloe*\n";
     Dialog("Altitude", "0:5000", false, false, 1, "SpeciesName", File("second.txt", second), true);
     ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
-    EXPECT_EQ(Marked("SelectionTemp_2"), (std::vector<int64_t>{1, 2})); // neither Abrus (cut) nor Aloe (not read)
+    EXPECT_EQ(Marked("SelectionTemp_2"),
+              (std::vector<int64_t>{1, 2})); // neither Abrus (cut) nor Aloe (not read)
 
     // A file in code page 1252 is read as such.
     Dialog("SpeciesName", File("cp1252.txt", "\xD6lbaum;\n"), false, true);

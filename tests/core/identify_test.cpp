@@ -1,7 +1,7 @@
 // Identification of database files: every branch and its message.
 #include "TestSupport.h"
-#include "app/IdentifyDatabase.h"
-#include "db/CStatement.h"
+#include "core/app/IdentifyDatabase.h"
+#include "core/db/CStatement.h"
 
 #include <fstream>
 
@@ -36,26 +36,35 @@ TEST_F(IdentifyTest, EveryBranch) {
     const std::vector<Case> cases = {
         {{{"DBSTRUCTURE", "20100114"}, {"PRODUCT", "NerivoCollections"}}, "current", ""},
         {{{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "  20100114 "}}, "current", ""},
-        {{}, "unknown",
+        {{},
+         "unknown",
          "There is no record in table [Settings].\nThis is no known NerivoCollections database.\nSorry!"},
-        {{{"OTHER", "x"}}, "unknown",
+        {{{"OTHER", "x"}},
+         "unknown",
          "There is no information about the version in table [Settings].\nThis is not a NerivoCollections "
          "database.\nSorry!"},
-        {{{"DBSTRUCTURE", "20090817"}}, "unknown",
-         "There is no product information in table [Settings].\nThis is not a NerivoCollections database.\nSorry!"},
+        {{{"DBSTRUCTURE", "20090817"}},
+         "unknown",
+         "There is no product information in table [Settings].\nThis is not a NerivoCollections "
+         "database.\nSorry!"},
         {{{"DBSTRUCTURE", "20080731"}}, "unknown", "This is not a NerivoCollections database.\nSorry!"},
-        {{{"PRODUCT", "NerivoBase"}, {"DBSTRUCTURE", "20100114"}}, "unknown",
-         "The file is not a NerivoCollections database but a NerivoBase database.\n\nPlease, call the file with the "
+        {{{"PRODUCT", "NerivoBase"}, {"DBSTRUCTURE", "20100114"}},
+         "unknown",
+         "The file is not a NerivoCollections database but a NerivoBase database.\n\nPlease, call the file "
+         "with the "
          "NerivoBase software."},
-        {{{"PRODUCT", "NerivoCollections"}}, "unknown",
-         "There is no information about the version in table [Settings].\nThis is an unknown NerivoCollections "
+        {{{"PRODUCT", "NerivoCollections"}},
+         "unknown",
+         "There is no information about the version in table [Settings].\nThis is an unknown "
+         "NerivoCollections "
          "database.\nSorry!"},
     };
     for (const auto& c : cases) {
         const std::string path = WithSettings(c.rows);
         CScriptedInteractionNC p;
         EXPECT_EQ(IdentifyDatabase(p, path, false), c.result) << c.message;
-        EXPECT_EQ(p.Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        EXPECT_EQ(p.Texts(),
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
         CScriptedInteractionNC quiet;
         EXPECT_EQ(IdentifyDatabase(quiet, path, true), c.result);
         EXPECT_TRUE(quiet.shown.empty());
@@ -66,42 +75,47 @@ TEST_F(IdentifyTest, OtherProductsNameTheFile) {
     for (const std::string product : {"Herbarium2000", ""}) {
         const std::string path = WithSettings({{"PRODUCT", product}, {"DBSTRUCTURE", "20100114"}});
         IdentifyDatabase(port, path, false);
-        EXPECT_EQ(port.LastText(), "The file '" + path + "' is not a NerivoCollections database and not a NerivoBase "
-                                   "database" + (product.empty() ? "" : " but from type " + product) +
-                                       ".\n\nSorry!");
+        EXPECT_EQ(port.LastText(), "The file '" + path +
+                                       "' is not a NerivoCollections database and not a NerivoBase "
+                                       "database" +
+                                       (product.empty() ? "" : " but from type " + product) + ".\n\nSorry!");
     }
 }
 
 TEST_F(IdentifyTest, OlderAndNewerVersionsReturnTheirVersion) {
     std::string path = WithSettings({{"DBSTRUCTURE", "20081204"}}); // oldest files have no product row
     EXPECT_EQ(IdentifyDatabase(port, path, false), "20081204");
-    EXPECT_EQ(port.LastText(),
-              "The database:\n" + path +
-                  "\nwhich you want to open is of an older version. In the meantime it was\n"
-                  "necessary to change the structure of tables or fields.\nYour database is of version:\t20081204\n"
-                  "The latest version is:\t20100114\nPlease open the same file with the menu item <Service "
-                  "tools>/<Update database structure> \r\nof the start panel and update the database.\n");
+    EXPECT_EQ(
+        port.LastText(),
+        "The database:\n" + path +
+            "\nwhich you want to open is of an older version. In the meantime it was\n"
+            "necessary to change the structure of tables or fields.\nYour database is of version:\t20081204\n"
+            "The latest version is:\t20100114\nPlease open the same file with the menu item <Service "
+            "tools>/<Update database structure> \r\nof the start panel and update the database.\n");
     path = WithSettings({{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "20991231"}});
     EXPECT_EQ(IdentifyDatabase(port, path, false), "20991231");
-    EXPECT_EQ(port.LastText().rfind("The software is of an older version than the database:\nDatabase: \t20991231\n"
-                                    "Software: \t20100114\nPlease use the NerivoCollection version which fitted the "
-                                    "datebase.\nPlease contact:\n",
-                                    0),
+    EXPECT_EQ(port.LastText().rfind(
+                  "The software is of an older version than the database:\nDatabase: \t20991231\n"
+                  "Software: \t20100114\nPlease use the NerivoCollection version which fitted the "
+                  "datebase.\nPlease contact:\n",
+                  0),
               0u);
 }
 
 TEST_F(IdentifyTest, InvalidVersionPointsToTheRealBackupName) {
     const std::string path = WithSettings({{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "invalid"}});
     EXPECT_EQ(IdentifyDatabase(port, path, false), "unknown");
-    EXPECT_NE(port.LastText().find("Please, look at a file like: 'case1Backup1.mdb'. This might be the backup"),
-              std::string::npos)
+    EXPECT_NE(
+        port.LastText().find("Please, look at a file like: 'case1Backup1.mdb'. This might be the backup"),
+        std::string::npos)
         << port.LastText();
 }
 
 TEST_F(IdentifyTest, FilesThatCannotBeRead) {
     EXPECT_EQ(IdentifyDatabase(port, PathOf("missing.mdb"), false), "unknown");
     EXPECT_EQ(port.LastText().rfind("Message 466728:\n", 0), 0u);
-    std::ofstream(PathOf("text.mdb")) << "This is a letter, not a database. It is long enough to have a header.\n";
+    std::ofstream(PathOf("text.mdb"))
+        << "This is a letter, not a database. It is long enough to have a header.\n";
     EXPECT_EQ(IdentifyDatabase(port, PathOf("text.mdb"), false), "unknown");
     EXPECT_EQ(port.LastText().rfind("Message 466728:\n", 0), 0u);
     const std::string path = NewDatabase();

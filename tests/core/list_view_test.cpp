@@ -1,16 +1,18 @@
 // The list machinery: which records show in which rows, moves, clicks, notices.
 #include "TestSupport.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/RecordRoutinesNC.h"
-#include "db/CForwardSet.h"
-#include "views/ListViewFunctions.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/RecordRoutinesNC.h"
+#include "core/db/CForwardSet.h"
+#include "core/views/ListViewFunctions.h"
 
 namespace nc::test {
 
 namespace {
 struct Listener : CViewNC {
-    void OnUpdate(CViewNC*, int code, const CZelle& hint) override { notices.emplace_back(code, hint.bookmark); }
+    void OnUpdate(CViewNC*, int code, const CZelle& hint) override {
+        notices.emplace_back(code, hint.bookmark);
+    }
     std::string ViewClassName() const override { return "CCollectionsFormView"; }
     std::vector<std::pair<int, int64_t>> notices;
 };
@@ -28,7 +30,8 @@ protected:
             CDatabase db;
             db.Open(path);
             CTransaction tx(db);
-            for (int i = 1; i <= records; ++i) AddSpecimen(db, "Species " + std::to_string(i));
+            for (int i = 1; i <= records; ++i)
+                AddSpecimen(db, "Species " + std::to_string(i));
             tx.Commit();
         }
         set = &doc.CollectionsSet(path);
@@ -51,11 +54,17 @@ protected:
     CMemorySettingsStoreNC settings;
     ListView view;
     Listener form;
-    CListViewModelNC model{port, settings,
-                           {{"", "[SelectionTemp]", 5}, {"", "[SelectionTemp_2]", 5}, {"", "[Changed]", 10},
-                            {"Species name", "[SpeciesName]", 250}, {"Date", "[Date]", 80},
-                            {"Collector", "[Collector_Observer]", 150}, {"Latitude", "[Latitude]", 80},
-                            {"Longitude", "[Longitude]", 80}, {"ID", "[ID]", 80}}};
+    CListViewModelNC model{port,
+                           settings,
+                           {{"", "[SelectionTemp]", 5},
+                            {"", "[SelectionTemp_2]", 5},
+                            {"", "[Changed]", 10},
+                            {"Species name", "[SpeciesName]", 250},
+                            {"Date", "[Date]", 80},
+                            {"Collector", "[Collector_Observer]", 150},
+                            {"Latitude", "[Latitude]", 80},
+                            {"Longitude", "[Longitude]", 80},
+                            {"ID", "[ID]", 80}}};
 };
 
 TEST(VisibleRowCount, FromClientHeight) {
@@ -77,19 +86,19 @@ TEST_F(ListViewTest, KeysMoveTheCurrentRecordAndTheWindowFollows) {
         const char* window;
     };
     const Step steps[] = {
-        {NavCode::Up, 0, "1* 2 3 4 5"},          // Up on the first record changes nothing
+        {NavCode::Up, 0, "1* 2 3 4 5"}, // Up on the first record changes nothing
         {NavCode::Down, 0, "1 2* 3 4 5"},
-        {NavCode::PageDown, 0, "3 4 5 6 7*"},    // five records on; the current one shows at the bottom
-        {NavCode::Up, 0, "3 4 5 6* 7"},          // inside the window: the window stays
+        {NavCode::PageDown, 0, "3 4 5 6 7*"}, // five records on; the current one shows at the bottom
+        {NavCode::Up, 0, "3 4 5 6* 7"},       // inside the window: the window stays
         {NavCode::End, 0, "21 22 23 24 25*"},
         {NavCode::Down, 0, "21 22 23 24 25*"},   // Down on the last record changes nothing
-        {NavCode::PageUp, 0, "20* 21 22 23 24"},   // above the window: it becomes the top row
+        {NavCode::PageUp, 0, "20* 21 22 23 24"}, // above the window: it becomes the top row
         {NavCode::Home, 0, "1* 2 3 4 5"},
         {NavCode::Jump, 0, "1* 2 3 4 5"},        // a jump of 0 refreshes
         {NavCode::Jump, 100, "21 22 23 24 25*"}, // beyond the end: the last record
         {NavCode::Jump, -3, "21 22* 23 24 25"},
-        {NavCode::Jump, -100, "1* 2 3 4 5"},     // below the start: the first record
-        {NavCode::Jump, 22, "19 20 21 22 23*"},  // below the window: it becomes the bottom row
+        {NavCode::Jump, -100, "1* 2 3 4 5"},       // below the start: the first record
+        {NavCode::Jump, 22, "19 20 21 22 23*"},    // below the window: it becomes the bottom row
         {NavCode::PageDown, 0, "21 22 23 24 25*"}, // Page down near the end stops on the last record
     };
     for (const auto& s : steps) {
@@ -160,7 +169,8 @@ TEST_F(ListViewTest, ScrollThumbAndJumpDialog) {
 
 TEST_F(ListViewTest, CellsAreFormattedByValueType) {
     Open(3, 5);
-    doc.Database().Execute("UPDATE [Collections] SET [Latitude]=-22.567, [Changed]=TRUE, [Selection]=TRUE WHERE [ID]=2");
+    doc.Database().Execute(
+        "UPDATE [Collections] SET [Latitude]=-22.567, [Changed]=TRUE, [Selection]=TRUE WHERE [ID]=2");
     model.Refresh();
     EXPECT_EQ(model.CellText(1, 6), "    -22.57");
     EXPECT_EQ(model.CellValueType(1, 6), ListValueType::Double);
@@ -188,7 +198,8 @@ TEST_F(ListViewTest, NoticesFromOtherViews) {
     model.OnUpdate(&form, -8, {});
     EXPECT_EQ(Window(), "22* 23 24 25");
     model.OnUpdate(&form, -42, {});
-    EXPECT_EQ(port.LastText(), "Error 112345: invalid update of View plots (List)!Class CCollectionsFormView");
+    EXPECT_EQ(port.LastText(),
+              "Error 112345: invalid update of View plots (List)!Class CCollectionsFormView");
 }
 
 TEST_F(TempDirTest, AnEmptyCollectionsTableGetsItsUnspecifiedRecord) {

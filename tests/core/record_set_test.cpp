@@ -1,7 +1,7 @@
 // The dynaset: keyset, moves, bookmarks, finds, editing, requery with filter and sort.
 #include "TestSupport.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
 
 namespace nc::test {
 
@@ -10,13 +10,15 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         db.Open(NewDatabase());
-        for (const char* s : {"Delta", "alpha", "Charlie", "bravo", "Echo"}) ids.push_back(AddSpecimen(db, s));
+        for (const char* s : {"Delta", "alpha", "Charlie", "bravo", "Echo"})
+            ids.push_back(AddSpecimen(db, s));
         rs.Open(db, "[Collections]");
     }
     std::string Species() const { return rs.GetFieldValue("[SpeciesName]").AsText(); }
     std::vector<std::string> Walk() {
         std::vector<std::string> out;
-        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(Species());
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+            out.push_back(Species());
         return out;
     }
     CDatabase db;
@@ -161,7 +163,7 @@ TEST_F(RecordSetTest, ValuesAreCheckedOnAssignmentAndByTheEngine) {
     rs.SetFieldValueText("SpeciesName", "not a work name");
     EXPECT_EQ(number([&] { rs.Update(); }), 3201);
     EXPECT_EQ(rs.GetEditMode(), EditMode::Edit); // the user may correct and save again
-    rs.SetFieldValueText("SpeciesName", "ECHO");  // names compare without regard to case
+    rs.SetFieldValueText("SpeciesName", "ECHO"); // names compare without regard to case
     rs.Update();
     EXPECT_EQ(rs.GetFieldValue("Selection"), CVariant::FromBool(true));
     EXPECT_EQ(number([&] { rs.SetFieldValueText("Locality", "x"); }), 3020); // not in edit

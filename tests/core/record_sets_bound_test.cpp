@@ -1,12 +1,12 @@
 // The three bound record sets, set terms, parallel sets, the species list, and
 // applying a filter or sort with BereiteDasErgebnisAuf.
 #include "TestSupport.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "db/CCollectionsSet.h"
-#include "db/CSettingsSetNC.h"
-#include "db/CWorkNamesSetNC.h"
-#include "db/RecordSetTermsNC.h"
-#include "filter/StammDatenFunktionenNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/db/CSettingsSetNC.h"
+#include "core/db/CWorkNamesSetNC.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/filter/StammDatenFunktionenNC.h"
 
 namespace nc::test {
 
@@ -47,7 +47,8 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         db.Open(NewDatabase());
-        for (const char* s : {"Acacia", "Abrus", "Ziziphus", "O'Brien's weed"}) AddSpecimen(db, s, std::string("at ") + s[0]);
+        for (const char* s : {"Acacia", "Abrus", "Ziziphus", "O'Brien's weed"})
+            AddSpecimen(db, s, std::string("at ") + s[0]);
     }
     CDatabase db;
 };
@@ -192,8 +193,9 @@ TEST_F(PrepareResultTest, RejectedTextsLeaveTheAcceptedOnes) {
     };
     const std::vector<Case> cases = {
         {-1, "[SpeciesName]='Nothing'", "No record found.\nfilter expression: \n[SpeciesName]='Nothing'"},
-        {-1, "[Nonsense]=1", "Error 124578:\nno such column: Nonsense\n"
-                             "Perhaps the current field does not match with the filter expression."},
+        {-1, "[Nonsense]=1",
+         "Error 124578:\nno such column: Nonsense\n"
+         "Perhaps the current field does not match with the filter expression."},
         {-1, "[SpeciesName]=", "Error 124579:\nnear \")\": syntax error"},
         {-2, "[Nonsense]", "Error 143102: Reason unknown"},
         {-3, "x", "unzulässiger Aufruf von CStammDatenFunktionenNC::BereiteDasErgebnisAuf"},
@@ -210,15 +212,18 @@ TEST_F(PrepareResultTest, RejectedTextsLeaveTheAcceptedOnes) {
     EXPECT_EQ(other.heard.size(), heard);
 
     std::string deep = "[ID]=1";
-    for (int i = 0; i < 1200; ++i) deep = "(" + deep + " OR [ID]=" + std::to_string(i) + ")";
+    for (int i = 0; i < 1200; ++i)
+        deep = "(" + deep + " OR [ID]=" + std::to_string(i) + ")";
     EXPECT_FALSE(BereiteDasErgebnisAuf(port, -1, deep, *rs, &sender, count, bookmark));
     EXPECT_EQ(port.LastText().rfind("Error 714590:\n", 0), 0u);
-    EXPECT_NE(port.LastText().find("\nPerhaps the filter criterion is too complex. Please use the extended filter."),
+    EXPECT_NE(port.LastText().find(
+                  "\nPerhaps the filter criterion is too complex. Please use the extended filter."),
               std::string::npos);
 }
 
 TEST_F(PrepareResultTest, ApostrophesInNamesWorkInCriteria) {
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -1, "[SpeciesName]='O''Brien''s weed'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(
+        BereiteDasErgebnisAuf(port, -1, "[SpeciesName]='O''Brien''s weed'", *rs, &sender, count, bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "O'Brien's weed");
 }
 

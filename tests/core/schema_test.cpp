@@ -1,15 +1,16 @@
 // Field descriptors by kind, and what a new database holds and enforces.
 #include "TestSupport.h"
-#include "db/CEngineError.h"
-#include "db/CForwardSet.h"
-#include "filter/RechenFunktionen.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/filter/RechenFunktionen.h"
 
 namespace nc::test {
 
 namespace {
 std::vector<std::string> Names(const std::vector<CFieldDescriptor>& rows) {
     std::vector<std::string> out;
-    for (const auto& r : rows) out.push_back(r.name);
+    for (const auto& r : rows)
+        out.push_back(r.name);
     return out;
 }
 } // namespace
@@ -21,11 +22,11 @@ TEST(FieldDescriptors, KindsSelectTheirRows) {
         int kind;
         size_t count;
     };
-    const Case cases[] = {{"Collections", 0, 26}, {"Collections", 1, 24}, {"Collections", 2, 23},
-                          {"Collections", 3, 4},  {"Collections", 4, 3},  {"Collections", 5, 18},
-                          {"Collections", 10, 22}, {"Collections", 11, 1}, {"Collections", 12, 23},
-                          {"Collections", 15, 26}, {"Collections", 17, 18}, {"WorkNames", 5, 1},
-                          {"WorkNames", 11, 2},   {"CWorkNamesSetNC", 0, 6}, {"Settings", 0, 3}};
+    const Case cases[] = {{"Collections", 0, 26},  {"Collections", 1, 24},    {"Collections", 2, 23},
+                          {"Collections", 3, 4},   {"Collections", 4, 3},     {"Collections", 5, 18},
+                          {"Collections", 10, 22}, {"Collections", 11, 1},    {"Collections", 12, 23},
+                          {"Collections", 15, 26}, {"Collections", 17, 18},   {"WorkNames", 5, 1},
+                          {"WorkNames", 11, 2},    {"CWorkNamesSetNC", 0, 6}, {"Settings", 0, 3}};
     for (const auto& c : cases) {
         std::vector<CFieldDescriptor> rows;
         EXPECT_EQ(FieldDescriptors(port, c.table, c.kind, rows), static_cast<int>(c.count))
@@ -84,7 +85,8 @@ protected:
         s.Open(db, sql);
         for (; !s.IsEOF(); s.MoveNext()) {
             std::string line;
-            for (int i = 0; i < s.GetFieldCount(); ++i) line += VariantToText(port, s.GetFieldValue(i)) + ";";
+            for (int i = 0; i < s.GetFieldCount(); ++i)
+                line += VariantToText(port, s.GetFieldValue(i)) + ";";
             out.push_back(line);
         }
         return out;
@@ -104,11 +106,13 @@ TEST_F(NewDatabaseTest, RelationKeepsSpeciesNamesAndWorkNamesTogether) {
     AddSpecimen(db, "Abrus precatorius");
     AddSpecimen(db, "Abrus precatorius");
     AddSpecimen(db, "Acacia erioloba");
-    EXPECT_THROW(db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Nomen nudum','x')"),
-                 CEngineError);
+    EXPECT_THROW(
+        db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Nomen nudum','x')"),
+        CEngineError);
     db.Execute("UPDATE [WorkNames] SET [Name]='Abrus precatorius L.' WHERE [Name]='Abrus precatorius'");
-    EXPECT_EQ(Rows("SELECT [SpeciesName] FROM [Collections] ORDER BY [ID]"),
-              (std::vector<std::string>{"Abrus precatorius L.;", "Abrus precatorius L.;", "Acacia erioloba;"}));
+    EXPECT_EQ(
+        Rows("SELECT [SpeciesName] FROM [Collections] ORDER BY [ID]"),
+        (std::vector<std::string>{"Abrus precatorius L.;", "Abrus precatorius L.;", "Acacia erioloba;"}));
     db.Execute("DELETE FROM [WorkNames] WHERE [Name]='Abrus precatorius L.'");
     EXPECT_EQ(Rows("SELECT [SpeciesName] FROM [Collections]"), std::vector<std::string>{"Acacia erioloba;"});
     // Work names are unique without regard to case.

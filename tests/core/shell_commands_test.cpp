@@ -1,11 +1,11 @@
 // Start-up decision, title, the File commands, Reset settings, and the record routines.
 #include "TestSupport.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/RecordRoutinesNC.h"
-#include "app/IdentifyDatabase.h"
-#include "app/ShellCommandsNC.h"
-#include "db/CForwardSet.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/IdentifyDatabase.h"
+#include "core/app/RecordRoutinesNC.h"
+#include "core/app/ShellCommandsNC.h"
+#include "core/db/CForwardSet.h"
 
 #include <fstream>
 
@@ -13,7 +13,8 @@ namespace nc::test {
 
 TEST(MainWindowTitle, FileNameWithoutItsLastFourCharacters) {
     EXPECT_EQ(MainWindowTitle("./no database.mdb"), "no database......NerivoCollections, Nerivolab 2012");
-    EXPECT_EQ(MainWindowTitle("/home/ann/data.v2/plants.mdb"), "plants......NerivoCollections, Nerivolab 2012");
+    EXPECT_EQ(MainWindowTitle("/home/ann/data.v2/plants.mdb"),
+              "plants......NerivoCollections, Nerivolab 2012");
     EXPECT_EQ(MainWindowTitle("/x/a.b"), "......NerivoCollections, Nerivolab 2012");
     EXPECT_EQ(MainWindowTitle("no database"), "no data......NerivoCollections, Nerivolab 2012");
 }
@@ -118,7 +119,8 @@ protected:
         path = NewDatabase();
         CDatabase db;
         db.Open(path);
-        for (int i = 1; i <= 10; ++i) AddSpecimen(db, "Species " + std::to_string(i));
+        for (int i = 1; i <= 10; ++i)
+            AddSpecimen(db, "Species " + std::to_string(i));
         set = &doc.CollectionsSet(path);
     }
     std::string path;
@@ -133,8 +135,8 @@ TEST_F(RoutinesTest, MoveByStopsAtTheEnds) {
         int n;
         int32_t expectedId;
     };
-    const Case cases[] = {{MoveToLast, 10}, {1, 10}, {-1, 9}, {-3, 6}, {-100, 1}, {-1, 1}, {4, 5}, {100, 10},
-                          {MoveToFirst, 1}, {0, 1}};
+    const Case cases[] = {{MoveToLast, 10}, {1, 10}, {-1, 9},   {-3, 6},          {-100, 1},
+                          {-1, 1},          {4, 5},  {100, 10}, {MoveToFirst, 1}, {0, 1}};
     for (const auto& c : cases) {
         ASSERT_TRUE(MoveBy(port, c.n, doc, *set, bookmark));
         EXPECT_EQ(set->m_ID, c.expectedId) << c.n;
@@ -148,7 +150,9 @@ TEST_F(RoutinesTest, MoveByStopsAtTheEnds) {
 
 TEST_F(RoutinesTest, JumpStoresItsDistanceAndRepeats) {
     struct Listener : CViewNC {
-        void OnUpdate(CViewNC*, int code, const CZelle& hint) override { notices.emplace_back(code, hint.id); }
+        void OnUpdate(CViewNC*, int code, const CZelle& hint) override {
+            notices.emplace_back(code, hint.id);
+        }
         std::string ViewClassName() const override { return "CCollectionsListView"; }
         std::vector<std::pair<int, int32_t>> notices;
     } listener;

@@ -1,10 +1,10 @@
 // Sort, search, selection marks and deletions.
 #include "TestSupport.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "db/CForwardSet.h"
-#include "filter/SortSearchNC.h"
-#include "views/SelectionDeletionNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CForwardSet.h"
+#include "core/filter/SortSearchNC.h"
+#include "core/views/SelectionDeletionNC.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -88,13 +88,16 @@ protected:
             double lat, lon;
             int altitude;
         };
-        const R rows[] = {{"Abrus", "Namibia", -22.5, 17.0, 100},       {"abrus", "Namib", -22.5, 17.5, 200},
-                          {"Abrus", "Kuiseb", -22.500005, 17.000005, 300}, {"Abrus", "O'Brien's farm", -22.5001, 17.0, 400},
-                          {"Acacia", "", -19.0, 15.0, 500},            {"Acacia", "Namibia", -19.0, 15.0, 600}};
+        const R rows[] = {{"Abrus", "Namibia", -22.5, 17.0, 100},
+                          {"abrus", "Namib", -22.5, 17.5, 200},
+                          {"Abrus", "Kuiseb", -22.500005, 17.000005, 300},
+                          {"Abrus", "O'Brien's farm", -22.5001, 17.0, 400},
+                          {"Acacia", "", -19.0, 15.0, 500},
+                          {"Acacia", "Namibia", -19.0, 15.0, 600}};
         for (const auto& r : rows) {
             AddSpecimen(db, r.name, r.locality);
-            db.Execute("UPDATE [Collections] SET [Latitude]=" + std::to_string(r.lat) + ",[Longitude]=" +
-                       std::to_string(r.lon) + ",[Altitude]=" + std::to_string(r.altitude) +
+            db.Execute("UPDATE [Collections] SET [Latitude]=" + std::to_string(r.lat) +
+                       ",[Longitude]=" + std::to_string(r.lon) + ",[Altitude]=" + std::to_string(r.altitude) +
                        " WHERE [ID]=" + std::to_string(db.LastInsertRowid()));
         }
         db.Execute("UPDATE [Collections] SET [Latitude]=-22.500005 WHERE [ID]=3");
@@ -142,7 +145,8 @@ TEST_F(CommandsTest, SortDialogTextAndDescription) {
         return true;
     });
     EXPECT_EQ(SortText(port, settings, *set), "[Genus],[Date] DESC");
-    EXPECT_EQ(offered, (std::vector<std::pair<int, int>>{{0, 0}})); // a fresh store: one row, first field, ascend
+    EXPECT_EQ(offered,
+              (std::vector<std::pair<int, int>>{{0, 0}})); // a fresh store: one row, first field, ascend
     EXPECT_EQ(SortDescription(port, settings, *set), "Genus ascend | Date descend");
     port.dialogs.push_back([&](CDialogModel& m) {
         auto& s = dynamic_cast<CSortDialogModel&>(m);
@@ -222,8 +226,9 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
     set->SetFilter("[Selection]=TRUE");
     set->Requery();
     EXPECT_FALSE(RandomSelectCommand(port, settings, *set, &sender, false));
-    EXPECT_EQ(port.LastText(), "The field 'Selection' is part of the filter expression.\nUnfortunately it is impossible "
-                               "to set a random selection\nwhen the selection field is involved.");
+    EXPECT_EQ(port.LastText(),
+              "The field 'Selection' is part of the filter expression.\nUnfortunately it is impossible "
+              "to set a random selection\nwhen the selection field is involved.");
     set->SetFilter("[SpeciesName] LIKE 'a*'");
     set->Requery();
     port.dialogs.push_back([](CDialogModel& m) {
@@ -235,7 +240,8 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
         return true;
     });
     ASSERT_TRUE(RandomSelectCommand(port, settings, *set, &sender, true, -7));
-    EXPECT_EQ(port.Texts()[port.Texts().size() - 2], "The input is not a positive number.\nPlease try again.");
+    EXPECT_EQ(port.Texts()[port.Texts().size() - 2],
+              "The input is not a positive number.\nPlease try again.");
     EXPECT_EQ(port.LastText(), "Done");
     EXPECT_EQ(Count("[Selection]=TRUE"), 2);
     EXPECT_EQ(settings.GetInt("Collections", "RandomSelect", 0), 2);
@@ -271,8 +277,9 @@ TEST_F(CommandsTest, DeleteAllShownRecords) {
     Confirm("Weg");
     EXPECT_FALSE(DeleteAllShownCommand(port, settings, *set, &sender)); // no filter
     EXPECT_EQ(port.Texts()[0], "Error: The password is wrong, please try again.");
-    EXPECT_EQ(port.LastText(), "The filter criterion is empty.\nThis must be a mistake.\nYou don't want to delete all "
-                               "records!\nPlease, set a filter and try again.");
+    EXPECT_EQ(port.LastText(),
+              "The filter criterion is empty.\nThis must be a mistake.\nYou don't want to delete all "
+              "records!\nPlease, set a filter and try again.");
     EXPECT_EQ(Count(), 6);
 
     std::string text;

@@ -1,8 +1,8 @@
 // Definitions read back from the file, and changes to them that keep the data.
 #include "TestSupport.h"
-#include "db/CEngineError.h"
-#include "db/CForwardSet.h"
-#include "db/TableDefinitions.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/db/TableDefinitions.h"
 
 namespace nc::test {
 
@@ -53,7 +53,8 @@ TEST_F(DefinitionsTest, ReaderGivesBackWhatCreationWrote) {
 TEST_F(DefinitionsTest, RelationCanBeDeletedAndCreatedWithTheDataKept) {
     AddSpecimen(db, "Abrus", "Here");
     AddSpecimen(db, "Acacia", "There");
-    db.Execute("DELETE FROM [Collections] WHERE [SpeciesName]='Acacia'"); // the sequence must survive rebuilds
+    db.Execute(
+        "DELETE FROM [Collections] WHERE [SpeciesName]='Acacia'"); // the sequence must survive rebuilds
     DeleteRelation(db, "WorkNamesToCollections");
     EXPECT_TRUE(ReadRelations(db).empty());
     // Without the relation a record may name an unknown species...

@@ -1,5 +1,5 @@
 // The sparse cell table.
-#include "lists/CTableau.h"
+#include "core/lists/CTableau.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ TEST(CTableau, UnwrittenCellsHaveDefaultsAndRowMinusOneIsARow) {
     t.SetText(0, 0, "overwritten");
     // Keys run by row, then column.
     std::vector<std::string> order;
-    for (const auto& [key, text] : t.Texts()) order.push_back(text);
+    for (const auto& [key, text] : t.Texts())
+        order.push_back(text);
     EXPECT_EQ(order, (std::vector<std::string>{"Header", "overwritten", "b"}));
     t.Clear();
     EXPECT_EQ(t.GetText(-1, 0), "");

@@ -1,10 +1,10 @@
 #pragma once
 // The program's main window with a scripted port and an in-memory settings
 // store, as the GUI tests drive it.
-#include "app/CChildFrame.h"
-#include "app/CMainFrame.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "port/CScriptedInteractionNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "gui/app/CChildFrame.h"
+#include "gui/app/CMainFrame.h"
 
 #include <QCoreApplication>
 

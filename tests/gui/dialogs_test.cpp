@@ -1,16 +1,16 @@
 // The Qt dialogs fill their models from what the user typed and chose.
-#include "dialogs/CDialogFilterGeneral.h"
-#include "dialogs/CDialogsSortSearch.h"
-#include "dialogs/CErsetzenDialog.h"
+#include "gui/dialogs/CDialogFilterGeneral.h"
+#include "gui/dialogs/CDialogsSortSearch.h"
+#include "gui/dialogs/CErsetzenDialog.h"
+#include "gui/dialogs/CJumpDialog.h"
 #include "ui_CDialogFilterGeneral.h"
-#include "dialogs/CJumpDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QLineEdit>
 #include <QtTest>
 
 using namespace nc;
@@ -99,9 +99,11 @@ private slots:
         QCOMPARE(dialog.RowCount(), 2);
         auto* add = dialog.findChild<QPushButton*>(QStringLiteral("addField"));
         auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("removeField"));
-        for (int i = 0; i < 60; ++i) add->click();
+        for (int i = 0; i < 60; ++i)
+            add->click();
         QCOMPARE(dialog.RowCount(), 50); // a 51st row is not added
-        for (int i = 0; i < 60; ++i) remove->click();
+        for (int i = 0; i < 60; ++i)
+            remove->click();
         QCOMPARE(dialog.RowCount(), 1); // the first row stays
         add->click();
         dialog.accept();

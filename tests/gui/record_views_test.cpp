@@ -1,20 +1,20 @@
 // The record views in their windows: opening rules, the combined window, the
 // list's drawing, and the form's guard against moving away from unsaved edits.
-#include "app/CChildFrame.h"
-#include "app/CMainFrame.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CStartPanelFormViewNC.h"
-#include "db/CDatabase.h"
-#include "db/CStatement.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "port/CScriptedInteractionNC.h"
-#include "ui_CCollectionsFormView.h"
-#include "views/CCollectionsFormView.h"
-#include "views/CListViewNC.h"
-#include "views/RecordViewsNC.h"
-#include "filter/FilterFunctionsNC.h"
-#include "filter/SortSearchNC.h"
 #include "TestShellNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/SortSearchNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "gui/app/CChildFrame.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CStartPanelFormViewNC.h"
+#include "gui/views/CCollectionsFormView.h"
+#include "gui/views/CListViewNC.h"
+#include "gui/views/RecordViewsNC.h"
+#include "ui_CCollectionsFormView.h"
 
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -43,7 +43,8 @@ class RecordViewsTest : public QObject {
         db.Open(path);
         CTransaction tx(db);
         CStatement name(db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
-        CStatement rec(db, "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude]) VALUES (?1,?1,?2)");
+        CStatement rec(
+            db, "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude]) VALUES (?1,?1,?2)");
         for (int i = 1; i <= records; ++i) {
             const std::string n = "Species " + std::to_string(1000 + i);
             name.Reset();
@@ -146,7 +147,8 @@ private slots:
         auto* list = s.Find<CListViewNC>();
         s.port.dialogs.push_back([](CDialogModel& m) {
             auto& f = dynamic_cast<CFilterDialogModel&>(m);
-            f.group[0].field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") - f.fields.begin());
+            f.group[0].field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") -
+                                                f.fields.begin());
             f.group[0].criterion = "Species 101*;Species 1020:Species 1022";
             return true;
         });
@@ -171,7 +173,8 @@ private slots:
         auto* list = s.Find<CListViewNC>();
         s.port.dialogs.push_back([](CDialogModel& m) {
             auto& f = dynamic_cast<CSearchDialogModel&>(m);
-            f.field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") - f.fields.begin());
+            f.field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") -
+                                       f.fields.begin());
             f.text = "Species 102?";
             return true;
         });
@@ -218,7 +221,8 @@ private slots:
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
         const QImage after = list->viewport()->grab().toImage();
-        QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h + h / 2), list->palette().color(QPalette::Highlight));
+        QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h + h / 2),
+                 list->palette().color(QPalette::Highlight));
         QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h / 2), CListViewNC::MarkedOnly());
     }
 };

@@ -1,14 +1,14 @@
 // The program's shell driven as a user would: start-up, the File commands,
 // Reset settings, the start panel and help; questions answered by a script.
-#include "app/CChildFrame.h"
-#include "app/CHelpWindow.h"
-#include "app/CMainFrame.h"
-#include "app/CMemorySettingsStoreNC.h"
-#include "app/CStartPanelFormViewNC.h"
-#include "db/CDatabase.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "port/CScriptedInteractionNC.h"
 #include "TestShellNC.h"
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "gui/app/CChildFrame.h"
+#include "gui/app/CHelpWindow.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/app/CStartPanelFormViewNC.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -149,8 +149,9 @@ private slots:
         s.frame.StartUp();
         s.frame.FindStartPanel()->Document().m_collectionsChanged = true;
         QVERIFY(!s.frame.close());
-        QCOMPARE(s.port.LastText(),
-                 std::string("Changes are not saved.\nIf you click [OK], the actions goes back to the formula."));
+        QCOMPARE(
+            s.port.LastText(),
+            std::string("Changes are not saved.\nIf you click [OK], the actions goes back to the formula."));
         s.frame.FindStartPanel()->Document().m_collectionsChanged = false;
         QVERIFY(s.frame.close());
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A settings store held in memory: what the tests use in place of the user's file.
-#include "CSettingsStoreNC.h"
+#include "core/app/CSettingsStoreNC.h"
 
 #include <cstdlib>
 #include <map>

@@ -1,13 +1,14 @@
-#include "CNerivoCollectionsDoc.h"
+#include "core/app/CNerivoCollectionsDoc.h"
 
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <algorithm>
 
 namespace nc {
 
 CNerivoCollectionsDoc::~CNerivoCollectionsDoc() {
-    for (auto* v : m_views) v->m_document = nullptr;
+    for (auto* v : m_views)
+        v->m_document = nullptr;
     m_collections.Close();
     m_workNames.Close();
     m_db.Close();
@@ -26,7 +27,8 @@ void CNerivoCollectionsDoc::RemoveView(CViewNC* view) {
 void CNerivoCollectionsDoc::UpdateAllViews(CViewNC* sender, int code, const CZelle& hint) {
     const std::vector<CViewNC*> views = m_views;
     for (auto* v : views)
-        if (v != sender && std::find(m_views.begin(), m_views.end(), v) != m_views.end()) v->OnUpdate(sender, code, hint);
+        if (v != sender && std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+            v->OnUpdate(sender, code, hint);
 }
 
 CDatabase& CNerivoCollectionsDoc::Database(const std::string& path) {

@@ -2,10 +2,10 @@
 // The document of a group of data views: the record sets of the current
 // database (opened when the first view needs them), the flags of unsaved form
 // edits, and the views, which it tells about each other's changes.
-#include "CViewNC.h"
-#include "db/CCollectionsSet.h"
-#include "db/CDatabase.h"
-#include "db/CWorkNamesSetNC.h"
+#include "core/app/CViewNC.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CWorkNamesSetNC.h"
 
 #include <string>
 #include <vector>

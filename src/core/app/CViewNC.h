@@ -1,7 +1,7 @@
 #pragma once
 // What a document knows of a view: it can be told about changes (update notices)
 // and its window can be brought to the front.
-#include "CZelle.h"
+#include "core/app/CZelle.h"
 
 #include <string>
 

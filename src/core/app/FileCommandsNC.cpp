@@ -1,8 +1,8 @@
-#include "FileCommandsNC.h"
+#include "core/app/FileCommandsNC.h"
 
-#include "port/CUserInteractionNC.h"
-#include "db/BackupCopies.h"
-#include "db/DBStructureFunctionsNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <filesystem>
 
@@ -23,7 +23,8 @@ NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& pat
         }
         if (!MoveToBackup(port, path, result.backupName)) return result;
     }
-    result.outcome = CreateDatabase(port, path, true) ? NewDatabaseOutcome::Created : NewDatabaseOutcome::Failed;
+    result.outcome =
+        CreateDatabase(port, path, true) ? NewDatabaseOutcome::Created : NewDatabaseOutcome::Failed;
     return result;
 }
 

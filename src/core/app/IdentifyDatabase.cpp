@@ -1,12 +1,12 @@
-#include "IdentifyDatabase.h"
+#include "core/app/IdentifyDatabase.h"
 
-#include "port/CUserInteractionNC.h"
-#include "db/BackupCopies.h"
-#include "db/CDatabase.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "db/TextFunctions.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/TextFunctions.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <filesystem>
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kContactLines = "support@nerivolab.example\n"
                                       "data@nerivolab.example\n";
-
 
 } // namespace
 
@@ -45,7 +44,8 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
     }
     try {
         if (rs.IsEOF()) {
-            show("There is no record in table [Settings].\nThis is no known NerivoCollections database.\nSorry!");
+            show("There is no record in table [Settings].\nThis is no known NerivoCollections "
+                 "database.\nSorry!");
             return "unknown";
         }
         std::string product;
@@ -88,7 +88,8 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
         if (v == latest) return "current";
         if (v == "invalid") {
             show("Presumably, this is a NerivoCollection database but not of a valid version. "
-                 "If there is an update run of a NerivoCollection database which fails then the version is changed "
+                 "If there is an update run of a NerivoCollection database which fails then the version is "
+                 "changed "
                  "to 'invalid'. Please, look at a file like: '" +
                  FirstBackupFileName(path) + "'. This might be the backup of the last valid database.");
             return "unknown";
@@ -99,7 +100,8 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
                  "necessary to change the structure of tables or fields.\n"
                  "Your database is of version:\t" +
                  v + "\n" + "The latest version is:\t" + latest + "\n" +
-                 "Please open the same file with the menu item <Service tools>/<Update database structure> \r\n"
+                 "Please open the same file with the menu item <Service tools>/<Update database structure> "
+                 "\r\n"
                  "of the start panel and update the database.\n");
             return v;
         }

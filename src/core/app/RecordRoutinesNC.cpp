@@ -1,12 +1,12 @@
-#include "RecordRoutinesNC.h"
+#include "core/app/RecordRoutinesNC.h"
 
-#include "CNerivoCollectionsDoc.h"
-#include "CSettingsStoreNC.h"
-#include "db/CCollectionsSet.h"
-#include "db/CEngineError.h"
-#include "db/CForwardSet.h"
-#include "db/RecordSetTermsNC.h"
-#include "db/TextFunctions.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/db/TextFunctions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,8 +29,8 @@ bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecord
     return true;
 }
 
-bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask, CNerivoCollectionsDoc& doc,
-                    CViewNC* sender, CRecordSet& set, int64_t& bookmark) {
+bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask,
+                    CNerivoCollectionsDoc& doc, CViewNC* sender, CRecordSet& set, int64_t& bookmark) {
     const std::string section = SetClassName(set);
     int distance = settings.GetInt(section, "Jump", 0);
     if (ask) {
@@ -72,7 +72,8 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
         model.newIndex = indexOf(newName);
         if (!port.RunDialog(model)) return false;
         auto at = [&](int i) {
-            return i >= 0 && i < static_cast<int>(model.names.size()) ? model.names[static_cast<size_t>(i)] : "";
+            return i >= 0 && i < static_cast<int>(model.names.size()) ? model.names[static_cast<size_t>(i)]
+                                                                      : "";
         };
         oldName = at(model.oldIndex);
         newName = at(model.newIndex);

@@ -1,7 +1,7 @@
 #pragma once
 // Routines the record views call: moving by a number of records, the jump by a
 // stored distance, and replacing a work name in every Collections record.
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <climits>
 #include <cstdint>
@@ -25,24 +25,27 @@ bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecord
 // The jump dialog: one edit field holding the distance.
 struct CJumpDialogModel : CDialogModel {
     std::string title = "Jump to a distant record";
-    std::string information = "Sometimes you want to go to a record quite a distance from those of the current "
-                              "record. In such a case you can estimate the distance and make a jump in that "
-                              "direction. You can repeat the jump by pressing the key-combination 'Ctrl F3'.";
-    std::string prompt = "Type in any positiv number to get a record ahead or a negativ number to get a record "
-                         "back and click [OK]";
+    std::string information =
+        "Sometimes you want to go to a record quite a distance from those of the current "
+        "record. In such a case you can estimate the distance and make a jump in that "
+        "direction. You can repeat the jump by pressing the key-combination 'Ctrl F3'.";
+    std::string prompt =
+        "Type in any positiv number to get a record ahead or a negativ number to get a record "
+        "back and click [OK]";
     std::string distance;
 };
 
 // With ask the dialog offers the stored distance and stores what was typed; without it
 // (Repeat jump) the stored distance is used. The other views hear notice -9.
-bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask, CNerivoCollectionsDoc& doc,
-                    CViewNC* sender, CRecordSet& set, int64_t& bookmark);
+bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask,
+                    CNerivoCollectionsDoc& doc, CViewNC* sender, CRecordSet& set, int64_t& bookmark);
 
 // The replace dialog: two lists of every work name.
 struct CErsetzenDialogModel : CDialogModel {
     std::string title = "Replace the code of a species name";
-    std::string information = "In all records of all tables in the database the first text will be replaced by "
-                              "the second text.";
+    std::string information =
+        "In all records of all tables in the database the first text will be replaced by "
+        "the second text.";
     std::vector<std::string> names;
     int oldIndex = -1; // selection in "Replace this text"
     int newIndex = -1; // selection in "by this text"

@@ -1,10 +1,10 @@
-#include "ShellCommandsNC.h"
+#include "core/app/ShellCommandsNC.h"
 
-#include "CSettingsStoreNC.h"
-#include "FileCommandsNC.h"
-#include "IdentifyDatabase.h"
-#include "db/BackupCopies.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/app/FileCommandsNC.h"
+#include "core/app/IdentifyDatabase.h"
+#include "core/db/BackupCopies.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <filesystem>
 #include <fstream>
@@ -88,10 +88,11 @@ bool FileSaveAsCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CAp
 }
 
 void ResetSettingsCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app) {
-    const Answer a = port.Ask("This function resets all user settings in the windows registry\n"
-                              "(path of database file, filters, sort criterions, window sizes and positions etc.)\n\n"
-                              "Are you sure you want to do this now?",
-                              "Reset settings", Buttons::YesNo, MessageIcon::Question);
+    const Answer a =
+        port.Ask("This function resets all user settings in the windows registry\n"
+                 "(path of database file, filters, sort criterions, window sizes and positions etc.)\n\n"
+                 "Are you sure you want to do this now?",
+                 "Reset settings", Buttons::YesNo, MessageIcon::Question);
     if (a == Answer::Yes) {
         try {
             settings.DeleteAll();

@@ -1,6 +1,6 @@
-#include "BackupCopies.h"
+#include "core/db/BackupCopies.h"
 
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <cerrno>
 #include <chrono>
@@ -50,8 +50,8 @@ std::string BackupDatabase(const std::string& source, const std::string& target)
         rc = sqlite3_backup_step(b, 1024);
         if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (rc == SQLITE_OK || ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
-                                 std::chrono::steady_clock::now() < deadline));
+    } while (rc == SQLITE_OK ||
+             ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline));
     sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE) return sqlite3_errstr(rc);
     return {};
@@ -83,51 +83,79 @@ std::string TemporarySibling(const std::string& target) {
 
 std::string FileErrorText(FileErrorCause cause) {
     switch (cause) {
-    case FileErrorCause::None: return "no error";
-    case FileErrorCause::FileNotFound: return "file not found";
-    case FileErrorCause::BadPath: return "bad path";
-    case FileErrorCause::TooManyOpenFiles: return "to many open files";
-    case FileErrorCause::AccessDenied: return "access dinied";
-    case FileErrorCause::InvalidFile: return "invalid file";
-    case FileErrorCause::RemoveCurrentDir: return "removeCurrentDir";
-    case FileErrorCause::DirectoryFull: return "directoryFull";
-    case FileErrorCause::BadSeek: return "badSeek";
-    case FileErrorCause::HardIO: return "hardIO";
-    case FileErrorCause::SharingViolation: return "sharingViolation";
-    case FileErrorCause::LockViolation: return "lockViolation";
-    case FileErrorCause::DiskFull: return "diskFull";
-    case FileErrorCause::EndOfFile: return "endOfFile";
-    case FileErrorCause::Generic: break;
+    case FileErrorCause::None:
+        return "no error";
+    case FileErrorCause::FileNotFound:
+        return "file not found";
+    case FileErrorCause::BadPath:
+        return "bad path";
+    case FileErrorCause::TooManyOpenFiles:
+        return "to many open files";
+    case FileErrorCause::AccessDenied:
+        return "access dinied";
+    case FileErrorCause::InvalidFile:
+        return "invalid file";
+    case FileErrorCause::RemoveCurrentDir:
+        return "removeCurrentDir";
+    case FileErrorCause::DirectoryFull:
+        return "directoryFull";
+    case FileErrorCause::BadSeek:
+        return "badSeek";
+    case FileErrorCause::HardIO:
+        return "hardIO";
+    case FileErrorCause::SharingViolation:
+        return "sharingViolation";
+    case FileErrorCause::LockViolation:
+        return "lockViolation";
+    case FileErrorCause::DiskFull:
+        return "diskFull";
+    case FileErrorCause::EndOfFile:
+        return "endOfFile";
+    case FileErrorCause::Generic:
+        break;
     }
     return "unknown error";
 }
 
 FileErrorCause FileErrorCauseFromErrno(int err) {
     switch (err) {
-    case 0: return FileErrorCause::None;
-    case ENOENT: return FileErrorCause::FileNotFound;
+    case 0:
+        return FileErrorCause::None;
+    case ENOENT:
+        return FileErrorCause::FileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-    case EINVAL: return FileErrorCause::BadPath;
+    case EINVAL:
+        return FileErrorCause::BadPath;
     case EMFILE:
-    case ENFILE: return FileErrorCause::TooManyOpenFiles;
+    case ENFILE:
+        return FileErrorCause::TooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return FileErrorCause::AccessDenied;
-    case EBADF: return FileErrorCause::InvalidFile;
-    case EMLINK: return FileErrorCause::DirectoryFull;
-    case ESPIPE: return FileErrorCause::BadSeek;
-    case EIO: return FileErrorCause::HardIO;
+    case EISDIR:
+        return FileErrorCause::AccessDenied;
+    case EBADF:
+        return FileErrorCause::InvalidFile;
+    case EMLINK:
+        return FileErrorCause::DirectoryFull;
+    case ESPIPE:
+        return FileErrorCause::BadSeek;
+    case EIO:
+        return FileErrorCause::HardIO;
     case EBUSY:
-    case ETXTBSY: return FileErrorCause::SharingViolation;
+    case ETXTBSY:
+        return FileErrorCause::SharingViolation;
     case EDEADLK:
-    case ENOLCK: return FileErrorCause::LockViolation;
+    case ENOLCK:
+        return FileErrorCause::LockViolation;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return FileErrorCause::DiskFull;
-    default: return FileErrorCause::Generic;
+    case EFBIG:
+        return FileErrorCause::DiskFull;
+    default:
+        return FileErrorCause::Generic;
     }
 }
 

@@ -10,8 +10,21 @@ namespace nc {
 class CUserInteractionNC;
 
 enum class FileErrorCause {
-    None, Generic, FileNotFound, BadPath, TooManyOpenFiles, AccessDenied, InvalidFile, RemoveCurrentDir,
-    DirectoryFull, BadSeek, HardIO, SharingViolation, LockViolation, DiskFull, EndOfFile
+    None,
+    Generic,
+    FileNotFound,
+    BadPath,
+    TooManyOpenFiles,
+    AccessDenied,
+    InvalidFile,
+    RemoveCurrentDir,
+    DirectoryFull,
+    BadSeek,
+    HardIO,
+    SharingViolation,
+    LockViolation,
+    DiskFull,
+    EndOfFile
 };
 
 // The text shown for a cause ("file not found", "access dinied", ...).

@@ -1,10 +1,12 @@
-#include "CBoundRecordSet.h"
+#include "core/db/CBoundRecordSet.h"
 
-#include "CEngineError.h"
+#include "core/db/CEngineError.h"
 
 namespace nc {
 
-void CBoundRecordSet::Bind(const std::string& field, Target member) { m_bindings.push_back({field, member, -1, {}}); }
+void CBoundRecordSet::Bind(const std::string& field, Target member) {
+    m_bindings.push_back({field, member, -1, {}});
+}
 
 CVariant CBoundRecordSet::MemberValue(const Target& t) const {
     struct Visitor {
@@ -56,8 +58,8 @@ void CBoundRecordSet::OnBeforeUpdate() {
         if (FieldDirty(b.index)) continue;
         // An empty text where the field takes none is left to the field's default ("unknown").
         const CFieldInfo& info = GetFieldInfo(b.index);
-        if (m_afterAddNew && now.Kind() == VariantKind::Text && now.AsText().empty() && !info.allowZeroLength &&
-            !info.defaultValue.empty())
+        if (m_afterAddNew && now.Kind() == VariantKind::Text && now.AsText().empty() &&
+            !info.allowZeroLength && !info.defaultValue.empty())
             continue;
         if (m_afterAddNew ? !autoNumber : !(now == b.loaded)) SetFieldValue(b.index, now);
     }

@@ -1,7 +1,7 @@
 #pragma once
 // A record set whose fields are bound to typed members: the members show the
 // current record after every move, and Update writes the members that changed.
-#include "CRecordSet.h"
+#include "core/db/CRecordSet.h"
 
 #include <cstdint>
 #include <string>
@@ -33,8 +33,8 @@ private:
     struct Binding {
         std::string field;
         Target member;
-        int index = -1;       // field index in the open set
-        CVariant loaded;      // value the member was loaded with, to see what changed
+        int index = -1;  // field index in the open set
+        CVariant loaded; // value the member was loaded with, to see what changed
     };
     std::vector<Binding> m_bindings;
     bool m_afterAddNew = false;

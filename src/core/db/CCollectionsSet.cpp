@@ -1,4 +1,4 @@
-#include "CCollectionsSet.h"
+#include "core/db/CCollectionsSet.h"
 
 namespace nc {
 

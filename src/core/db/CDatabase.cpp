@@ -1,8 +1,8 @@
-#include "CDatabase.h"
+#include "core/db/CDatabase.h"
 
-#include "CEngineError.h"
-#include "CStatement.h"
-#include "EngineDialect.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CStatement.h"
+#include "core/db/EngineDialect.h"
 
 #include <filesystem>
 #include <sqlite3.h>
@@ -11,7 +11,9 @@ namespace nc {
 
 namespace {
 
-bool Contains(const std::string& hay, const char* needle) { return hay.find(needle) != std::string::npos; }
+bool Contains(const std::string& hay, const char* needle) {
+    return hay.find(needle) != std::string::npos;
+}
 
 } // namespace
 
@@ -50,8 +52,8 @@ int EngineErrorNumber(int sqliteCode, const std::string& message) {
     if (Contains(message, "no such column") || Contains(message, "no such function"))
         return EngineErrorNo::UnknownName;
     if (Contains(message, "no such table")) return EngineErrorNo::UnknownTable;
-    if (Contains(message, "too large") || Contains(message, "too many") || Contains(message, "stack overflow") ||
-        Contains(message, "too complex"))
+    if (Contains(message, "too large") || Contains(message, "too many") ||
+        Contains(message, "stack overflow") || Contains(message, "too complex"))
         return EngineErrorNo::TooComplex;
     if (Contains(message, "syntax error") || Contains(message, "incomplete input") ||
         Contains(message, "unrecognized token"))
@@ -59,7 +61,9 @@ int EngineErrorNumber(int sqliteCode, const std::string& message) {
     return EngineErrorNo::Generic;
 }
 
-CDatabase::~CDatabase() { Close(); }
+CDatabase::~CDatabase() {
+    Close();
+}
 
 void CDatabase::Raise(int rc) const {
     std::string msg = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
@@ -144,10 +148,16 @@ int CDatabase::Execute(const std::string& sql, bool failOnError) {
     }
 }
 
-int CDatabase::RecordsAffected() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int CDatabase::RecordsAffected() const {
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
 
-int64_t CDatabase::LastInsertRowid() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+int64_t CDatabase::LastInsertRowid() const {
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-bool CDatabase::InTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+bool CDatabase::InTransaction() const {
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
 
 } // namespace nc

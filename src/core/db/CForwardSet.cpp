@@ -1,9 +1,9 @@
-#include "CForwardSet.h"
+#include "core/db/CForwardSet.h"
 
-#include "CEngineError.h"
-#include "CRecordSet.h"
-#include "TableDefinitions.h"
-#include "TextFunctions.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/TableDefinitions.h"
+#include "core/db/TextFunctions.h"
 
 #include <strings.h>
 
@@ -46,7 +46,8 @@ CVariant CForwardSet::GetFieldValue(const std::string& name) const {
     const std::string n = StripBrackets(name);
     for (int i = 0; i < GetFieldCount(); ++i)
         if (strcasecmp(m_names[static_cast<size_t>(i)].c_str(), n.c_str()) == 0) return GetFieldValue(i);
-    throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + name + "'.");
+    throw CEngineError(EngineErrorNo::ItemNotFound,
+                       "Item not found in this collection: field '" + name + "'.");
 }
 
 } // namespace nc

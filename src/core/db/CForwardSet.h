@@ -2,8 +2,8 @@
 // A read-only, forward-only record set over any SELECT: lists, GROUP BY
 // queries, several tables. Values come as variants typed by the columns'
 // declared types where SQLite knows them.
-#include "CStatement.h"
-#include "CVariant.h"
+#include "core/db/CStatement.h"
+#include "core/db/CVariant.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "CRecordSet.h"
+#include "core/db/CRecordSet.h"
 
-#include "CDatabase.h"
-#include "CEngineError.h"
-#include "TextFunctions.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/TextFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,19 +16,19 @@ namespace nc {
 
 namespace {
 
-
-
 [[noreturn]] void ConversionError(const std::string& field) {
     throw CEngineError(EngineErrorNo::Conversion, "Data type conversion error (field '" + field + "').");
 }
 
 bool ParseNumber(const std::string& text, double& out) {
     const char* s = text.c_str();
-    while (*s == ' ') ++s;
+    while (*s == ' ')
+        ++s;
     if (!*s) return false;
     char* end = nullptr;
     out = std::strtod(s, &end);
-    while (end && *end == ' ') ++end;
+    while (end && *end == ' ')
+        ++end;
     return end && *end == '\0' && std::isfinite(out);
 }
 
@@ -67,9 +67,12 @@ CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
         }
         d = std::nearbyint(d);
         const double lo = f.type == FieldType::Byte ? 0 : f.type == FieldType::Integer ? -32768.0 : INT32_MIN;
-        const double hi = f.type == FieldType::Byte ? 255 : f.type == FieldType::Integer ? 32767.0 : INT32_MAX;
+        const double hi = f.type == FieldType::Byte      ? 255
+                          : f.type == FieldType::Integer ? 32767.0
+                                                         : INT32_MAX;
         if (d < lo || d > hi)
-            throw CEngineError(EngineErrorNo::Conversion, "Overflow: the value does not fit the field '" + f.name + "'.");
+            throw CEngineError(EngineErrorNo::Conversion,
+                               "Overflow: the value does not fit the field '" + f.name + "'.");
         if (f.type == FieldType::Integer) return CVariant::FromInteger(static_cast<int16_t>(d));
         return CVariant::FromLong(static_cast<int32_t>(d));
     }
@@ -82,7 +85,8 @@ CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
         } else {
             d = v.AsDouble();
         }
-        return f.type == FieldType::Single ? CVariant::FromSingle(static_cast<float>(d)) : CVariant::FromDouble(d);
+        return f.type == FieldType::Single ? CVariant::FromSingle(static_cast<float>(d))
+                                           : CVariant::FromDouble(d);
     }
     case FieldType::Text:
     case FieldType::Memo:
@@ -147,7 +151,8 @@ CVariant VariantFromColumn(const CStatement& st, int col, int fieldType) {
 
 void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
     Close();
-    static const std::regex selectAll(R"(^\s*SELECT\s+\*\s+FROM\s+(\S+|\[[^\]]+\])\s*;?\s*$)", std::regex::icase);
+    static const std::regex selectAll(R"(^\s*SELECT\s+\*\s+FROM\s+(\S+|\[[^\]]+\])\s*;?\s*$)",
+                                      std::regex::icase);
     std::smatch m;
     std::string table = source;
     if (std::regex_match(source, m, selectAll)) table = m[1].str();
@@ -251,7 +256,8 @@ void SortKeys(std::vector<int64_t>& keys) {
 void CRecordSet::ReadKeyset() {
     CStatement st(*m_db, KeysetSql());
     std::vector<int64_t> keys;
-    while (st.Step()) keys.push_back(st.ColumnInt(0));
+    while (st.Step())
+        keys.push_back(st.ColumnInt(0));
     // Without a sort the records come in the table's own order (the order they were
     // entered), whichever index SQLite chose to read the keys from.
     if (m_sort.empty()) SortKeys(keys);
@@ -270,7 +276,8 @@ void CRecordSet::RequireOpen() const {
 void CRecordSet::RequireCurrent() const {
     RequireOpen();
     if (IsBOF() || IsEOF()) throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
-    if (m_deleted[static_cast<size_t>(m_pos)]) throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
+    if (m_deleted[static_cast<size_t>(m_pos)])
+        throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
 }
 
 void CRecordSet::RequireWritable() const {
@@ -282,13 +289,20 @@ void CRecordSet::Drop() {
     // The buffers stay allocated: loops edit record after record.
     if (m_editMode == EditMode::None) return;
     m_editMode = EditMode::None;
-    for (int i : m_dirtyList) m_dirty[static_cast<size_t>(i)] = false;
+    for (int i : m_dirtyList)
+        m_dirty[static_cast<size_t>(i)] = false;
     m_dirtyList.clear();
 }
 
-bool CRecordSet::IsBOF() const { return m_keys.empty() || m_pos < 0; }
-bool CRecordSet::IsEOF() const { return m_keys.empty() || m_pos >= static_cast<int64_t>(m_keys.size()); }
-bool CRecordSet::IsDeleted() const { return !IsBOF() && !IsEOF() && m_deleted[static_cast<size_t>(m_pos)]; }
+bool CRecordSet::IsBOF() const {
+    return m_keys.empty() || m_pos < 0;
+}
+bool CRecordSet::IsEOF() const {
+    return m_keys.empty() || m_pos >= static_cast<int64_t>(m_keys.size());
+}
+bool CRecordSet::IsDeleted() const {
+    return !IsBOF() && !IsEOF() && m_deleted[static_cast<size_t>(m_pos)];
+}
 
 void CRecordSet::Step(int64_t from, int64_t rows) {
     m_rowValid = false; // a record is read afresh whenever it becomes current
@@ -322,8 +336,12 @@ void CRecordSet::MoveLast() {
     Step(static_cast<int64_t>(m_keys.size()), -1);
 }
 
-void CRecordSet::MoveNext() { Move(1); }
-void CRecordSet::MovePrev() { Move(-1); }
+void CRecordSet::MoveNext() {
+    Move(1);
+}
+void CRecordSet::MovePrev() {
+    Move(-1);
+}
 
 void CRecordSet::Move(int64_t rows) {
     RequireOpen();
@@ -340,7 +358,8 @@ int64_t CRecordSet::GetAbsolutePosition() const {
     if (IsBOF() || IsEOF()) return -1;
     int64_t deletedBefore = 0;
     if (m_liveCount != static_cast<int64_t>(m_keys.size()))
-        for (int64_t i = 0; i < m_pos; ++i) deletedBefore += m_deleted[static_cast<size_t>(i)] ? 1 : 0;
+        for (int64_t i = 0; i < m_pos; ++i)
+            deletedBefore += m_deleted[static_cast<size_t>(i)] ? 1 : 0;
     return m_pos - deletedBefore;
 }
 
@@ -371,8 +390,10 @@ int64_t CRecordSet::IndexOfKey(int64_t key) const {
     const int64_t start = std::clamp<int64_t>(m_pos, 0, size);
     for (int64_t d = 0; d < size; ++d) {
         const int64_t up = start + d, down = start - d - 1;
-        if (up < size && m_keys[static_cast<size_t>(up)] == key && !m_deleted[static_cast<size_t>(up)]) return up;
-        if (down >= 0 && m_keys[static_cast<size_t>(down)] == key && !m_deleted[static_cast<size_t>(down)]) return down;
+        if (up < size && m_keys[static_cast<size_t>(up)] == key && !m_deleted[static_cast<size_t>(up)])
+            return up;
+        if (down >= 0 && m_keys[static_cast<size_t>(down)] == key && !m_deleted[static_cast<size_t>(down)])
+            return down;
         if (up >= size && down < 0) break;
     }
     return -1;
@@ -391,7 +412,8 @@ void CRecordSet::SetBookmark(int64_t bookmark) {
 std::vector<int64_t> CRecordSet::MatchingKeys(const std::string& criterion) const {
     CStatement st(*m_db, "SELECT rowid FROM " + Bracket(m_table) + " WHERE (" + criterion + ")");
     std::vector<int64_t> keys;
-    while (st.Step()) keys.push_back(st.ColumnInt(0));
+    while (st.Step())
+        keys.push_back(st.ColumnInt(0));
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -414,11 +436,15 @@ bool CRecordSet::FindFrom(const std::string& criterion, int64_t start, int direc
     return false;
 }
 
-bool CRecordSet::FindFirst(const std::string& criterion) { return FindFrom(criterion, 0, 1); }
+bool CRecordSet::FindFirst(const std::string& criterion) {
+    return FindFrom(criterion, 0, 1);
+}
 bool CRecordSet::FindLast(const std::string& criterion) {
     return FindFrom(criterion, static_cast<int64_t>(m_keys.size()) - 1, -1);
 }
-bool CRecordSet::FindNext(const std::string& criterion) { return FindFrom(criterion, std::max<int64_t>(m_pos + 1, 0), 1); }
+bool CRecordSet::FindNext(const std::string& criterion) {
+    return FindFrom(criterion, std::max<int64_t>(m_pos + 1, 0), 1);
+}
 bool CRecordSet::FindPrev(const std::string& criterion) {
     return FindFrom(criterion, std::min<int64_t>(m_pos, static_cast<int64_t>(m_keys.size())) - 1, -1);
 }
@@ -449,7 +475,8 @@ void CRecordSet::FetchRow(int64_t key, std::vector<CVariant>& out) const {
         throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
     }
     out.resize(m_fields.size());
-    for (size_t i = 0; i < m_fields.size(); ++i) out[i] = VariantFromColumn(m_fetch, static_cast<int>(i), m_fields[i].type);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        out[i] = VariantFromColumn(m_fetch, static_cast<int>(i), m_fields[i].type);
     m_fetch.Reset();
 }
 
@@ -470,7 +497,8 @@ const CFieldInfo& CRecordSet::GetFieldInfo(int index) const {
 int CRecordSet::FieldIndex(const std::string& name) const {
     auto it = m_fieldIndex.find(Upper(StripBrackets(name)));
     if (it == m_fieldIndex.end())
-        throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + name + "'.");
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: field '" + name + "'.");
     return it->second;
 }
 
@@ -516,7 +544,8 @@ void CRecordSet::AddNew() {
     RequireWritable();
     Drop();
     m_editMode = EditMode::AddNew;
-    for (size_t i = 0; i < m_fields.size(); ++i) m_buffer[i] = DefaultValue(m_fields[i]);
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        m_buffer[i] = DefaultValue(m_fields[i]);
     OnAddNew();
 }
 
@@ -548,8 +577,9 @@ void CRecordSet::Update() {
                 params += (n ? ",?" : "?") + std::to_string(n + 1);
                 ++n;
             }
-        const std::string sql = n ? "INSERT INTO " + Bracket(m_table) + " (" + cols + ") VALUES (" + params + ")"
-                                  : "INSERT INTO " + Bracket(m_table) + " DEFAULT VALUES";
+        const std::string sql =
+            n ? "INSERT INTO " + Bracket(m_table) + " (" + cols + ") VALUES (" + params + ")"
+              : "INSERT INTO " + Bracket(m_table) + " DEFAULT VALUES";
         CStatement st(*m_db, sql);
         n = 0;
         for (size_t i = 0; i < m_fields.size(); ++i)

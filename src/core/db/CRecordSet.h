@@ -4,9 +4,9 @@
 // are read only when it becomes current. Bookmark = rowid, absolute position =
 // index in the keyset. Records added through the set stay in it until the next
 // requery; deleted ones are skipped by every move.
-#include "CStatement.h"
-#include "CVariant.h"
-#include "TableDefinitions.h"
+#include "core/db/CStatement.h"
+#include "core/db/CVariant.h"
+#include "core/db/TableDefinitions.h"
 
 #include <cstdint>
 #include <string>
@@ -97,7 +97,9 @@ public:
     CVariant GetFieldValue(const std::string& name) const { return GetFieldValue(FieldIndex(name)); }
     // Values are converted to the field's type here; a value that does not fit raises 3421.
     void SetFieldValue(int index, const CVariant& value);
-    void SetFieldValue(const std::string& name, const CVariant& value) { SetFieldValue(FieldIndex(name), value); }
+    void SetFieldValue(const std::string& name, const CVariant& value) {
+        SetFieldValue(FieldIndex(name), value);
+    }
     void SetFieldValueText(const std::string& name, const std::string& text);
     void SetFieldNull(const std::string& name) { SetFieldValue(FieldIndex(name), CVariant::Null()); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The record set of the table Settings (identification rows of the file).
-#include "CBoundRecordSet.h"
+#include "core/db/CBoundRecordSet.h"
 
 namespace nc {
 

@@ -1,7 +1,7 @@
-#include "CStatement.h"
+#include "core/db/CStatement.h"
 
-#include "CDatabase.h"
-#include "CEngineError.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -17,7 +17,8 @@ bool OnlyTrailingNoise(const char* tail) {
         if (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ';') {
             ++p;
         } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n') ++p;
+            while (*p && *p != '\n')
+                ++p;
         } else if (p[0] == '/' && p[1] == '*') {
             const char* end = std::strstr(p + 2, "*/");
             if (!end) return true; // an unterminated comment is still only a comment
@@ -36,7 +37,8 @@ CStatement::CStatement(const CDatabase& db, const std::string& sql) : m_db(&db) 
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db.Handle(), sql.c_str(), static_cast<int>(sql.size()) + 1, &m_stmt, &tail);
     if (rc != SQLITE_OK) db.Raise(rc);
-    if (!m_stmt) throw CEngineError(EngineErrorNo::SyntaxError, "Invalid SQL statement: the text holds no statement.");
+    if (!m_stmt)
+        throw CEngineError(EngineErrorNo::SyntaxError, "Invalid SQL statement: the text holds no statement.");
     if (tail && !OnlyTrailingNoise(tail)) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -78,9 +80,15 @@ void CStatement::Reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-void CStatement::BindNull(int index) { sqlite3_bind_null(m_stmt, index); }
-void CStatement::BindInt(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
-void CStatement::BindDouble(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+void CStatement::BindNull(int index) {
+    sqlite3_bind_null(m_stmt, index);
+}
+void CStatement::BindInt(int index, int64_t value) {
+    sqlite3_bind_int64(m_stmt, index, value);
+}
+void CStatement::BindDouble(int index, double value) {
+    sqlite3_bind_double(m_stmt, index, value);
+}
 void CStatement::BindText(int index, const std::string& value) {
     sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
 }
@@ -110,7 +118,9 @@ void CStatement::BindVariant(int index, const CVariant& v) {
     }
 }
 
-int CStatement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+int CStatement::ColumnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
 std::string CStatement::ColumnName(int col) const {
     const char* n = sqlite3_column_name(m_stmt, col);
     return n ? n : "";
@@ -119,16 +129,27 @@ std::string CStatement::ColumnDeclType(int col) const {
     const char* n = sqlite3_column_decltype(m_stmt, col);
     return n ? n : "";
 }
-bool CStatement::ColumnIsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
-int64_t CStatement::ColumnInt(int col) const { return sqlite3_column_int64(m_stmt, col); }
-double CStatement::ColumnDouble(int col) const { return sqlite3_column_double(m_stmt, col); }
+bool CStatement::ColumnIsNull(int col) const {
+    return sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
+int64_t CStatement::ColumnInt(int col) const {
+    return sqlite3_column_int64(m_stmt, col);
+}
+double CStatement::ColumnDouble(int col) const {
+    return sqlite3_column_double(m_stmt, col);
+}
 std::string CStatement::ColumnText(int col) const {
     const unsigned char* t = sqlite3_column_text(m_stmt, col);
     if (!t) return {};
-    return std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)));
+    return std::string(reinterpret_cast<const char*>(t),
+                       static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)));
 }
-int CStatement::ColumnStorageClass(int col) const { return sqlite3_column_type(m_stmt, col); }
-bool CStatement::IsReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+int CStatement::ColumnStorageClass(int col) const {
+    return sqlite3_column_type(m_stmt, col);
+}
+bool CStatement::IsReadOnly() const {
+    return sqlite3_stmt_readonly(m_stmt) != 0;
+}
 
 CTransaction::CTransaction(CDatabase& db, bool immediate) : m_db(db) {
     m_nested = db.InTransaction();

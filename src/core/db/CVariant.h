@@ -7,20 +7,72 @@
 
 namespace nc {
 
-enum class VariantKind { Empty, Null, Boolean, Integer, Long, Single, Double, Text, Date, Currency, Byte, Binary };
+enum class VariantKind {
+    Empty,
+    Null,
+    Boolean,
+    Integer,
+    Long,
+    Single,
+    Double,
+    Text,
+    Date,
+    Currency,
+    Byte,
+    Binary
+};
 
 class CVariant {
 public:
     CVariant() = default;
-    static CVariant Null() { CVariant v; v.m_kind = VariantKind::Null; return v; }
-    static CVariant FromBool(bool b) { CVariant v; v.m_kind = VariantKind::Boolean; v.m_int = b ? 1 : 0; return v; }
-    static CVariant FromInteger(int16_t i) { CVariant v; v.m_kind = VariantKind::Integer; v.m_int = i; return v; }
-    static CVariant FromLong(int32_t i) { CVariant v; v.m_kind = VariantKind::Long; v.m_int = i; return v; }
-    static CVariant FromSingle(float d) { CVariant v; v.m_kind = VariantKind::Single; v.m_real = d; return v; }
-    static CVariant FromDouble(double d) { CVariant v; v.m_kind = VariantKind::Double; v.m_real = d; return v; }
-    static CVariant FromText(std::string s) { CVariant v; v.m_kind = VariantKind::Text; v.m_text = std::move(s); return v; }
+    static CVariant Null() {
+        CVariant v;
+        v.m_kind = VariantKind::Null;
+        return v;
+    }
+    static CVariant FromBool(bool b) {
+        CVariant v;
+        v.m_kind = VariantKind::Boolean;
+        v.m_int = b ? 1 : 0;
+        return v;
+    }
+    static CVariant FromInteger(int16_t i) {
+        CVariant v;
+        v.m_kind = VariantKind::Integer;
+        v.m_int = i;
+        return v;
+    }
+    static CVariant FromLong(int32_t i) {
+        CVariant v;
+        v.m_kind = VariantKind::Long;
+        v.m_int = i;
+        return v;
+    }
+    static CVariant FromSingle(float d) {
+        CVariant v;
+        v.m_kind = VariantKind::Single;
+        v.m_real = d;
+        return v;
+    }
+    static CVariant FromDouble(double d) {
+        CVariant v;
+        v.m_kind = VariantKind::Double;
+        v.m_real = d;
+        return v;
+    }
+    static CVariant FromText(std::string s) {
+        CVariant v;
+        v.m_kind = VariantKind::Text;
+        v.m_text = std::move(s);
+        return v;
+    }
     // Kinds the program does not work with but may meet in a foreign file.
-    static CVariant Other(VariantKind kind, std::string raw) { CVariant v; v.m_kind = kind; v.m_text = std::move(raw); return v; }
+    static CVariant Other(VariantKind kind, std::string raw) {
+        CVariant v;
+        v.m_kind = kind;
+        v.m_text = std::move(raw);
+        return v;
+    }
 
     VariantKind Kind() const { return m_kind; }
     bool IsNull() const { return m_kind == VariantKind::Null || m_kind == VariantKind::Empty; }

@@ -1,4 +1,4 @@
-#include "CWorkNamesSetNC.h"
+#include "core/db/CWorkNamesSetNC.h"
 
 namespace nc {
 

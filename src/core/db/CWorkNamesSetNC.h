@@ -1,6 +1,6 @@
 #pragma once
 // The record set of the table WorkNames, its fields bound to members.
-#include "CBoundRecordSet.h"
+#include "core/db/CBoundRecordSet.h"
 
 namespace nc {
 

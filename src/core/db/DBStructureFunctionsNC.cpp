@@ -1,9 +1,9 @@
-#include "DBStructureFunctionsNC.h"
+#include "core/db/DBStructureFunctionsNC.h"
 
-#include "CDatabase.h"
-#include "CEngineError.h"
-#include "CRecordSet.h"
-#include "port/CUserInteractionNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/port/CUserInteractionNC.h"
 
 namespace nc {
 
@@ -62,7 +62,8 @@ const Row kWorkNames[] = {
     {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
     {"Name", "Name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", 12},
     {"Selection", "Selection", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 12},
-    {"PicklistSpecies", "Picklist(Collections)", FieldType::Boolean, 1, Fixed, false, false, "TRUE", 40, "", 11},
+    {"PicklistSpecies", "Picklist(Collections)", FieldType::Boolean, 1, Fixed, false, false, "TRUE", 40, "",
+     11},
     {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
     {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
 };
@@ -104,7 +105,17 @@ bool Selected(int kind, const CFieldDescriptor& d) {
 
 bool KnownKind(int kind) {
     switch (kind) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 10: case 11: case 12: case 15: case 17:
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 11:
+    case 12:
+    case 15:
+    case 17:
         return true;
     default:
         return false;
@@ -113,13 +124,17 @@ bool KnownKind(int kind) {
 
 } // namespace
 
-std::vector<std::string> TableNames() { return {"Collections", "WorkNames", "Settings"}; }
+std::vector<std::string> TableNames() {
+    return {"Collections", "WorkNames", "Settings"};
+}
 
 int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kind,
                      std::vector<CFieldDescriptor>& out) {
     std::string t = table;
-    if (t == "CCollectionsSet") t = "Collections";
-    else if (t == "CWorkNamesSetNC") t = "WorkNames";
+    if (t == "CCollectionsSet")
+        t = "Collections";
+    else if (t == "CWorkNamesSetNC")
+        t = "WorkNames";
     const Row* begin = nullptr;
     const Row* end = nullptr;
     if (t == "Collections") {
@@ -256,8 +271,9 @@ bool CreateDatabase(CUserInteractionNC& port, const std::string& path, bool with
                 try {
                     CreateRelation(db, rel);
                 } catch (const CEngineError& e) {
-                    port.ShowMessage("Error 171515: Cannot create relation: '" + rel.table + " to " + rel.foreignTable +
-                                     "'\n\n" + "Error Message of the database engine:\n" + e.Description());
+                    port.ShowMessage("Error 171515: Cannot create relation: '" + rel.table + " to " +
+                                     rel.foreignTable + "'\n\n" + "Error Message of the database engine:\n" +
+                                     e.Description());
                     ok = false;
                 }
             }

@@ -1,7 +1,7 @@
 #pragma once
 // The schema of a database of this product: tables, field descriptors, indexes,
 // the relation, and the creation of a new database from them.
-#include "TableDefinitions.h"
+#include "core/db/TableDefinitions.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "EngineDialect.h"
+#include "core/db/EngineDialect.h"
 
-#include "TextFunctions.h"
+#include "core/db/TextFunctions.h"
 
 #include <clocale>
 #include <cwctype>
@@ -137,7 +137,8 @@ struct CompiledPattern {
 
 bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
     std::u32string s = Decode(text);
-    for (auto& c : s) c = FoldCase(c);
+    for (auto& c : s)
+        c = FoldCase(c);
     // Greedy walk with one back-track point per "*": linear in practice.
     size_t ti = 0, si = 0;
     size_t starTok = std::string::npos, starStr = 0;
@@ -155,7 +156,8 @@ bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
             return false;
         }
     }
-    while (ti < toks.size() && toks[ti].kind == TokKind::Any) ++ti;
+    while (ti < toks.size() && toks[ti].kind == TokKind::Any)
+        ++ti;
     return ti == toks.size();
 }
 
@@ -167,7 +169,8 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
     auto text = [](sqlite3_value* v) {
         const unsigned char* t = sqlite3_value_text(v);
-        return std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)));
+        return std::string_view(reinterpret_cast<const char*>(t),
+                                static_cast<size_t>(sqlite3_value_bytes(v)));
     };
     char32_t escape = 0;
     if (argc == 3) {
@@ -200,8 +203,8 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const unsigned char* t = sqlite3_value_text(argv[0]);
-    const std::string folded =
-        FoldText(std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
+    const std::string folded = FoldText(std::string_view(reinterpret_cast<const char*>(t),
+                                                         static_cast<size_t>(sqlite3_value_bytes(argv[0]))));
     sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -210,7 +213,8 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 std::string FoldText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t c : Decode(text)) AppendUtf8(out, FoldCase(c));
+    for (char32_t c : Decode(text))
+        AppendUtf8(out, FoldCase(c));
     return out;
 }
 

@@ -1,9 +1,9 @@
-#include "RecordSetTermsNC.h"
+#include "core/db/RecordSetTermsNC.h"
 
-#include "CCollectionsSet.h"
-#include "CSettingsSetNC.h"
-#include "CWorkNamesSetNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/db/CSettingsSetNC.h"
+#include "core/db/CWorkNamesSetNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 namespace nc {
 
@@ -34,8 +34,9 @@ std::string ConvertSetTerm(CUserInteractionNC& port, const std::string& term, Se
         port.ShowMessage(std::string("Error ") + number + ": Unknown term of set: " + term);
         return plain;
     }
-    static const char* const forms[2][4] = {{"Collections", "Collections", "[Collections]", "CCollectionsSet"},
-                                            {"Work names", "WorkNames", "[WorkNames]", "CWorkNamesSetNC"}};
+    static const char* const forms[2][4] = {
+        {"Collections", "Collections", "[Collections]", "CCollectionsSet"},
+        {"Work names", "WorkNames", "[WorkNames]", "CWorkNamesSetNC"}};
     return forms[which][static_cast<int>(wanted)];
 }
 
@@ -67,8 +68,10 @@ std::unique_ptr<CRecordSet> CreateParallelSet(CUserInteractionNC& port, const CR
 
 void FillSpeciesList(CUserInteractionNC& port, CRecordSet& set, std::vector<std::string>& list) {
     std::string field;
-    if (dynamic_cast<CCollectionsSet*>(&set)) field = "SpeciesName";
-    else if (dynamic_cast<CWorkNamesSetNC*>(&set)) field = "Name";
+    if (dynamic_cast<CCollectionsSet*>(&set))
+        field = "SpeciesName";
+    else if (dynamic_cast<CWorkNamesSetNC*>(&set))
+        field = "Name";
     else {
         port.ShowMessage("Error 377821: something to do");
         return;

@@ -1,9 +1,9 @@
-#include "TableDefinitions.h"
+#include "core/db/TableDefinitions.h"
 
-#include "CDatabase.h"
-#include "CEngineError.h"
-#include "CStatement.h"
-#include "TextFunctions.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CStatement.h"
+#include "core/db/TextFunctions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,6 @@
 namespace nc {
 
 namespace {
-
-
 
 std::string Unquote(const std::string& text) {
     if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return text;
@@ -33,7 +31,9 @@ bool IsNumberLiteral(const std::string& s) {
 }
 
 // SQLite keeps index names per file; ours are per table, so the stored name carries the table.
-std::string StoredIndexName(const std::string& table, const std::string& index) { return table + "." + index; }
+std::string StoredIndexName(const std::string& table, const std::string& index) {
+    return table + "." + index;
+}
 
 std::string IndexNameFromStored(const std::string& table, const std::string& stored) {
     const std::string prefix = table + ".";
@@ -78,7 +78,8 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
     if (f.type == FieldType::Text && f.size > 0)
         sql += " CONSTRAINT " + Bracket(f.name + "_MaxLength") + " CHECK(length(" + col +
                ")<=" + std::to_string(f.size) + ")";
-    if (isText && !f.allowZeroLength) sql += " CONSTRAINT " + Bracket(f.name + "_NotEmpty") + " CHECK(" + col + "<>'')";
+    if (isText && !f.allowZeroLength)
+        sql += " CONSTRAINT " + Bracket(f.name + "_NotEmpty") + " CHECK(" + col + "<>'')";
     if (f.type == FieldType::Integer)
         sql += " CONSTRAINT " + Bracket(f.name + "_Range") + " CHECK(" + col + " BETWEEN -32768 AND 32767)";
     if (f.type == FieldType::Byte)
@@ -89,7 +90,8 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
 std::string CreateTableSql(const CTableDef& def, const std::vector<CRelationInfo>& references,
                            const std::string& sqlName) {
     std::string sql = "CREATE TABLE " + Bracket(sqlName) + " (";
-    for (size_t i = 0; i < def.fields.size(); ++i) sql += (i ? ", " : "") + ColumnSql(def, def.fields[i]);
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        sql += (i ? ", " : "") + ColumnSql(def, def.fields[i]);
     for (const auto& idx : def.indexes)
         if (idx.primary && !IsRowidKey(def, idx))
             sql += ", CONSTRAINT " + Bracket(idx.name) + " PRIMARY KEY(" + Bracket(idx.field) +
@@ -100,8 +102,8 @@ std::string CreateTableSql(const CTableDef& def, const std::vector<CRelationInfo
             from += (i ? "," : "") + Bracket(rel.fields[i].foreignName);
             to += (i ? "," : "") + Bracket(rel.fields[i].name);
         }
-        sql += ", CONSTRAINT " + Bracket(rel.name) + " FOREIGN KEY(" + from + ") REFERENCES " + Bracket(rel.table) +
-               "(" + to + ")";
+        sql += ", CONSTRAINT " + Bracket(rel.name) + " FOREIGN KEY(" + from + ") REFERENCES " +
+               Bracket(rel.table) + "(" + to + ")";
         if (rel.attributes & RelationAttr::UpdateCascade) sql += " ON UPDATE CASCADE";
         if (rel.attributes & RelationAttr::DeleteCascade) sql += " ON DELETE CASCADE";
     }
@@ -110,8 +112,8 @@ std::string CreateTableSql(const CTableDef& def, const std::vector<CRelationInfo
 
 std::string CreateIndexSql(const std::string& table, const CIndexInfo& idx) {
     std::string sql = std::string("CREATE ") + (idx.unique ? "UNIQUE " : "") + "INDEX " +
-                      Bracket(StoredIndexName(table, idx.name)) + " ON " + Bracket(table) + "(" + Bracket(idx.field) +
-                      (idx.descending ? " DESC" : "") + ")";
+                      Bracket(StoredIndexName(table, idx.name)) + " ON " + Bracket(table) + "(" +
+                      Bracket(idx.field) + (idx.descending ? " DESC" : "") + ")";
     if (idx.ignoreNulls) sql += " WHERE " + Bracket(idx.field) + " IS NOT NULL";
     return sql;
 }
@@ -124,8 +126,8 @@ void CreateIndexes(CDatabase& db, const CTableDef& def) {
 // Rebuilds a table to a new definition, keeping the data of the fields both share.
 void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelationInfo>& references) {
     if (db.InTransaction())
-        throw CEngineError(EngineErrorNo::Locked, "The table '" + newDef.name +
-                                                      "' cannot be changed while a transaction is open.");
+        throw CEngineError(EngineErrorNo::Locked,
+                           "The table '" + newDef.name + "' cannot be changed while a transaction is open.");
     const CTableDef oldDef = ReadTableDef(db, newDef.name);
     db.Execute("PRAGMA foreign_keys=OFF");
     try {
@@ -253,16 +255,16 @@ void TypeFromDeclared(const std::string& declared, int& type, int& size) {
         int type;
         int size;
     };
-    static const Row rows[] = {{"BOOLEAN", FieldType::Boolean, 1},   {"BIT", FieldType::Boolean, 1},
-                               {"TINYINT", FieldType::Byte, 1},      {"SMALLINT", FieldType::Integer, 2},
-                               {"INTEGER", FieldType::Long, 4},      {"INT", FieldType::Long, 4},
-                               {"LONG", FieldType::Long, 4},         {"CURRENCY", FieldType::Currency, 8},
-                               {"REAL", FieldType::Single, 4},       {"SINGLE", FieldType::Single, 4},
-                               {"FLOAT", FieldType::Double, 8},      {"DOUBLE", FieldType::Double, 8},
-                               {"DATETIME", FieldType::Date, 8},     {"DATE", FieldType::Date, 8},
-                               {"BLOB", FieldType::LongBinary, 0},   {"LONGTEXT", FieldType::Memo, 0},
-                               {"MEMO", FieldType::Memo, 0},         {"GUID", FieldType::Guid, 16},
-                               {"TEXT", FieldType::Text, 255},       {"VARCHAR", FieldType::Text, 255}};
+    static const Row rows[] = {{"BOOLEAN", FieldType::Boolean, 1}, {"BIT", FieldType::Boolean, 1},
+                               {"TINYINT", FieldType::Byte, 1},    {"SMALLINT", FieldType::Integer, 2},
+                               {"INTEGER", FieldType::Long, 4},    {"INT", FieldType::Long, 4},
+                               {"LONG", FieldType::Long, 4},       {"CURRENCY", FieldType::Currency, 8},
+                               {"REAL", FieldType::Single, 4},     {"SINGLE", FieldType::Single, 4},
+                               {"FLOAT", FieldType::Double, 8},    {"DOUBLE", FieldType::Double, 8},
+                               {"DATETIME", FieldType::Date, 8},   {"DATE", FieldType::Date, 8},
+                               {"BLOB", FieldType::LongBinary, 0}, {"LONGTEXT", FieldType::Memo, 0},
+                               {"MEMO", FieldType::Memo, 0},       {"GUID", FieldType::Guid, 16},
+                               {"TEXT", FieldType::Text, 255},     {"VARCHAR", FieldType::Text, 255}};
     for (const auto& r : rows)
         if (up == r.name) {
             type = r.type;
@@ -281,7 +283,8 @@ std::vector<std::string> TableDefNames(CDatabase& db) {
     std::vector<std::string> out;
     CStatement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND substr(name,1,7)<>'sqlite_' "
                       "ORDER BY rowid");
-    while (st.Step()) out.push_back(st.ColumnText(0));
+    while (st.Step())
+        out.push_back(st.ColumnText(0));
     return out;
 }
 
@@ -303,7 +306,8 @@ CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
     const bool autoIncrement = Upper(sql).find("AUTOINCREMENT") != std::string::npos;
     std::string pkName = "PrimaryKey";
     {
-        static const std::regex pkRe(R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+PRIMARY\s+KEY)", std::regex::icase);
+        static const std::regex pkRe(R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+PRIMARY\s+KEY)",
+                                     std::regex::icase);
         std::smatch m;
         if (std::regex_search(sql, m, pkRe)) pkName = m[1].str();
     }
@@ -344,13 +348,15 @@ CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
     std::map<std::string, ListRow> list;
     {
         CStatement st(db, "PRAGMA index_list(" + Bracket(def.name) + ")");
-        while (st.Step()) list[st.ColumnText(1)] = {st.ColumnInt(2) != 0, st.ColumnText(3), st.ColumnInt(4) != 0};
+        while (st.Step())
+            list[st.ColumnText(1)] = {st.ColumnInt(2) != 0, st.ColumnText(3), st.ColumnInt(4) != 0};
     }
     std::vector<std::string> order;
     {
         CStatement st(db, "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 ORDER BY rowid");
         st.BindText(1, def.name);
-        while (st.Step()) order.push_back(st.ColumnText(0));
+        while (st.Step())
+            order.push_back(st.ColumnText(0));
     }
     for (const auto& stored : order) {
         auto it = list.find(stored);
@@ -382,13 +388,15 @@ CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
 CFieldInfo ReadFieldInfo(CDatabase& db, const std::string& table, const std::string& field) {
     CTableDef def = ReadTableDef(db, table);
     const CFieldInfo* f = def.Field(field);
-    if (!f) throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + field + "'.");
+    if (!f)
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: field '" + field + "'.");
     return *f;
 }
 
 std::vector<CRelationInfo> ReadRelations(CDatabase& db) {
-    static const std::regex fkRe(R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+FOREIGN\s+KEY\s*\(\s*[\["]?([^\]",)]+))",
-                                 std::regex::icase);
+    static const std::regex fkRe(
+        R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+FOREIGN\s+KEY\s*\(\s*[\["]?([^\]",)]+))", std::regex::icase);
     std::vector<CRelationInfo> out;
     for (const auto& table : TableDefNames(db)) {
         const std::string sql = TableSql(db, table);
@@ -445,10 +453,12 @@ void AddField(CDatabase& db, const std::string& table, const CFieldInfo& field) 
 void DeleteField(CDatabase& db, const std::string& table, const std::string& field) {
     CTableDef def = ReadTableDef(db, table);
     const CFieldInfo* f = def.Field(field);
-    if (!f) throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + field + "'.");
+    if (!f)
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: field '" + field + "'.");
     auto refused = [&] {
-        throw CEngineError(EngineErrorNo::FieldInIndex, "Cannot delete the field '" + field +
-                                                            "': it is part of an index or a relation.");
+        throw CEngineError(EngineErrorNo::FieldInIndex,
+                           "Cannot delete the field '" + field + "': it is part of an index or a relation.");
     };
     for (const auto& idx : def.indexes)
         if (Upper(idx.field) == Upper(field)) refused();
@@ -463,7 +473,8 @@ void DeleteField(CDatabase& db, const std::string& table, const std::string& fie
 void CreateIndex(CDatabase& db, const std::string& table, const CIndexInfo& index) {
     CTableDef def = ReadTableDef(db, table);
     if (!def.Field(index.field))
-        throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: field '" + index.field + "'.");
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: field '" + index.field + "'.");
     if (index.primary) {
         def.indexes.push_back(index);
         Rebuild(db, def, ReferencesOf(db, def.name));
@@ -474,9 +485,11 @@ void CreateIndex(CDatabase& db, const std::string& table, const CIndexInfo& inde
 
 void DeleteIndex(CDatabase& db, const std::string& table, const std::string& indexName) {
     CTableDef def = ReadTableDef(db, table);
-    auto it = std::find_if(def.indexes.begin(), def.indexes.end(), [&](const CIndexInfo& i) { return i.name == indexName; });
+    auto it = std::find_if(def.indexes.begin(), def.indexes.end(),
+                           [&](const CIndexInfo& i) { return i.name == indexName; });
     if (it == def.indexes.end())
-        throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: index '" + indexName + "'.");
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: index '" + indexName + "'.");
     if (it->primary) {
         def.indexes.erase(it);
         Rebuild(db, def, ReferencesOf(db, def.name));
@@ -490,7 +503,8 @@ void CreateRelation(CDatabase& db, const CRelationInfo& relation) {
         throw CEngineError(EngineErrorNo::Generic, "The relation '" + relation.name + "' names no fields.");
     for (const auto& r : ReadRelations(db))
         if (Upper(r.name) == Upper(relation.name))
-            throw CEngineError(EngineErrorNo::DuplicateKey, "The relation '" + relation.name + "' already exists.");
+            throw CEngineError(EngineErrorNo::DuplicateKey,
+                               "The relation '" + relation.name + "' already exists.");
     const CTableDef primary = ReadTableDef(db, relation.table);
     CTableDef foreign = ReadTableDef(db, relation.foreignTable);
     // The referenced fields must be unique, or the engine could not tell which record a value names.
@@ -501,8 +515,8 @@ void CreateRelation(CDatabase& db, const CRelationInfo& relation) {
             uniqueKey = true;
     if (!uniqueKey)
         throw CEngineError(EngineErrorNo::RelationViolated,
-                           "No unique index found for the referenced field of the primary table '" + relation.table +
-                               "'.");
+                           "No unique index found for the referenced field of the primary table '" +
+                               relation.table + "'.");
     for (const auto& p : relation.fields)
         if (!foreign.Field(p.foreignName))
             throw CEngineError(EngineErrorNo::ItemNotFound,
@@ -523,7 +537,8 @@ void DeleteRelation(CDatabase& db, const std::string& name) {
         Rebuild(db, ReadTableDef(db, r.foreignTable), refs);
         return;
     }
-    throw CEngineError(EngineErrorNo::ItemNotFound, "Item not found in this collection: relation '" + name + "'.");
+    throw CEngineError(EngineErrorNo::ItemNotFound,
+                       "Item not found in this collection: relation '" + name + "'.");
 }
 
 } // namespace nc

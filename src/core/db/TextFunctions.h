@@ -7,7 +7,8 @@ namespace nc {
 
 // ASCII upper case: for comparing SQL names and keywords.
 inline std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 

@@ -1,19 +1,19 @@
-#include "FilterFunctionsNC.h"
+#include "core/filter/FilterFunctionsNC.h"
 
-#include "StammDatenFunktionenNC.h"
-#include "TextFileLinesNC.h"
-#include "app/CSettingsStoreNC.h"
-#include "db/BackupCopies.h"
-#include "db/CDatabase.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
-#include "db/CStatement.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "db/EngineDialect.h"
-#include "db/RecordSetTermsNC.h"
-#include "db/TableDefinitions.h"
-#include "db/TextFunctions.h"
-#include "filter/RechenFunktionen.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/EngineDialect.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/db/TableDefinitions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/filter/StammDatenFunktionenNC.h"
+#include "core/filter/TextFileLinesNC.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,10 +27,10 @@ namespace nc {
 
 namespace {
 
-const char* const kKeys[15] = {"ComboBoxSetOne", "ComboBoxFieldOne", "EditFilterOne", "CheckNotOne",
-                               "CheckInputFileOne", "EditFileOne", "RadioNo", "RadioAnd", "RadioOr",
-                               "ComboBoxSetTwo", "ComboBoxFieldTwo", "EditFilterTwo", "CheckNotTwo",
-                               "CheckInputFileTwo", "EditFileTwo"};
+const char* const kKeys[15] = {"ComboBoxSetOne",    "ComboBoxFieldOne",  "EditFilterOne",    "CheckNotOne",
+                               "CheckInputFileOne", "EditFileOne",       "RadioNo",          "RadioAnd",
+                               "RadioOr",           "ComboBoxSetTwo",    "ComboBoxFieldTwo", "EditFilterTwo",
+                               "CheckNotTwo",       "CheckInputFileTwo", "EditFileTwo"};
 
 // "Collections" or "WorkNames" for the two data sets, "" otherwise.
 std::string TableWord(const CRecordSet& set) {
@@ -71,8 +71,12 @@ CriterionType TypeOf(int fieldType, bool memoIsText) {
     }
 }
 
-bool IsTrueWord(const std::string& v) { return v == "TRUE" || v == "true" || v == "1"; }
-bool IsFalseWord(const std::string& v) { return v == "FALSE" || v == "false" || v == "0"; }
+bool IsTrueWord(const std::string& v) {
+    return v == "TRUE" || v == "true" || v == "1";
+}
+bool IsFalseWord(const std::string& v) {
+    return v == "FALSE" || v == "false" || v == "0";
+}
 
 const char* const kBooleanHint = "Type 'TRUE', 'true' or '1' if you want an item of value 'true'\n"
                                  "type 'FALSE', 'false' or '0' if you want an item of value 'false'";
@@ -120,7 +124,9 @@ std::string ReadAll(std::ifstream& in) {
     return s.str();
 }
 
-std::string SectionOf(const std::string& kind, const std::string& word) { return kind + word; }
+std::string SectionOf(const std::string& kind, const std::string& word) {
+    return kind + word;
+}
 
 } // namespace
 
@@ -136,9 +142,12 @@ CFilterDialogModel LoadFilterDialog(CSettingsStoreNC& s, const std::string& sect
         grp.fromFile = s.GetText(section, kKeys[k + 4], "false") == "true";
         grp.file = s.GetText(section, kKeys[k + 5], "");
     }
-    if (s.GetInt(section, "RadioAnd", -1) == 0) m.connection = 1;
-    else if (s.GetInt(section, "RadioOr", -1) == 0) m.connection = 2;
-    else m.connection = 0;
+    if (s.GetInt(section, "RadioAnd", -1) == 0)
+        m.connection = 1;
+    else if (s.GetInt(section, "RadioOr", -1) == 0)
+        m.connection = 2;
+    else
+        m.connection = 0;
     return m;
 }
 
@@ -194,8 +203,8 @@ void ParseEntryList(CUserInteractionNC& port, std::string text, CTableau& entrie
     } while (!text.empty());
 }
 
-bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool first, bool extended, CTableau& entries,
-                    int& rows) {
+bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool first, bool extended,
+                    CTableau& entries, int& rows) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         port.ShowMessage("Error: " + path + "-File do not exist!");
@@ -236,7 +245,8 @@ bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool firs
                 size_t bytes = 0, chars = 0;
                 while (bytes < line.size() && chars < 79) {
                     ++bytes;
-                    while (bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80) ++bytes;
+                    while (bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80)
+                        ++bytes;
                     ++chars;
                 }
                 ParseEntryList(port, line.substr(0, bytes), entries, rows);
@@ -256,8 +266,8 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
         if (a != b) { // an interval
             switch (type) {
             case CriterionType::Text:
-                text += "(" + f + ">=" + TextBound(port, a, second ? "589724" : "689712") + " AND " + f + "<=" +
-                        TextBound(port, b, second ? "589725" : "689713") + ") OR ";
+                text += "(" + f + ">=" + TextBound(port, a, second ? "589724" : "689712") + " AND " + f +
+                        "<=" + TextBound(port, b, second ? "589725" : "689713") + ") OR ";
                 break;
             case CriterionType::Numeric:
                 if (!CheckNumber(port, a) || !CheckNumber(port, b)) return ErrorCaseError;
@@ -316,7 +326,8 @@ void SetFieldInFilter(CUserInteractionNC& port, bool value, CRecordSet& set, con
         // Capture the records of the filter first: changing [Selection] changes the filter's result.
         db.Execute("UPDATE " + table + " SET [SelectionTemp]=FALSE", true);
         db.Execute("UPDATE " + table + " SET [SelectionTemp]=TRUE WHERE (" + filter + ")", true);
-        db.Execute("UPDATE " + table + " SET " + field + "=" + valueText + " WHERE [SelectionTemp]=TRUE", true);
+        db.Execute("UPDATE " + table + " SET " + field + "=" + valueText + " WHERE [SelectionTemp]=TRUE",
+                   true);
         set.SetFilter("");
     } else {
         db.Execute("UPDATE " + table + " SET " + field + "=" + valueText +
@@ -330,8 +341,9 @@ void SetFieldInFilter(CUserInteractionNC& port, bool value, CRecordSet& set, con
     set.Requery();
     set.MoveFirst();
     if (set.FindFirst("[ID]=" + id))
-        port.ShowMessage("The previous selected record couldn't be found.\nIt was out of the current filter.\n"
-                         "CAUTION: Now there is no filter activ!");
+        port.ShowMessage(
+            "The previous selected record couldn't be found.\nIt was out of the current filter.\n"
+            "CAUTION: Now there is no filter activ!");
     else
         port.ShowMessage("Error 446288: Record not found!");
 }
@@ -339,8 +351,8 @@ void SetFieldInFilter(CUserInteractionNC& port, bool value, CRecordSet& set, con
 namespace {
 
 // Collects a group's entries from its file or its typed criterion.
-bool CollectEntries(CUserInteractionNC& port, const CFilterGroup& g, bool second, bool extended, CTableau& entries,
-                    int& rows) {
+bool CollectEntries(CUserInteractionNC& port, const CFilterGroup& g, bool second, bool extended,
+                    CTableau& entries, int& rows) {
     if (g.fromFile) return ReadFilterFile(port, g.file, !second, extended, entries, rows);
     ParseEntryList(port, extended && !second ? Trim(g.criterion) : g.criterion, entries, rows);
     return true;
@@ -361,15 +373,16 @@ bool RunFilterDialog(CUserInteractionNC& port, CSettingsStoreNC& settings, const
 
 } // namespace
 
-bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CFilterResult& result) {
+bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                    CFilterResult& result) {
     const std::string word = TableWord(set);
     if (word.empty()) {
         port.ShowMessage("Error 273721: Impossible case");
         return false;
     }
     CFilterDialogModel m;
-    if (!RunFilterDialog(port, settings, SectionOf("FilterStandard", word), word, "Standard filter for [" + word + "]",
-                         m))
+    if (!RunFilterDialog(port, settings, SectionOf("FilterStandard", word), word,
+                         "Standard filter for [" + word + "]", m))
         return false;
     result = CFilterResult{};
     result.connection = m.connection == 1 ? "AND" : m.connection == 2 ? "OR" : "NO";
@@ -380,12 +393,14 @@ bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                                       ? "[" + m.tables[static_cast<size_t>(grp.table)] + "]"
                                       : std::string();
         if (second ? table != "[Collections]" : (table != "[Collections]" && table != "[WorkNames]")) {
-            port.ShowMessage(second ? "Error 961675: Source not correct" : "Error 961674: Source not correct");
+            port.ShowMessage(second ? "Error 961675: Source not correct"
+                                    : "Error 961674: Source not correct");
             return false;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
-        const CriterionType type = CriterionTypeOf(port, *set.Database(), table, f, second,
-                                                   second ? "Error 321501: Type unknown" : "Error 421401: Type unknown");
+        const CriterionType type =
+            CriterionTypeOf(port, *set.Database(), table, f, second,
+                            second ? "Error 321501: Type unknown" : "Error 421401: Type unknown");
         if (type == CriterionType::Unknown) return false;
         CTableau entries;
         int rows = 0;
@@ -408,7 +423,8 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
     const std::string section = SectionOf("FilterGeneral", word);
     CFilterDialogModel m;
     if (dialog) {
-        if (!RunFilterDialog(port, settings, section, word, "Extended filter for [" + word + "]", m)) return false;
+        if (!RunFilterDialog(port, settings, section, word, "Extended filter for [" + word + "]", m))
+            return false;
     } else {
         m = LoadFilterDialog(settings, section);
         m.tables = {word};
@@ -416,7 +432,8 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
         m.secondFields = PlainFields(port, word, true);
         for (int g = 0; g < (m.connection == 0 ? 1 : 2); ++g)
             if (m.group[static_cast<size_t>(g)].table != 0 || word != "Collections") {
-                port.ShowMessage(g == 0 ? "Error 290782: Something to do!" : "Error 290882: Something to do!");
+                port.ShowMessage(g == 0 ? "Error 290782: Something to do!"
+                                        : "Error 290882: Something to do!");
                 return false;
             }
     }
@@ -437,12 +454,13 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                                   ? "[" + m.tables[static_cast<size_t>(grp.table)] + "]"
                                   : std::string();
         if (t != "[Collections]" && t != "[WorkNames]") {
-            port.ShowMessage(second ? "Error 961665: Source not correct" : "Error 961664: Source not correct");
+            port.ShowMessage(second ? "Error 961665: Source not correct"
+                                    : "Error 961664: Source not correct");
             return false;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
-        const CriterionType type = CriterionTypeOf(port, db, t, f, second,
-                                                   second ? "Error 321502: Type unknown" : "Error 321401: Type unknown");
+        const CriterionType type = CriterionTypeOf(
+            port, db, t, f, second, second ? "Error 321502: Type unknown" : "Error 321401: Type unknown");
         if (type == CriterionType::Unknown) return false;
         CTableau entries;
         int rows = 0;
@@ -463,8 +481,8 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                     return false;
                 }
                 if (type == CriterionType::Text) {
-                    own.emplace_back(f + ">=" + TextBound(port, a, second ? "589714" : "589712") + " AND " + f +
-                                         "<=" + TextBound(port, b, second ? "589715" : "589713"),
+                    own.emplace_back(f + ">=" + TextBound(port, a, second ? "589714" : "589712") + " AND " +
+                                         f + "<=" + TextBound(port, b, second ? "589715" : "589713"),
                                      true);
                 } else {
                     if (!CheckNumber(port, a) || !CheckNumber(port, b)) return false;
@@ -493,8 +511,10 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                 CStatement ins(db, "INSERT INTO temp.nc_filter_values(v) VALUES (?1)");
                 for (const auto& v : plain) {
                     ins.Reset();
-                    if (type == CriterionType::Numeric) ins.BindDouble(1, std::strtod(v.c_str(), nullptr));
-                    else ins.BindText(1, v);
+                    if (type == CriterionType::Numeric)
+                        ins.BindDouble(1, std::strtod(v.c_str(), nullptr));
+                    else
+                        ins.BindText(1, v);
                     ins.Step();
                 }
                 const std::string lhs = type == CriterionType::Numeric ? f : "nc_fold(" + f + ")";
@@ -502,9 +522,10 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                            " IN (SELECT v FROM temp.nc_filter_values)");
             }
         } catch (const CEngineError& e) {
-            port.ShowMessage(second ? "Error 282767: Requery failed!\n" + e.Description()
-                                    : "Error 197356:\n" + e.Description() + "\n" +
-                                          "Perhaps the current field does not match with the filter expression.");
+            port.ShowMessage(
+                second ? "Error 282767: Requery failed!\n" + e.Description()
+                       : "Error 197356:\n" + e.Description() + "\n" +
+                             "Perhaps the current field does not match with the filter expression.");
             return false;
         }
         for (const auto& [condition, interval] : own) {
@@ -513,11 +534,12 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
             } catch (const CEngineError& e) {
                 std::string msg;
                 if (second)
-                    msg = std::string(interval ? "Error 282768: Requery failed!\n" : "Error 282767: Requery failed!\n") +
+                    msg = std::string(interval ? "Error 282768: Requery failed!\n"
+                                               : "Error 282767: Requery failed!\n") +
                           e.Description();
                 else
-                    msg = std::string(interval ? "Error 197357:\n" : "Error 197356:\n") + e.Description() + "\n" +
-                          "Perhaps the current field does not match with the filter expression.";
+                    msg = std::string(interval ? "Error 197357:\n" : "Error 197356:\n") + e.Description() +
+                          "\n" + "Perhaps the current field does not match with the filter expression.";
                 port.ShowMessage(msg);
                 return false;
             }
@@ -540,7 +562,8 @@ std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settin
         port.ShowMessage("Error 105881: Invalid set-ID: " + cls);
         return "no filter";
     }
-    const std::string section = settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
+    const std::string section =
+        settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
     const bool standard = section.find("FilterStandard") != std::string::npos;
     const bool extended = section.find("FilterGeneral") != std::string::npos;
     if (!standard && !extended) return "no filter";
@@ -548,14 +571,17 @@ std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settin
     auto part = [&](int g) {
         const CFilterGroup& grp = m.group[static_cast<size_t>(g)];
         const std::vector<std::string> fields = PlainFields(port, word, g == 1);
-        const std::string field =
-            grp.field >= 0 && grp.field < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(grp.field)] : "";
+        const std::string field = grp.field >= 0 && grp.field < static_cast<int>(fields.size())
+                                      ? fields[static_cast<size_t>(grp.field)]
+                                      : "";
         std::string p = word + "." + field + (grp.fromFile ? " from file " + grp.file : "=" + grp.criterion);
         return grp.negate ? "NOT(" + p + ")" : p;
     };
     std::string text = part(0);
-    if (m.connection == 1) text = "(" + text + ") AND (" + part(1) + ")";
-    else if (m.connection == 2) text = "(" + text + ") OR (" + part(1) + ")";
+    if (m.connection == 1)
+        text = "(" + text + ") AND (" + part(1) + ")";
+    else if (m.connection == 2)
+        text = "(" + text + ") OR (" + part(1) + ")";
     return (standard ? "Standard: " : "Extended: ") + text;
 }
 
@@ -585,7 +611,8 @@ std::string CheckedCriterion(CUserInteractionNC& port, const std::string& criter
 
 } // namespace
 
-bool StandardFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+bool StandardFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender) {
     const std::string word = TableWord(set);
     const std::string section = SectionOf("FilterStandard", word);
     const CFilterDialogModel snapshot = LoadFilterDialog(settings, section);
@@ -593,8 +620,9 @@ bool StandardFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     if (!StandardFilter(port, settings, set, r)) return false;
     CWaitCursor wait(port);
     const std::string own = "[" + word + "]";
-    const std::string text = CombineCriteria(port, CheckedCriterion(port, r.first, r.firstTable, own),
-                                             CheckedCriterion(port, r.second, r.secondTable, own), r.connection);
+    const std::string text =
+        CombineCriteria(port, CheckedCriterion(port, r.first, r.firstTable, own),
+                        CheckedCriterion(port, r.second, r.secondTable, own), r.connection);
     if (text == ErrorCaseError) return false;
     if (ApplyFormFilter(port, settings, set, sender, text, "FilterStandard")) return true;
     StoreFilterDialog(settings, section, snapshot);
@@ -609,13 +637,15 @@ bool NoFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CReco
     return true;
 }
 
-bool ExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+bool ExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender) {
     CFilterResult r;
     if (!ExtendedFilter(port, settings, set, true, r)) return false;
     CWaitCursor wait(port);
     const std::string own = "[" + TableWord(set) + "]";
-    const std::string text = CombineCriteria(port, CheckedCriterion(port, r.first, r.firstTable, own),
-                                             CheckedCriterion(port, r.second, r.secondTable, own), r.connection);
+    const std::string text =
+        CombineCriteria(port, CheckedCriterion(port, r.first, r.firstTable, own),
+                        CheckedCriterion(port, r.second, r.secondTable, own), r.connection);
     if (text == ErrorCaseError) return false;
     return ApplyFormFilter(port, settings, set, sender, text, "FilterGeneral");
 }
@@ -624,7 +654,7 @@ std::string RecoverExtendedFilterText(CSettingsStoreNC& settings, const CRecordS
     const std::string section = SectionOf("FilterGeneral", TableWord(set));
     const int radioAnd = settings.GetInt(section, "RadioAnd", -1);
     const int radioNo = settings.GetInt(section, "RadioNo", 0);
-    return radioNo == 0 ? "[SelectionTemp]=true"
+    return radioNo == 0    ? "[SelectionTemp]=true"
            : radioAnd == 0 ? "[SelectionTemp]=true AND [SelectionTemp_2]=true"
                            : "[SelectionTemp]=true OR [SelectionTemp_2]=true";
 }
@@ -648,7 +678,8 @@ bool CreateFilterFileCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
         port.ShowMessage("Error 647300: For this set the function FilterCreate is not inabled.");
         return false;
     }
-    const std::string section = word == "Collections" ? "DialogCreateFileCollection" : "DialogCreateFileWorkNames";
+    const std::string section =
+        word == "Collections" ? "DialogCreateFileCollection" : "DialogCreateFileWorkNames";
     CFilterFileDialogModel m;
     m.fields = PlainFields(port, word, false);
     m.field = settings.GetInt(section, "ComboBoxFieldOne", 0);

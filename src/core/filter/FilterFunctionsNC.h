@@ -3,8 +3,8 @@
 // criterion entry lists (typed or read from filter files), the WHERE text of a
 // criterion, combining two criteria, the temporary marks, the filter line, and
 // the filter file written from a field's values.
-#include "port/CUserInteractionNC.h"
-#include "lists/CTableau.h"
+#include "core/lists/CTableau.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <array>
 #include <string>
@@ -22,8 +22,8 @@ inline constexpr const char* ErrorCaseError = "ErrorCaseError";
 
 // One criterion group of the filter dialog.
 struct CFilterGroup {
-    int table = 0;  // index in the table list
-    int field = 0;  // index in the field list
+    int table = 0; // index in the table list
+    int field = 0; // index in the field list
     std::string criterion;
     bool negate = false;
     bool fromFile = false;
@@ -59,7 +59,8 @@ enum class CriterionType { Text, Numeric, Boolean, Unknown };
 
 // Settings of a dialog section; the fifteen keys.
 CFilterDialogModel LoadFilterDialog(CSettingsStoreNC& settings, const std::string& section);
-void StoreFilterDialog(CSettingsStoreNC& settings, const std::string& section, const CFilterDialogModel& model);
+void StoreFilterDialog(CSettingsStoreNC& settings, const std::string& section,
+                       const CFilterDialogModel& model);
 
 // Removes the first entry from text and appends it to entries (row by row, columns 0 and 1).
 // Returns false when the entry was dropped (two or more colons; the message is shown).
@@ -68,8 +69,8 @@ void ParseEntryList(CUserInteractionNC& port, std::string text, CTableau& entrie
 
 // Reads a filter file into entries. first: the first criterion's rules (encoding and the
 // 1000-character check, messages of the standard or extended filter); else the second's.
-bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool first, bool extended, CTableau& entries,
-                    int& rows);
+bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool first, bool extended,
+                    CTableau& entries, int& rows);
 
 // The WHERE text of one criterion (standard filter), or ErrorCaseError after a message.
 std::string CriterionText(CUserInteractionNC& port, const std::string& field, CriterionType type,
@@ -79,10 +80,12 @@ std::string CombineCriteria(CUserInteractionNC& port, const std::string& first, 
                             const std::string& connection);
 
 // Marks every record of the set's current filter: UPDATE T SET F=value WHERE filter.
-void SetFieldInFilter(CUserInteractionNC& port, bool value, CRecordSet& set, const std::string& field, bool requery);
+void SetFieldInFilter(CUserInteractionNC& port, bool value, CRecordSet& set, const std::string& field,
+                      bool requery);
 
 // The dialog step of the standard and of the extended filter on the view's set.
-bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CFilterResult& result);
+bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                    CFilterResult& result);
 bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, bool dialog,
                     CFilterResult& result);
 
@@ -90,9 +93,11 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
 std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 
 // The commands of the form views; true when a new filter is in force.
-bool StandardFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
+bool StandardFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender);
 bool NoFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
-bool ExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
+bool ExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender);
 bool RecoverExtendedFilterCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
                                   CViewNC* sender);
 // Writes the distinct values of a field of the set's filter into a filter file.

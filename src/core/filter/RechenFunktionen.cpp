@@ -1,7 +1,7 @@
-#include "RechenFunktionen.h"
+#include "core/filter/RechenFunktionen.h"
 
-#include "port/CUserInteractionNC.h"
-#include "db/TextFunctions.h"
+#include "core/db/TextFunctions.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,7 +10,6 @@
 namespace nc {
 
 namespace {
-
 
 std::string Format(const char* fmt, double value) {
     char buf[400];
@@ -52,8 +51,10 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
         emptyMessage = "An empty string is not a valid boolean value.";
         badMessage = "No boolean value: '" + r.text + "' ! (0 false FALSE, 1 true TRUE)";
         const std::string up = Upper(r.text);
-        if (up == "TRUE" || up == "YES") r.text = "1";
-        else if (up == "FALSE" || up == "NO") r.text = "0";
+        if (up == "TRUE" || up == "YES")
+            r.text = "1";
+        else if (up == "FALSE" || up == "NO")
+            r.text = "0";
         break;
     }
     default:

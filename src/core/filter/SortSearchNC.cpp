@@ -1,14 +1,14 @@
-#include "SortSearchNC.h"
+#include "core/filter/SortSearchNC.h"
 
-#include "StammDatenFunktionenNC.h"
-#include "app/CSettingsStoreNC.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "db/RecordSetTermsNC.h"
-#include "db/TableDefinitions.h"
-#include "db/TextFunctions.h"
-#include "filter/RechenFunktionen.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/db/TableDefinitions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/filter/StammDatenFunktionenNC.h"
 
 #include <algorithm>
 
@@ -20,11 +20,14 @@ std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set)
     std::vector<std::string> out;
     std::vector<CFieldDescriptor> rows;
     FieldDescriptors(port, SetClassName(set), 0, rows);
-    for (const auto& d : rows) out.push_back(d.PlainName());
+    for (const auto& d : rows)
+        out.push_back(d.PlainName());
     return out;
 }
 
-std::string Word(const CRecordSet& set) { return SetClassName(set) == "CWorkNamesSetNC" ? "WorkNames" : "Collections"; }
+std::string Word(const CRecordSet& set) {
+    return SetClassName(set) == "CWorkNamesSetNC" ? "WorkNames" : "Collections";
+}
 
 } // namespace
 
@@ -60,8 +63,10 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
     const int count = settings.GetInt(section, "FieldsCount", 1);
     for (int i = 0; i < count; ++i) {
         const int f = settings.GetInt(section, "EntryField" + std::to_string(i), 0);
-        const std::string name = f >= 0 && f < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(f)] : "";
-        text += name + " " + (settings.GetInt(section, "Direction_" + std::to_string(i), 0) != 0 ? "descend" : "ascend") +
+        const std::string name =
+            f >= 0 && f < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(f)] : "";
+        text += name + " " +
+                (settings.GetInt(section, "Direction_" + std::to_string(i), 0) != 0 ? "descend" : "ascend") +
                 " | ";
     }
     if (text.size() >= 3) text.erase(text.size() - 3);
@@ -104,7 +109,8 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, int 
     }
 }
 
-bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set, int64_t& bookmark) {
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set,
+            int64_t& bookmark) {
     if (mode < 0 || mode > 2) {
         port.ShowMessage("Unzulässige Aufrufart!");
         return false;
@@ -133,13 +139,16 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRec
     if (criterion.empty()) return false;
     bool found = false;
     try {
-        found = mode == 0 ? set.FindFirst(criterion) : mode == 1 ? set.FindNext(criterion) : set.FindPrev(criterion);
+        found = mode == 0   ? set.FindFirst(criterion)
+                : mode == 1 ? set.FindNext(criterion)
+                            : set.FindPrev(criterion);
     } catch (const CEngineError&) {
-        port.ShowMessage(std::string(mode == 0 ? "Error 725698: FindFirst failed.\n"
-                                     : mode == 1 ? "Error 725699: FindNext failed.\n"
-                                                 : "Error 725670: FindPrev failed.\n") +
-                         "Maybe a wrong character is in the search string,\nFor example a ( ' ).\nSearch string:\n" +
-                         criterion);
+        port.ShowMessage(
+            std::string(mode == 0   ? "Error 725698: FindFirst failed.\n"
+                        : mode == 1 ? "Error 725699: FindNext failed.\n"
+                                    : "Error 725670: FindPrev failed.\n") +
+            "Maybe a wrong character is in the search string,\nFor example a ( ' ).\nSearch string:\n" +
+            criterion);
     }
     if (!found) {
         port.ShowMessage("There exists no such value in the field!");
@@ -161,8 +170,8 @@ bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field
         try {
             type = set.GetFieldInfo(field).type;
         } catch (const CEngineError& e) {
-            port.ShowMessage("Errro 392878: It was impossible to get the field information.\n" + e.Description() +
-                                 "\nThis is an error. Please inform the hotline.",
+            port.ShowMessage("Errro 392878: It was impossible to get the field information.\n" +
+                                 e.Description() + "\nThis is an error. Please inform the hotline.",
                              {}, MessageIcon::Warning);
             return false;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // Sort: the sort dialog's rows, the ORDER BY text and the sort line. Search: the
 // search dialog, the criterion by field type, find first/next/previous, find by value.
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>
 #include <string>
@@ -17,8 +17,8 @@ class CViewNC;
 constexpr int MaxSortRows = 50;
 
 struct CSortDialogModel : CDialogModel {
-    std::vector<std::string> fields;         // plain names
-    std::vector<std::pair<int, int>> rows;   // field index, direction (0 ascend, 1 descend)
+    std::vector<std::string> fields;       // plain names
+    std::vector<std::pair<int, int>> rows; // field index, direction (0 ascend, 1 descend)
 };
 
 // The dialog step: the sort text, or "" when cancelled.
@@ -37,9 +37,11 @@ struct CSearchDialogModel : CDialogModel {
 enum class SearchMode { First = 0, Next = 1, Previous = 2 };
 // Moves set to the first (next, previous) record whose field matches; stays put and
 // answers false when none does.
-bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set, int64_t& bookmark);
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set,
+            int64_t& bookmark);
 // The search criterion for a field of the given storage type, or "" after a message.
-std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, int fieldType, const std::string& text);
+std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, int fieldType,
+                            const std::string& text);
 // Whether a record of set has value in the field; false only when the field cannot be used.
 bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field, const std::string& value,
                  CRecordSet& set);

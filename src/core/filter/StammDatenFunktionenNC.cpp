@@ -1,10 +1,10 @@
-#include "StammDatenFunktionenNC.h"
+#include "core/filter/StammDatenFunktionenNC.h"
 
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/CViewNC.h"
-#include "db/CEngineError.h"
-#include "db/RecordSetTermsNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CViewNC.h"
+#include "core/db/CEngineError.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 namespace nc {
 
@@ -68,7 +68,8 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, int mode, const std::string
 
     CZelle hint;
     const std::string cls = SetClassName(set);
-    if (cls != "CCollectionsSet" && cls != "CWorkNamesSetNC") port.ShowMessage("Error 806886: Table not considered");
+    if (cls != "CCollectionsSet" && cls != "CWorkNamesSetNC")
+        port.ShowMessage("Error 806886: Table not considered");
     hint.texts[0] = set.GetFilter();
     hint.texts[1] = set.GetSort();
     hint.texts[2] = recordCount;

@@ -1,6 +1,6 @@
-#include "TextFileLinesNC.h"
+#include "core/filter/TextFileLinesNC.h"
 
-#include "db/TextFunctions.h"
+#include "core/db/TextFunctions.h"
 
 namespace nc {
 

@@ -34,7 +34,9 @@ public:
     void SetFlag(int row, int col, bool value) { m_flag[{row, col}] = value; }
     double GetReal(int row, int col) const { return Get(m_real, row, col, 0.0); }
     void SetReal(int row, int col, double value) { m_real[{row, col}] = value; }
-    CTableau* GetTable(int row, int col) const { return Get(m_table, row, col, static_cast<CTableau*>(nullptr)); }
+    CTableau* GetTable(int row, int col) const {
+        return Get(m_table, row, col, static_cast<CTableau*>(nullptr));
+    }
     void SetTable(int row, int col, CTableau* value) { m_table[{row, col}] = value; }
     void* GetControl(int row, int col) const { return Get(m_control, row, col, static_cast<void*>(nullptr)); }
     void SetControl(int row, int col, void* value) { m_control[{row, col}] = value; }
@@ -54,8 +56,7 @@ public:
     const std::map<Key, std::string>& Texts() const { return m_text; }
 
 private:
-    template <class T>
-    static T Get(const std::map<Key, T>& map, int row, int col, T def) {
+    template <class T> static T Get(const std::map<Key, T>& map, int row, int col, T def) {
         auto it = map.find({row, col});
         return it == map.end() ? def : it->second;
     }

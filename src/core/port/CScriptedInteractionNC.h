@@ -1,13 +1,13 @@
 #pragma once
 // An interaction port driven by a script, for tests: it records every text it
 // is shown and answers questions and file choosers from queues, in turn.
-#include "CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <deque>
 #include <functional>
-#include <typeinfo>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace nc {
@@ -40,7 +40,8 @@ public:
     // Each scripted dialog answer looks at (and may fill) the model and returns OK or Cancel.
     bool RunDialog(CDialogModel& model) override {
         dialogsShown.push_back(typeid(model).name());
-        if (dialogs.empty()) throw std::logic_error(std::string("unscripted dialog: ") + typeid(model).name());
+        if (dialogs.empty())
+            throw std::logic_error(std::string("unscripted dialog: ") + typeid(model).name());
         auto d = dialogs.front();
         dialogs.pop_front();
         return d(model);
@@ -51,7 +52,8 @@ public:
     // Texts of the message boxes and questions, in order.
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const auto& s : shown) out.push_back(s.text);
+        for (const auto& s : shown)
+            out.push_back(s.text);
         return out;
     }
     std::string LastText() const { return shown.empty() ? std::string() : shown.back().text; }

@@ -50,7 +50,8 @@ public:
     virtual void EndWait() {}
 
     // Progress of a long loop: Step answers false when the user asked to stop.
-    virtual void ProgressStart(const std::string& /*caption*/, const std::string& /*table*/, int64_t /*total*/) {}
+    virtual void ProgressStart(const std::string& /*caption*/, const std::string& /*table*/,
+                               int64_t /*total*/) {}
     virtual bool ProgressStep(int64_t /*done*/) { return true; }
     virtual void ProgressEnd() {}
 };

@@ -1,13 +1,13 @@
-#include "CollectionsFormFunctionsNC.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
 
-#include "RecordViewRulesNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/CSettingsStoreNC.h"
-#include "db/CEngineError.h"
-#include "db/CStatement.h"
-#include "db/TextFunctions.h"
-#include "filter/RechenFunktionen.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CStatement.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/port/CUserInteractionNC.h"
+#include "core/views/RecordViewRulesNC.h"
 
 #include <cctype>
 #include <cstdio>
@@ -44,7 +44,8 @@ void Proposals(CWorkNamesSetNC& pickList, CTypingHelp& help) {
         return pickList.m_Name;
     };
     help.proposals[0] = nameAt(at - 1);
-    for (int i = 1; i < 6; ++i) help.proposals[static_cast<size_t>(i)] = nameAt(at + i);
+    for (int i = 1; i < 6; ++i)
+        help.proposals[static_cast<size_t>(i)] = nameAt(at + i);
     pickList.SetKeysetIndex(at);
     help.proposalsChanged = true;
 }
@@ -70,8 +71,10 @@ void EstablishPickList(CNerivoCollectionsDoc& doc, const std::string& path, cons
     CWorkNamesSetNC& w = doc.WorkNames();
     w.SetSort("[Name]");
     w.SetFilter(kPickListFilter);
-    if (w.IsOpen()) w.Requery();
-    else w.Open(doc.Database(path));
+    if (w.IsOpen())
+        w.Requery();
+    else
+        w.Open(doc.Database(path));
     if (w.GetRecordCount() > 0) return;
     w.SetFilter("[Name]='unspecified' OR [Name]='new' OR [Name]='-' OR [Name]='--'");
     w.Requery();
@@ -113,7 +116,8 @@ void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d) {
 
 CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     CCollectionsFormData d;
-    d.shortInfo = std::to_string(set.GetRecordCount()) + " | " + std::to_string(set.GetAbsolutePosition() + 1);
+    d.shortInfo =
+        std::to_string(set.GetRecordCount()) + " | " + std::to_string(set.GetAbsolutePosition() + 1);
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return d;
     d.family = set.m_Family;
     d.genus = set.m_Genus;
@@ -141,13 +145,13 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     return d;
 }
 
-
-void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,
-                                  const std::string& path) {
+void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                  CNerivoCollectionsDoc& doc, const std::string& path) {
     CCollectionsSet& set = doc.Collections();
     const bool wasOpen = set.IsOpen();
     if (!wasOpen) {
-        const std::string kind = settings.GetText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
+        const std::string kind =
+            settings.GetText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
         set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
         set.SetSort(settings.GetText("SortCriterion", "SortGeneralCollections", ""));
     }
@@ -223,14 +227,16 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
                          CCollectionsFormData& data) {
     data.speciesName = Trim(data.speciesName);
     if (data.speciesName.empty()) {
-        port.ShowMessage("The name must not be empty.\nPlease type or select a name\nand retry to save the record.");
+        port.ShowMessage(
+            "The name must not be empty.\nPlease type or select a name\nand retry to save the record.");
         return false;
     }
     // Numbers are checked before anything is written.
     CheckTypedValueRequest lat{Trim(data.latitude), ValueClass::RATIONAL};
     CheckTypedValueRequest lon{Trim(data.longitude), ValueClass::RATIONAL};
     CheckTypedValueRequest alt{Trim(data.altitude), ValueClass::INTEGER, -32768, 32767};
-    if (!CheckTypedValue(port, lat) || !CheckTypedValue(port, lon) || !CheckTypedValue(port, alt)) return false;
+    if (!CheckTypedValue(port, lat) || !CheckTypedValue(port, lon) || !CheckTypedValue(port, alt))
+        return false;
 
     CCollectionsSet& set = doc.Collections();
     CWorkNamesSetNC& pickList = doc.WorkNames();
@@ -270,7 +276,8 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         set.Update();
     } catch (const CEngineError& e) {
         set.CancelUpdate();
-        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.\n" + e.Description());
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.\n" +
+                         e.Description());
         return false;
     }
     if (!set.FindFirst("[ID]=" + std::to_string(id))) {
@@ -318,9 +325,9 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
             set.SetFieldValue(name, v);
         }
         if (reset) {
-            for (const char* f : {"Family", "Genus", "Epithet", "Subspecies", "Variety", "CollectionNumber", "Date",
-                                  "Collector_Observer", "GridRef", "Locality", "HerbarID", "HerbarLocation", "Notes",
-                                  "Proposal", "Rationale", "SourceProvider"})
+            for (const char* f : {"Family", "Genus", "Epithet", "Subspecies", "Variety", "CollectionNumber",
+                                  "Date", "Collector_Observer", "GridRef", "Locality", "HerbarID",
+                                  "HerbarLocation", "Notes", "Proposal", "Rationale", "SourceProvider"})
                 set.SetFieldValueText(f, "");
             set.SetFieldValueText("SpeciesName", "new");
             set.SetFieldValue("Latitude", CVariant::FromDouble(0.0));
@@ -332,12 +339,14 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
         newId = set.GetLastModifiedBookmark();
     } catch (const CEngineError& e) {
         set.CancelUpdate();
-        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" + e.Description());
+        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" +
+                         e.Description());
         return false;
     }
     set.Requery();
     const std::string& filter = set.GetFilter();
-    if (!set.HasBookmark(newId) && !filter.empty() && filter.find("[SelectionTemp]=true") == std::string::npos) {
+    if (!set.HasBookmark(newId) && !filter.empty() &&
+        filter.find("[SelectionTemp]=true") == std::string::npos) {
         // Keep the new record in view: the filter takes the records marked by SelectionTemp too.
         CTransaction tx(db);
         db.Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
@@ -372,7 +381,8 @@ bool ToggleCollectionsSelection(CUserInteractionNC& port, CNerivoCollectionsDoc&
         set.Update();
     } catch (const CEngineError& e) {
         set.CancelUpdate();
-        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" + e.Description());
+        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" +
+                         e.Description());
         return false;
     }
     CZelle hint;
@@ -392,8 +402,10 @@ bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CV
         if (!set.FindFirst("[ID]=" + std::to_string(id))) set.MoveFirst();
     };
     auto goTo = [&](int64_t bookmark) {
-        if (set.HasBookmark(bookmark)) set.SetBookmark(bookmark);
-        else if (set.IsBOF() || set.IsEOF()) set.MoveFirst();
+        if (set.HasBookmark(bookmark))
+            set.SetBookmark(bookmark);
+        else if (set.IsBOF() || set.IsEOF())
+            set.MoveFirst();
     };
     if (cls == "CWorkNamesListViewNC" || cls == "CWorkNamesFormViewNC") {
         switch (code) {

@@ -33,14 +33,14 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set);
 
 // Opening the form: filter and sort from the settings store, the pick list of work
 // names made sure, a record in an empty table.
-void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings, CNerivoCollectionsDoc& doc,
-                                  const std::string& databasePath);
+void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                  CNerivoCollectionsDoc& doc, const std::string& databasePath);
 
 // Typing help: the completed name and the six proposal lines (one above, five below).
 struct CTypingHelp {
-    bool completed = false;   // the species name was completed
-    std::string name;         // the species name after completion
-    size_t typedLength = 0;   // characters the user typed; the rest is selected
+    bool completed = false; // the species name was completed
+    std::string name;       // the species name after completion
+    size_t typedLength = 0; // characters the user typed; the rest is selected
     bool proposalsChanged = false;
     std::array<std::string, 6> proposals{};
 };

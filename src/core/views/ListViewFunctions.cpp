@@ -1,13 +1,13 @@
-#include "ListViewFunctions.h"
+#include "core/views/ListViewFunctions.h"
 
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/RecordRoutinesNC.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
-#include "db/CStatement.h"
-#include "db/RecordSetTermsNC.h"
-#include "port/CUserInteractionNC.h"
-#include "views/RecordViewRulesNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/RecordRoutinesNC.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/RecordSetTermsNC.h"
+#include "core/port/CUserInteractionNC.h"
+#include "core/views/RecordViewRulesNC.h"
 
 #include <algorithm>
 #include <climits>
@@ -54,8 +54,12 @@ void CListViewModelNC::InitialUpdate() {
     Refresh();
 }
 
-int64_t CListViewModelNC::FirstLive() const { return StepLive(-1, 1); }
-int64_t CListViewModelNC::LastLive() const { return StepLive(m_set->KeysetSize(), -1); }
+int64_t CListViewModelNC::FirstLive() const {
+    return StepLive(-1, 1);
+}
+int64_t CListViewModelNC::LastLive() const {
+    return StepLive(m_set->KeysetSize(), -1);
+}
 
 // Moves k records (skipping deleted ones) from a keyset index, stopping at either end;
 // -1 when there is no record to stand on.
@@ -78,7 +82,9 @@ int64_t CListViewModelNC::StepLive(int64_t index, int64_t k) const {
     return last;
 }
 
-void CListViewModelNC::Recount() { m_count = m_set->GetRecordCount(); }
+void CListViewModelNC::Recount() {
+    m_count = m_set->GetRecordCount();
+}
 
 int64_t CListViewModelNC::ScrollPosition() const {
     const int64_t p = m_set->GetAbsolutePosition();
@@ -90,7 +96,9 @@ void CListViewModelNC::SetVisibleRows(int rows) {
     if (m_set && m_set->IsOpen()) Refresh();
 }
 
-bool CListViewModelNC::Guard() { return !(m_doc && m_doc->HasUnsavedChanges(m_port)); }
+bool CListViewModelNC::Guard() {
+    return !(m_doc && m_doc->HasUnsavedChanges(m_port));
+}
 
 void CListViewModelNC::Reposition() {
     if (m_count == 0) {
@@ -103,7 +111,8 @@ void CListViewModelNC::Reposition() {
         m_set->MoveFirst();
         cur = m_set->KeysetIndex();
     }
-    if (m_first < 0 || m_first >= m_set->KeysetSize() || m_set->KeyDeleted(m_first)) m_first = StepLive(m_first, 1);
+    if (m_first < 0 || m_first >= m_set->KeysetSize() || m_set->KeyDeleted(m_first))
+        m_first = StepLive(m_first, 1);
     if (m_first < 0) m_first = FirstLive();
     if (cur < m_first) {
         m_first = cur; // the current record becomes the top row
@@ -119,7 +128,8 @@ void CListViewModelNC::Reposition() {
 bool CListViewModelNC::ReadRecord(int64_t index) {
     if (m_fieldIndexes.size() != m_columns.size()) {
         m_fieldIndexes.clear();
-        for (const auto& c : m_columns) m_fieldIndexes.push_back(c.field.empty() ? -1 : m_set->FieldIndex(c.field));
+        for (const auto& c : m_columns)
+            m_fieldIndexes.push_back(c.field.empty() ? -1 : m_set->FieldIndex(c.field));
         m_selectionIndex = m_set->HasField("Selection") ? m_set->FieldIndex("Selection") : -1;
     }
     const std::vector<CVariant>& row = m_set->RowAt(index);
@@ -397,8 +407,9 @@ void CListViewModelNC::OnUpdate(CViewNC* sender, int code, const CZelle&) {
     const std::string cls = sender ? sender->ViewClassName() : std::string();
     if (cls != "CCollectionsFormView" && cls != "CWorkNamesFormViewNC") return; // not ours to judge
     if (m_set->TableName() == "Collections") {
-        m_port.ShowMessage(std::string(code == Notice::ViewOpened ? "Error 112346: invalid update of View plots (List)!\n"
-                                                                  : "Error 112345: invalid update of View plots (List)!") +
+        m_port.ShowMessage(std::string(code == Notice::ViewOpened
+                                           ? "Error 112346: invalid update of View plots (List)!\n"
+                                           : "Error 112345: invalid update of View plots (List)!") +
                            "Class " + cls);
     } else {
         m_port.ShowMessage("Error 311722: invalid update in Species work names (List)!");

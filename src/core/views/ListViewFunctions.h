@@ -2,8 +2,8 @@
 // The machinery of the list views: which records show in which rows of the
 // window, what is current and marked, and what each key, wheel turn, scroll-bar
 // action and click does to the shared record set. Only the visible rows are read.
-#include "app/CViewNC.h"
-#include "lists/CTableau.h"
+#include "core/app/CViewNC.h"
+#include "core/lists/CTableau.h"
 
 #include <cstdint>
 #include <string>
@@ -40,7 +40,8 @@ int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight);
 
 class CListViewModelNC {
 public:
-    CListViewModelNC(CUserInteractionNC& port, CSettingsStoreNC& settings, std::vector<CListColumnNC> columns);
+    CListViewModelNC(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                     std::vector<CListColumnNC> columns);
 
     // The document, its shared set and the view that owns this model (sender of notices).
     void Attach(CNerivoCollectionsDoc* doc, CRecordSet* set, CViewNC* view);

@@ -1,8 +1,8 @@
-#include "RecordViewRulesNC.h"
+#include "core/views/RecordViewRulesNC.h"
 
-#include "db/CDatabase.h"
-#include "db/CRecordSet.h"
-#include "db/CStatement.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
 
 namespace nc {
 

@@ -1,16 +1,16 @@
-#include "SelectionDeletionNC.h"
+#include "core/views/SelectionDeletionNC.h"
 
-#include "RecordViewRulesNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/CSettingsStoreNC.h"
-#include "db/BackupCopies.h"
-#include "db/CEngineError.h"
-#include "db/CRecordSet.h"
-#include "db/CStatement.h"
-#include "db/TableDefinitions.h"
-#include "db/TextFunctions.h"
-#include "filter/FilterFunctionsNC.h"
-#include "filter/RechenFunktionen.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/TableDefinitions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/views/RecordViewRulesNC.h"
 
 #include <cmath>
 #include <ctime>
@@ -34,9 +34,12 @@ void Notify(CRecordSet& set, CViewNC* sender, int code) {
     sender->GetDocument()->UpdateAllViews(sender, code, hint);
 }
 
-std::string TableOf(const CRecordSet& set) { return Bracket(set.TableName()); }
+std::string TableOf(const CRecordSet& set) {
+    return Bracket(set.TableName());
+}
 
-bool AskWord(CUserInteractionNC& port, CSettingsStoreNC& settings, CConfirmDialogModel& m, const std::string& wrong) {
+bool AskWord(CUserInteractionNC& port, CSettingsStoreNC& settings, CConfirmDialogModel& m,
+             const std::string& wrong) {
     for (;;) {
         m.password.clear();
         if (!port.RunDialog(m)) return false;
@@ -51,7 +54,8 @@ std::string BackupAndWordText(const std::string& word) {
            "You will find the backup file as <name>Backup1.mdb (or 2,3 and so on) "
            "in the same folder where your original database <name>.mdb is located.\n\n"
            "Do you really want this now? To ensure your wish, you will get a password box. "
-           "Use the password '" + word + "'.";
+           "Use the password '" +
+           word + "'.";
 }
 
 bool MakeBackupIf(CUserInteractionNC& port, bool wanted, CDatabase& db) {
@@ -92,7 +96,9 @@ double CSubtractiveRandomNC::Next(int& seed) {
     return static_cast<double>(mj) * (1.0 / static_cast<double>(kBig)); // as published: times 1/modulus
 }
 
-std::string ConfirmationWord(CSettingsStoreNC& settings) { return settings.GetText("Confirmation", "Word", "Efface"); }
+std::string ConfirmationWord(CSettingsStoreNC& settings) {
+    return settings.GetText("Confirmation", "Word", "Efface");
+}
 
 CRandomSelectDialogModel::CRandomSelectDialogModel() {
     title = "Random select";
@@ -107,8 +113,8 @@ bool SelectRecordsCommand(CUserInteractionNC& port, CRecordSet& set, bool value,
     return true;
 }
 
-bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender,
-                         bool fromList, int seed) {
+bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                         CViewNC* sender, bool fromList, int seed) {
     if (set.GetFilter().find("[Selection]") != std::string::npos) {
         port.ShowMessage("The field 'Selection' is part of the filter expression.\n"
                          "Unfortunately it is impossible to set a random selection\n"
@@ -142,7 +148,8 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
         if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
         if (!set.GetSort().empty()) sql += " ORDER BY " + KeysetSortText(set.GetFilter(), set.GetSort());
         CStatement st(db, sql);
-        while (st.Step()) keys.push_back(st.ColumnInt(0));
+        while (st.Step())
+            keys.push_back(st.ColumnInt(0));
     }
     const auto h = static_cast<int64_t>(keys.size());
     if (seed == 0) {
@@ -158,7 +165,8 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
         CTransaction tx(db);
         CStatement mark(db, "UPDATE " + TableOf(set) + " SET [Selection]=TRUE WHERE rowid=?1");
         for (int64_t done = 0; done < std::min<int64_t>(n, h);) {
-            const auto offset = static_cast<int64_t>(std::trunc(generator.Next(seed) * static_cast<double>(h)));
+            const auto offset =
+                static_cast<int64_t>(std::trunc(generator.Next(seed) * static_cast<double>(h)));
             if (chosen[static_cast<size_t>(offset)]) continue;
             chosen[static_cast<size_t>(offset)] = true;
             mark.Reset();
@@ -183,8 +191,8 @@ bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sen
         port.ShowMessage("The only record cannot be deleted.");
         return false;
     }
-    if (port.Ask("Are you sure to delete the current record?\nThere isn't an undo-action for this.", "Delete record",
-                 Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+    if (port.Ask("Are you sure to delete the current record?\nThere isn't an undo-action for this.",
+                 "Delete record", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
         return false;
     try {
         set.Delete();
@@ -198,7 +206,8 @@ bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sen
     return true;
 }
 
-bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender) {
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel m;
     m.title = "Delete all records in the current filter";
@@ -206,8 +215,9 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     m.helpTopic = "DeleteAllRecords.htm";
     if (!AskWord(port, settings, m, "Error: The password is wrong, please try again.")) return false;
     if (set.GetFilter().empty()) {
-        port.ShowMessage("The filter criterion is empty.\nThis must be a mistake.\nYou don't want to delete all records!\n"
-                         "Please, set a filter and try again.");
+        port.ShowMessage(
+            "The filter criterion is empty.\nThis must be a mistake.\nYou don't want to delete all records!\n"
+            "Please, set a filter and try again.");
         return false;
     }
     CWaitCursor wait(port);
@@ -221,7 +231,8 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     }
     set.SetFilter("");
     set.Requery();
-    if (set.GetRecordCount() == 0 && set.TableName() == "Collections") AddUnspecifiedRecord(port, set, "unspecified");
+    if (set.GetRecordCount() == 0 && set.TableName() == "Collections")
+        AddUnspecifiedRecord(port, set, "unspecified");
     set.MoveFirst();
     settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
     settings.WriteText("FilterCriterion", "FilterNoCollections", "");
@@ -230,7 +241,8 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     return true;
 }
 
-bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                             CViewNC* sender) {
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel info;
     info.title = "Delete all duplikates in the current filter";
@@ -245,7 +257,8 @@ bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
     pass.text = "Do you really want to delete all the duplicates?";
     pass.prompt = "Your password, please";
     pass.offerBackup = false;
-    if (!AskWord(port, settings, pass, "Error: The password is wrong. It must be >" + word + "<. Please, try again!"))
+    if (!AskWord(port, settings, pass,
+                 "Error: The password is wrong. It must be >" + word + "<. Please, try again!"))
         return false;
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, info.backup, db)) return false;
@@ -268,7 +281,8 @@ bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
             std::string name = walk.ColumnText(1);
             const double lat = walk.ColumnDouble(2), lon = walk.ColumnDouble(3);
             // Compared with the record just before, whether that one stays or goes.
-            if (!first && name == prevName && std::fabs(lat - prevLat) <= 0.00001 && std::fabs(lon - prevLon) <= 0.00001) {
+            if (!first && name == prevName && std::fabs(lat - prevLat) <= 0.00001 &&
+                std::fabs(lon - prevLon) <= 0.00001) {
                 del.Reset();
                 del.BindInt(1, walk.ColumnInt(0));
                 del.Step();

@@ -1,7 +1,7 @@
 #pragma once
 // Selection marks and deletions: select / deselect the records of the filter,
 // random select, delete the current record, all shown records, all duplicates.
-#include "app/RecordRoutinesNC.h"
+#include "core/app/RecordRoutinesNC.h"
 
 #include <array>
 #include <cstdint>
@@ -48,10 +48,12 @@ struct CConfirmDialogModel : CDialogModel {
 // Sets Selection to value in all records of the filter; notice -1.
 bool SelectRecordsCommand(CUserInteractionNC& port, CRecordSet& set, bool value, CViewNC* sender);
 // Marks min(n, records) records of the filter at random. seed 0: from the time of day.
-bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender,
-                         bool fromList, int seed = 0);
+bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                         CViewNC* sender, bool fromList, int seed = 0);
 bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sender);
-bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
-bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
+bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                           CViewNC* sender);
+bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                             CViewNC* sender);
 
 } // namespace nc

@@ -1,8 +1,8 @@
-#include "CAboutDialog.h"
+#include "gui/app/CAboutDialog.h"
 
-#include "CDrawingObjectsNC.h"
-#include "db/DBStructureFunctionsNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/port/CUserInteractionNC.h"
+#include "gui/app/CDrawingObjectsNC.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -23,11 +23,12 @@ CAboutDialog::CAboutDialog(CUserInteractionNC& port, QWidget* parent) : QDialog(
     title->setFont(CDrawingObjectsNC::HeadingFont());
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(new QLabel(QStringLiteral("NerivoCollections Version: 31.10.2012 14:00"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Version of the database: ") + QString::fromLatin1(LatestStructureVersion), this));
     layout->addWidget(
-        new QLabel(QStringLiteral("Version of the database: ") + QString::fromLatin1(LatestStructureVersion), this));
-    layout->addWidget(new QLabel(QStringLiteral("Specimen collections for field botanists and herbarium curators.\n"
-                                                "Nerivolab 2012"),
-                                 this));
+        new QLabel(QStringLiteral("Specimen collections for field botanists and herbarium curators.\n"
+                                  "Nerivolab 2012"),
+                   this));
     auto* web = new QPushButton(QStringLiteral("&Web site: ") + WebSite, this);
     connect(web, &QPushButton::clicked, this, [this] { Open(QString::fromLatin1(WebSite)); });
     layout->addWidget(web);

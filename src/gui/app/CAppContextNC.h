@@ -1,7 +1,7 @@
 #pragma once
 // What every window of the program shares: the interaction port, the settings
 // store, the application state (the current database) and the program directory.
-#include "app/ShellCommandsNC.h"
+#include "core/app/ShellCommandsNC.h"
 
 #include <QString>
 

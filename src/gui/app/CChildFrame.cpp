@@ -1,13 +1,14 @@
-#include "CChildFrame.h"
+#include "gui/app/CChildFrame.h"
 
-#include "CAppContextNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
+#include "gui/app/CAppContextNC.h"
 
 #include <QCloseEvent>
 
 namespace nc {
 
-CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollectionsDoc> document, QWidget* view)
+CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollectionsDoc> document,
+                         QWidget* view)
     : m_context(context), m_document(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
@@ -34,7 +35,9 @@ bool CChildFrame::HasView(const std::string& viewClass) const {
     return false;
 }
 
-bool CChildFrame::IsStartPanel() const { return HasView("CStartPanelFormViewNC"); }
+bool CChildFrame::IsStartPanel() const {
+    return HasView("CStartPanelFormViewNC");
+}
 
 void CChildFrame::ForceClose() {
     m_forced = true;

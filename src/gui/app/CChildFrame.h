@@ -1,7 +1,7 @@
 #pragma once
 // A child window of the main window: one view (or a form and a list side by
 // side) on a document shared with the other child windows of its group.
-#include "app/CNerivoCollectionsDoc.h"
+#include "core/app/CNerivoCollectionsDoc.h"
 
 #include <QMdiSubWindow>
 #include <memory>

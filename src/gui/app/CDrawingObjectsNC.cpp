@@ -1,4 +1,4 @@
-#include "CDrawingObjectsNC.h"
+#include "gui/app/CDrawingObjectsNC.h"
 
 namespace nc {
 

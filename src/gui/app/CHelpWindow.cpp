@@ -1,4 +1,4 @@
-#include "CHelpWindow.h"
+#include "gui/app/CHelpWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,7 +18,8 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     back->setShortcut(QKeySequence::Back);
     QAction* forward = bar->addAction(QStringLiteral("Forward"), m_browser, &QTextBrowser::forward);
     forward->setShortcut(QKeySequence::Forward);
-    bar->addAction(QStringLiteral("Contents"), this, [this] { ShowTopic(QStringLiteral("introduction.htm")); });
+    bar->addAction(QStringLiteral("Contents"), this,
+                   [this] { ShowTopic(QStringLiteral("introduction.htm")); });
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     resize(760, 620);

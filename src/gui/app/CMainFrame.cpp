@@ -1,13 +1,13 @@
-#include "CMainFrame.h"
+#include "gui/app/CMainFrame.h"
 
-#include "CAboutDialog.h"
-#include "CChildFrame.h"
-#include "CHelpWindow.h"
-#include "CStartPanelFormViewNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/ShellCommandsNC.h"
-#include "db/CEngineError.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ShellCommandsNC.h"
+#include "core/db/CEngineError.h"
+#include "core/port/CUserInteractionNC.h"
+#include "gui/app/CAboutDialog.h"
+#include "gui/app/CChildFrame.h"
+#include "gui/app/CHelpWindow.h"
+#include "gui/app/CStartPanelFormViewNC.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,12 +22,15 @@
 
 // The help pages and pictures are compiled into the (static) GUI library; make
 // sure the linker keeps them.
-static void InitProgramResources() { Q_INIT_RESOURCE(resources); }
+static void InitProgramResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace nc {
 
 namespace {
-const char* const kUnsavedMessage = "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
+const char* const kUnsavedMessage =
+    "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
 }
 
 CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
@@ -40,16 +43,17 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     setCentralWidget(m_mdi);
     CreateMenusAndToolbar();
     CreateStatusBar();
-    RegisterView("CStartPanelFormViewNC", ViewKind::StartPanel, [this](CAppContextNC& ctx, CNerivoCollectionsDoc&) {
-        auto* panel = new CStartPanelFormViewNC(ctx);
-        connect(panel, &CStartPanelFormViewNC::openRequested, this, &CMainFrame::OnFileOpen);
-        connect(panel, &CStartPanelFormViewNC::newRequested, this, &CMainFrame::OnFileNew);
-        for (const auto& [text, action] : m_startButtons) {
-            auto f = action;
-            connect(panel->AddViewButton(text), &QPushButton::clicked, this, [f] { f(); });
-        }
-        return panel;
-    });
+    RegisterView("CStartPanelFormViewNC", ViewKind::StartPanel,
+                 [this](CAppContextNC& ctx, CNerivoCollectionsDoc&) {
+                     auto* panel = new CStartPanelFormViewNC(ctx);
+                     connect(panel, &CStartPanelFormViewNC::openRequested, this, &CMainFrame::OnFileOpen);
+                     connect(panel, &CStartPanelFormViewNC::newRequested, this, &CMainFrame::OnFileNew);
+                     for (const auto& [text, action] : m_startButtons) {
+                         auto f = action;
+                         connect(panel->AddViewButton(text), &QPushButton::clicked, this, [f] { f(); });
+                     }
+                     return panel;
+                 });
     qApp->installEventFilter(this);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateRecordsMenu(); });
     UpdateTitle();
@@ -86,16 +90,18 @@ void CMainFrame::UpdateRecordsMenu() {
         menuBar()->insertMenu(m_toolsMenuAction, m_recordsMenu);
 }
 
-CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
 
 void CMainFrame::CreateMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     // Ctrl N belongs to the forms' New record, as Ctrl S to their Save.
-    QAction* newAct = file->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"), this,
-                                      &CMainFrame::OnFileNew);
+    QAction* newAct = file->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"),
+                                      this, &CMainFrame::OnFileNew);
     newAct->setStatusTip(QStringLiteral("Create a new, empty database"));
-    QAction* openAct = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("&Open"),
-                                       this, &CMainFrame::OnFileOpen);
+    QAction* openAct = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                       QStringLiteral("&Open"), this, &CMainFrame::OnFileOpen);
     openAct->setShortcut(QKeySequence::Open);
     openAct->setStatusTip(QStringLiteral("Open a database and make it the current one"));
     QAction* saveAsAct = file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
@@ -116,8 +122,8 @@ void CMainFrame::CreateMenusAndToolbar() {
     window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* helpAct = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("&Help F1"),
-                                       this, &CMainFrame::OnHelp);
+    QAction* helpAct = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton),
+                                       QStringLiteral("&Help F1"), this, &CMainFrame::OnHelp);
     helpAct->setShortcut(QKeySequence::HelpContents);
     help->addAction(QStringLiteral("&About NerivoCollections"), this, &CMainFrame::OnAbout);
 
@@ -205,7 +211,8 @@ CChildFrame* CMainFrame::FindStartPanel() const {
 
 CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view) {
     auto* frame = new CChildFrame(m_context, doc, view);
-    for (CViewNC* v : frame->Views()) doc->AddView(v);
+    for (CViewNC* v : frame->Views())
+        doc->AddView(v);
     m_mdi->addSubWindow(frame);
     // The start panel is always maximised: its title would only repeat the main window's.
     frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
@@ -247,7 +254,8 @@ CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
     }
     // 3. Otherwise a new document with the view.
     if (kind == ViewKind::DataView && !IsReadableFile(m_context.state.currentDatabasePath)) {
-        m_context.port.ShowMessage("Caution: Invalid name of database\nPlease open a valid database with menu: file>open");
+        m_context.port.ShowMessage(
+            "Caution: Invalid name of database\nPlease open a valid database with menu: file>open");
         if (FindStartPanel()) return nullptr;
         return OpenView("CStartPanelFormViewNC");
     }
@@ -322,7 +330,8 @@ void CMainFrame::OnCloseAllWindows() {
         m_context.port.ShowMessage(kUnsavedMessage);
         return;
     }
-    for (CChildFrame* c : Children()) c->ForceClose();
+    for (CChildFrame* c : Children())
+        c->ForceClose();
     OpenView("CStartPanelFormViewNC");
 }
 
@@ -332,7 +341,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    for (CChildFrame* c : Children()) c->ForceClose();
+    for (CChildFrame* c : Children())
+        c->ForceClose();
     if (m_help) m_help->close();
     event->accept();
 }

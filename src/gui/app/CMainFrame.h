@@ -1,7 +1,7 @@
 #pragma once
 // The main window: menus, toolbar, status bar and the area of child windows;
 // the File commands, Reset settings, the window-opening rules and help.
-#include "CAppContextNC.h"
+#include "gui/app/CAppContextNC.h"
 
 #include <QMainWindow>
 #include <functional>

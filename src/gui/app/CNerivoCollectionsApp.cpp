@@ -1,6 +1,6 @@
-#include "CNerivoCollectionsApp.h"
+#include "gui/app/CNerivoCollectionsApp.h"
 
-#include "db/CEngineError.h"
+#include "core/db/CEngineError.h"
 
 #include <QMessageBox>
 
@@ -17,7 +17,8 @@ bool CNerivoCollectionsApp::notify(QObject* receiver, QEvent* event) {
                                  QString::fromStdString(e.Description()));
     } catch (const std::exception& e) {
         QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
-                             QStringLiteral("Error 000002: the operation failed.\n") + QString::fromUtf8(e.what()));
+                             QStringLiteral("Error 000002: the operation failed.\n") +
+                                 QString::fromUtf8(e.what()));
     }
     return false;
 }

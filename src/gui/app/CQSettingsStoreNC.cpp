@@ -1,4 +1,4 @@
-#include "CQSettingsStoreNC.h"
+#include "gui/app/CQSettingsStoreNC.h"
 
 #include <stdexcept>
 
@@ -8,12 +8,14 @@ QString CQSettingsStoreNC::Key(const std::string& section, const std::string& ke
     return QString::fromStdString(section) + "/" + QString::fromStdString(key);
 }
 
-std::string CQSettingsStoreNC::GetText(const std::string& section, const std::string& key, const std::string& def) {
+std::string CQSettingsStoreNC::GetText(const std::string& section, const std::string& key,
+                                       const std::string& def) {
     const QVariant v = m_settings.value(Key(section, key));
     return v.isValid() ? v.toString().toStdString() : def;
 }
 
-void CQSettingsStoreNC::WriteText(const std::string& section, const std::string& key, const std::string& value) {
+void CQSettingsStoreNC::WriteText(const std::string& section, const std::string& key,
+                                  const std::string& value) {
     m_settings.setValue(Key(section, key), QString::fromStdString(value));
 }
 
@@ -30,7 +32,8 @@ void CQSettingsStoreNC::WriteInt(const std::string& section, const std::string& 
 void CQSettingsStoreNC::DeleteAll() {
     m_settings.clear();
     m_settings.sync();
-    if (m_settings.status() != QSettings::NoError) throw std::runtime_error("the settings file cannot be written");
+    if (m_settings.status() != QSettings::NoError)
+        throw std::runtime_error("the settings file cannot be written");
 }
 
 } // namespace nc

@@ -1,6 +1,6 @@
 #pragma once
 // The settings store on QSettings: the user's Kestrano/NerivoCollections.conf.
-#include "app/CSettingsStoreNC.h"
+#include "core/app/CSettingsStoreNC.h"
 
 #include <QSettings>
 

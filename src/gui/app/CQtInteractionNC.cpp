@@ -1,9 +1,9 @@
-#include "CQtInteractionNC.h"
+#include "gui/app/CQtInteractionNC.h"
 
-#include "dialogs/CDialogFilterGeneral.h"
-#include "dialogs/CDialogsSortSearch.h"
-#include "dialogs/CErsetzenDialog.h"
-#include "dialogs/CJumpDialog.h"
+#include "gui/dialogs/CDialogFilterGeneral.h"
+#include "gui/dialogs/CDialogsSortSearch.h"
+#include "gui/dialogs/CErsetzenDialog.h"
+#include "gui/dialogs/CJumpDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -40,7 +40,8 @@ void CQtInteractionNC::ShowMessage(const std::string& text, const std::string& c
     box.exec();
 }
 
-Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) {
+Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption, Buttons buttons,
+                             MessageIcon icon) {
     QMessageBox::StandardButtons qb = QMessageBox::Ok;
     switch (buttons) {
     case Buttons::Ok:
@@ -73,7 +74,8 @@ std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest&
     QFileDialog dialog(m_parent, QString::fromStdString(r.title));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!r.filter.empty()) dialog.setNameFilters({QString::fromStdString(r.filter), QStringLiteral("All files (*)")});
+    if (!r.filter.empty())
+        dialog.setNameFilters({QString::fromStdString(r.filter), QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QString::fromStdString(r.defaultExtension));
     // File/New asks its own question about an existing file; Save as lets the dialog ask.
     if (r.save && !r.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -116,8 +118,12 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     return false;
 }
 
-void CQtInteractionNC::BeginWait() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-void CQtInteractionNC::EndWait() { QApplication::restoreOverrideCursor(); }
+void CQtInteractionNC::BeginWait() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+void CQtInteractionNC::EndWait() {
+    QApplication::restoreOverrideCursor();
+}
 
 void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
     delete m_progress;

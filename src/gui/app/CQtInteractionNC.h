@@ -1,7 +1,7 @@
 #pragma once
 // The interaction port of the windows: message boxes, questions, file dialogs,
 // the wait cursor, a progress dialog, and one dialog class per dialog model.
-#include "port/CUserInteractionNC.h"
+#include "core/port/CUserInteractionNC.h"
 
 #include <QPointer>
 #include <QProgressDialog>
@@ -17,7 +17,8 @@ public:
     std::function<void(const QString&)> showHelp;
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
-    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override;
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
+               MessageIcon icon) override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     bool RunDialog(CDialogModel& model) override;
     void BeginWait() override;

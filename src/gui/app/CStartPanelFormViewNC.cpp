@@ -1,8 +1,8 @@
-#include "CStartPanelFormViewNC.h"
+#include "gui/app/CStartPanelFormViewNC.h"
 
-#include "CAppContextNC.h"
-#include "CDrawingObjectsNC.h"
-#include "app/CNerivoCollectionsDoc.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "gui/app/CAppContextNC.h"
+#include "gui/app/CDrawingObjectsNC.h"
 
 #include <QFile>
 #include <QLabel>
@@ -56,7 +56,8 @@ CStartPanelFormViewNC::CStartPanelFormViewNC(CAppContextNC& context, QWidget* pa
 
     m_open = new QPushButton(QStringLiteral("&Open"), this);
     m_new = new QPushButton(QStringLiteral("&New"), this);
-    for (auto* b : {m_open, m_new}) b->setFont(CDrawingObjectsNC::BoldFont());
+    for (auto* b : {m_open, m_new})
+        b->setFont(CDrawingObjectsNC::BoldFont());
     connect(m_open, &QPushButton::clicked, this, &CStartPanelFormViewNC::openRequested);
     connect(m_new, &QPushButton::clicked, this, &CStartPanelFormViewNC::newRequested);
     Refresh();
@@ -70,7 +71,8 @@ CStartPanelFormViewNC::~CStartPanelFormViewNC() {
 QLabel* CStartPanelFormViewNC::MakeLabel(const QString& text, const QFont& font) {
     auto* label = new QLabel(text, this);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: rgb(255,255,255); background-color: rgb(128,60,0); padding: 2px 6px;"));
+    label->setStyleSheet(
+        QStringLiteral("color: rgb(255,255,255); background-color: rgb(128,60,0); padding: 2px 6px;"));
     return label;
 }
 
@@ -88,7 +90,9 @@ QString CStartPanelFormViewNC::DatabaseLine() const {
     return QStringLiteral("Current database: ") + QString::fromStdString(m_context.state.currentDatabasePath);
 }
 
-void CStartPanelFormViewNC::Refresh() { m_current->setText(DatabaseLine()); }
+void CStartPanelFormViewNC::Refresh() {
+    m_current->setText(DatabaseLine());
+}
 
 void CStartPanelFormViewNC::OnUpdate(CViewNC*, int code, const CZelle&) {
     if (code == Notice::DatabaseOpened || code == Notice::DatabaseSavedAs) Refresh();

@@ -2,7 +2,7 @@
 // The start panel: the window shown when no data window is open. A frame box,
 // kept centred, with the title, the database buttons, the view buttons, two
 // pictures and the line that names the current database.
-#include "app/CViewNC.h"
+#include "core/app/CViewNC.h"
 
 #include <QImage>
 #include <QWidget>

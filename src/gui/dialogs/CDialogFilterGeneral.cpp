@@ -1,4 +1,4 @@
-#include "CDialogFilterGeneral.h"
+#include "gui/dialogs/CDialogFilterGeneral.h"
 
 #include "ui_CDialogFilterFile.h"
 #include "ui_CDialogFilterGeneral.h"
@@ -12,7 +12,8 @@ namespace nc {
 namespace {
 QStringList ToQt(const std::vector<std::string>& v) {
     QStringList out;
-    for (const auto& s : v) out << QString::fromStdString(s);
+    for (const auto& s : v)
+        out << QString::fromStdString(s);
     return out;
 }
 
@@ -22,8 +23,8 @@ QString BrowseText(QWidget* parent, const QString& current) {
 }
 } // namespace
 
-CDialogFilterGeneral::CDialogFilterGeneral(CFilterDialogModel& model, std::function<void(const QString&)> help,
-                                           QWidget* parent)
+CDialogFilterGeneral::CDialogFilterGeneral(CFilterDialogModel& model,
+                                           std::function<void(const QString&)> help, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogFilterGeneral>()) {
     m_ui->setupUi(this);
     setWindowTitle(QString::fromStdString(model.title));
@@ -40,9 +41,10 @@ CDialogFilterGeneral::CDialogFilterGeneral(CFilterDialogModel& model, std::funct
         QLineEdit* file;
         QPushButton* browse;
     };
-    const Group groups[2] = {
-        {m_ui->tableOne, m_ui->fieldOne, m_ui->criterionOne, m_ui->notOne, m_ui->fromFileOne, m_ui->fileOne, m_ui->browseOne},
-        {m_ui->tableTwo, m_ui->fieldTwo, m_ui->criterionTwo, m_ui->notTwo, m_ui->fromFileTwo, m_ui->fileTwo, m_ui->browseTwo}};
+    const Group groups[2] = {{m_ui->tableOne, m_ui->fieldOne, m_ui->criterionOne, m_ui->notOne,
+                              m_ui->fromFileOne, m_ui->fileOne, m_ui->browseOne},
+                             {m_ui->tableTwo, m_ui->fieldTwo, m_ui->criterionTwo, m_ui->notTwo,
+                              m_ui->fromFileTwo, m_ui->fileTwo, m_ui->browseTwo}};
     for (int g = 0; g < 2; ++g) {
         const Group& w = groups[g];
         const CFilterGroup& v = model.group[static_cast<size_t>(g)];
@@ -87,8 +89,8 @@ void CDialogFilterGeneral::UpdateEnabling() {
 }
 
 void CDialogFilterGeneral::accept() {
-    auto read = [](CFilterGroup& g, QComboBox* table, QComboBox* field, QLineEdit* criterion, QCheckBox* negate,
-                   QCheckBox* fromFile, QLineEdit* file) {
+    auto read = [](CFilterGroup& g, QComboBox* table, QComboBox* field, QLineEdit* criterion,
+                   QCheckBox* negate, QCheckBox* fromFile, QLineEdit* file) {
         g.table = table->currentIndex();
         g.field = field->currentIndex();
         g.criterion = criterion->text().trimmed().toStdString();
@@ -96,10 +98,10 @@ void CDialogFilterGeneral::accept() {
         g.fromFile = fromFile->isChecked();
         g.file = file->text().trimmed().toStdString();
     };
-    read(m_model.group[0], m_ui->tableOne, m_ui->fieldOne, m_ui->criterionOne, m_ui->notOne, m_ui->fromFileOne,
-         m_ui->fileOne);
-    read(m_model.group[1], m_ui->tableTwo, m_ui->fieldTwo, m_ui->criterionTwo, m_ui->notTwo, m_ui->fromFileTwo,
-         m_ui->fileTwo);
+    read(m_model.group[0], m_ui->tableOne, m_ui->fieldOne, m_ui->criterionOne, m_ui->notOne,
+         m_ui->fromFileOne, m_ui->fileOne);
+    read(m_model.group[1], m_ui->tableTwo, m_ui->fieldTwo, m_ui->criterionTwo, m_ui->notTwo,
+         m_ui->fromFileTwo, m_ui->fileTwo);
     m_model.connection = m_ui->radioAnd->isChecked() ? 1 : m_ui->radioOr->isChecked() ? 2 : 0;
     QDialog::accept();
 }
@@ -112,9 +114,9 @@ CDialogFilterFile::CDialogFilterFile(CFilterFileDialogModel& model, std::functio
     m_ui->field->setCurrentIndex(model.field);
     m_ui->file->setText(QString::fromStdString(model.path));
     connect(m_ui->browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Filter file"), m_ui->file->text(),
-                                                            QStringLiteral("Text files (*.txt)"), nullptr,
-                                                            QFileDialog::DontConfirmOverwrite);
+        const QString chosen = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Filter file"), m_ui->file->text(), QStringLiteral("Text files (*.txt)"),
+            nullptr, QFileDialog::DontConfirmOverwrite);
         if (!chosen.isEmpty()) m_ui->file->setText(chosen);
     });
     connect(m_ui->buttons, &QDialogButtonBox::helpRequested, this, [help] {

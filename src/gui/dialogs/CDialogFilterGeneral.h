@@ -1,7 +1,7 @@
 #pragma once
 // The filter dialog of the standard and the extended filter: two criteria, each
 // typed or read from a file, with NOT, and their connection.
-#include "filter/FilterFunctionsNC.h"
+#include "core/filter/FilterFunctionsNC.h"
 
 #include <QDialog>
 #include <functional>
@@ -17,7 +17,8 @@ namespace nc {
 class CDialogFilterGeneral : public QDialog {
     Q_OBJECT
 public:
-    CDialogFilterGeneral(CFilterDialogModel& model, std::function<void(const QString&)> help, QWidget* parent = nullptr);
+    CDialogFilterGeneral(CFilterDialogModel& model, std::function<void(const QString&)> help,
+                         QWidget* parent = nullptr);
     ~CDialogFilterGeneral() override;
     void accept() override;
     Ui::CDialogFilterGeneral& Form() { return *m_ui; }
@@ -31,7 +32,8 @@ private:
 class CDialogFilterFile : public QDialog {
     Q_OBJECT
 public:
-    CDialogFilterFile(CFilterFileDialogModel& model, std::function<void(const QString&)> help, QWidget* parent = nullptr);
+    CDialogFilterFile(CFilterFileDialogModel& model, std::function<void(const QString&)> help,
+                      QWidget* parent = nullptr);
     ~CDialogFilterFile() override;
     void accept() override;
 

@@ -1,4 +1,4 @@
-#include "CDialogsSortSearch.h"
+#include "gui/dialogs/CDialogsSortSearch.h"
 
 #include "ui_CDialogConfirm.h"
 #include "ui_CDialogSearch.h"
@@ -12,7 +12,8 @@ namespace nc {
 CDialogSort::CDialogSort(CSortDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogSort>()) {
     m_ui->setupUi(this);
-    for (const auto& [field, direction] : model.rows) AddRow(field, direction);
+    for (const auto& [field, direction] : model.rows)
+        AddRow(field, direction);
     if (m_rows.empty()) AddRow(0, 0);
     connect(m_ui->addField, &QPushButton::clicked, this, [this] {
         // A new row takes the stored choices of its place, when there are any.
@@ -28,7 +29,8 @@ CDialogSort::~CDialogSort() = default;
 void CDialogSort::AddRow(int field, int direction) {
     if (m_rows.size() >= static_cast<size_t>(MaxSortRows)) return;
     auto* f = new QComboBox(this);
-    for (const auto& name : m_model.fields) f->addItem(QString::fromStdString(name));
+    for (const auto& name : m_model.fields)
+        f->addItem(QString::fromStdString(name));
     f->setCurrentIndex(field);
     f->setMaxVisibleItems(20);
     auto* d = new QComboBox(this);
@@ -52,7 +54,8 @@ void CDialogSort::RemoveRow() {
 
 void CDialogSort::accept() {
     m_model.rows.clear();
-    for (const auto& [f, d] : m_rows) m_model.rows.emplace_back(f->currentIndex(), d->currentIndex() == 1 ? 1 : 0);
+    for (const auto& [f, d] : m_rows)
+        m_model.rows.emplace_back(f->currentIndex(), d->currentIndex() == 1 ? 1 : 0);
     QDialog::accept();
 }
 
@@ -60,7 +63,8 @@ CDialogSearch::CDialogSearch(CSearchDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogSearch>()) {
     m_ui->setupUi(this);
     m_ui->exactMatch->setVisible(false);
-    for (const auto& name : model.fields) m_ui->field->addItem(QString::fromStdString(name));
+    for (const auto& name : model.fields)
+        m_ui->field->addItem(QString::fromStdString(name));
     auto show = [this](int i) {
         m_ui->bracketed->setText(i >= 0 ? "[" + m_ui->field->itemText(i) + "]" : QString());
     };
@@ -80,7 +84,8 @@ void CDialogSearch::accept() {
     QDialog::accept();
 }
 
-CDialogConfirm::CDialogConfirm(CConfirmDialogModel& model, std::function<void(const QString&)> help, QWidget* parent)
+CDialogConfirm::CDialogConfirm(CConfirmDialogModel& model, std::function<void(const QString&)> help,
+                               QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogConfirm>()) {
     m_ui->setupUi(this);
     setWindowTitle(QString::fromStdString(model.title));

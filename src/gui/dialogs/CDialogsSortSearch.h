@@ -1,8 +1,8 @@
 #pragma once
 // The sort dialog (rows of field and direction added at run time), the search
 // dialog, and the confirmation dialog of the destructive commands.
-#include "filter/SortSearchNC.h"
-#include "views/SelectionDeletionNC.h"
+#include "core/filter/SortSearchNC.h"
+#include "core/views/SelectionDeletionNC.h"
 
 #include <QDialog>
 #include <functional>
@@ -49,7 +49,8 @@ private:
 class CDialogConfirm : public QDialog {
     Q_OBJECT
 public:
-    CDialogConfirm(CConfirmDialogModel& model, std::function<void(const QString&)> help, QWidget* parent = nullptr);
+    CDialogConfirm(CConfirmDialogModel& model, std::function<void(const QString&)> help,
+                   QWidget* parent = nullptr);
     ~CDialogConfirm() override;
     void accept() override;
 

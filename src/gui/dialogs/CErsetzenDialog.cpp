@@ -1,4 +1,4 @@
-#include "CErsetzenDialog.h"
+#include "gui/dialogs/CErsetzenDialog.h"
 
 #include "ui_CErsetzenDialog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The replace dialog: which work name to replace by which in every Collections record.
-#include "app/RecordRoutinesNC.h"
+#include "core/app/RecordRoutinesNC.h"
 
 #include <QDialog>
 #include <memory>

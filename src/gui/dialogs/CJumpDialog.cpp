@@ -1,4 +1,4 @@
-#include "CJumpDialog.h"
+#include "gui/dialogs/CJumpDialog.h"
 
 #include "ui_CJumpDialog.h"
 

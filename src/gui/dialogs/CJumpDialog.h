@@ -1,6 +1,6 @@
 #pragma once
 // The jump dialog: the distance to jump by, in records.
-#include "app/RecordRoutinesNC.h"
+#include "core/app/RecordRoutinesNC.h"
 
 #include <QDialog>
 #include <memory>

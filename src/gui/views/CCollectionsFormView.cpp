@@ -1,16 +1,16 @@
-#include "CCollectionsFormView.h"
+#include "gui/views/CCollectionsFormView.h"
 
-#include "app/CAppContextNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/CSettingsStoreNC.h"
-#include "app/RecordRoutinesNC.h"
-#include "db/CEngineError.h"
-#include "filter/FilterFunctionsNC.h"
-#include "filter/SortSearchNC.h"
-#include "views/SelectionDeletionNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/app/RecordRoutinesNC.h"
+#include "core/db/CEngineError.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/SortSearchNC.h"
+#include "core/port/CUserInteractionNC.h"
+#include "core/views/SelectionDeletionNC.h"
+#include "gui/app/CAppContextNC.h"
+#include "gui/views/ViewActionsNC.h"
 #include "ui_CCollectionsFormView.h"
-#include "views/ViewActionsNC.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -19,8 +19,12 @@
 namespace nc {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 void Colour(QWidget* w, const QColor& back, const QColor& text = QColor()) {
     QPalette p = w->palette();
@@ -32,12 +36,14 @@ void Colour(QWidget* w, const QColor& back, const QColor& text = QColor()) {
 }
 } // namespace
 
-CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollectionsDoc& doc, QWidget* parent)
+CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollectionsDoc& doc,
+                                           QWidget* parent)
     : QWidget(parent), m_context(context), m_doc(doc), m_ui(std::make_unique<Ui::CCollectionsFormView>()) {
     m_ui->setupUi(this);
     m_ui->herbarLocation->setVisible(false);
     m_ui->herbarLocationLabel->setVisible(false);
-    m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2, m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
+    m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2,
+                   m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
     for (QLabel* l : m_proposals) {
         l->setStyleSheet(QStringLiteral("color: rgb(90,90,90);"));
         l->installEventFilter(this);
@@ -48,31 +54,42 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
 
     saveAction = AddAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
     undoAction = AddAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { Undo(); });
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewRecord(true); }));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D), [this] { NewRecord(false); }));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N),
+                                    [this] { NewRecord(true); }));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                                    [this] { NewRecord(false); }));
     firstAction = AddAction(QStringLiteral("&First record"), QKeySequence(), [this] { MoveBy(MoveToFirst); });
-    previousAction = AddAction(QStringLiteral("&Previous record"), QKeySequence(Qt::Key_Up), [this] { MoveBy(-1); });
+    previousAction =
+        AddAction(QStringLiteral("&Previous record"), QKeySequence(Qt::Key_Up), [this] { MoveBy(-1); });
     nextAction = AddAction(QStringLiteral("Ne&xt record"), QKeySequence(Qt::Key_Down), [this] { MoveBy(1); });
     lastAction = AddAction(QStringLiteral("&Last record"), QKeySequence(), [this] { MoveBy(MoveToLast); });
-    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown), [this] { MoveBy(listRows ? listRows() : 20); });
-    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp), [this] { MoveBy(-(listRows ? listRows() : 20)); });
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
+    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown),
+              [this] { MoveBy(listRows ? listRows() : 20); });
+    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp),
+              [this] { MoveBy(-(listRows ? listRows() : 20)); });
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(true); }));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { Jump(false); }));
-    AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showList) showList(); });
+    m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3),
+                                    [this] { Jump(false); }));
+    AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (showList) showList();
+    });
     // The filter commands.
-    auto filterCommand = [this](bool (*command)(CUserInteractionNC&, CSettingsStoreNC&, CRecordSet&, CViewNC*)) {
-        return [this, command] {
-            if (m_doc.HasUnsavedChanges(m_context.port)) return;
-            command(m_context.port, m_context.settings, m_doc.Collections(), this);
-            Load();
+    auto filterCommand =
+        [this](bool (*command)(CUserInteractionNC&, CSettingsStoreNC&, CRecordSet&, CViewNC*)) {
+            return [this, command] {
+                if (m_doc.HasUnsavedChanges(m_context.port)) return;
+                command(m_context.port, m_context.settings, m_doc.Collections(), this);
+                Load();
+            };
         };
-    };
     m_cleanOnly.push_back(AddAction(QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10),
                                     filterCommand(&StandardFilterCommand)));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10),
                                     filterCommand(&NoFilterCommand)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Set an &extended filter..."),
+                                    QKeySequence(Qt::CTRL | Qt::Key_F10),
                                     filterCommand(&ExtendedFilterCommand)));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Recover last extended filter"), QKeySequence(),
                                     filterCommand(&RecoverExtendedFilterCommand)));
@@ -97,37 +114,56 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 m_context.settings.WriteText("SearchSpecOccurr", "SearchModus", "SearchField");
                 return true;
             }
-            if (m_context.settings.GetText("SearchCollections", "SearchModus", "SearchField") != "SearchField")
+            if (m_context.settings.GetText("SearchCollections", "SearchModus", "SearchField") !=
+                "SearchField")
                 return false;
             int64_t bm = 0;
             return Search(m_context.port, m_context.settings, mode, m_doc.Collections(), bm);
         };
     };
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), command([this] {
-        return SortCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), command(search(0), true)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), command(search(1), true)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3), command(search(2), true)));
+    m_cleanOnly.push_back(AddAction(
+        QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11),
+        command([this] { return SortCommand(m_context.port, m_context.settings, m_doc.Collections(), this); },
+                false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+                                    command(search(0), true)));
+    m_cleanOnly.push_back(
+        AddAction(QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), command(search(1), true)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+                                    command(search(2), true)));
     // Selection marks and deletions.
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), command([this] {
-        return SelectRecordsCommand(m_context.port, m_doc.Collections(), true, this);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), command([this] {
-        return SelectRecordsCommand(m_context.port, m_doc.Collections(), false, this);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8), command([this] {
-        return RandomSelectCommand(m_context.port, m_context.settings, m_doc.Collections(), this, false);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), command([this] {
-        return DeleteRecordCommand(m_context.port, m_doc.Collections(), this);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all shown records..."), QKeySequence(), command([this] {
-        return DeleteAllShownCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
-    }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all duplicates..."), QKeySequence(), command([this] {
-        return DeleteDuplicatesCommand(m_context.port, m_context.settings, m_doc.Collections(), this);
-    }, false)));
+    m_cleanOnly.push_back(AddAction(
+        QStringLiteral("Select records"), QKeySequence(Qt::Key_F8),
+        command([this] { return SelectRecordsCommand(m_context.port, m_doc.Collections(), true, this); },
+                false)));
+    m_cleanOnly.push_back(AddAction(
+        QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9),
+        command([this] { return SelectRecordsCommand(m_context.port, m_doc.Collections(), false, this); },
+                false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
+                                    command(
+                                        [this] {
+                                            return RandomSelectCommand(m_context.port, m_context.settings,
+                                                                       m_doc.Collections(), this, false);
+                                        },
+                                        false)));
+    m_cleanOnly.push_back(AddAction(
+        QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+        command([this] { return DeleteRecordCommand(m_context.port, m_doc.Collections(), this); }, false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all shown records..."), QKeySequence(),
+                                    command(
+                                        [this] {
+                                            return DeleteAllShownCommand(m_context.port, m_context.settings,
+                                                                         m_doc.Collections(), this);
+                                        },
+                                        false)));
+    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all duplicates..."), QKeySequence(),
+                                    command(
+                                        [this] {
+                                            return DeleteDuplicatesCommand(m_context.port, m_context.settings,
+                                                                           m_doc.Collections(), this);
+                                        },
+                                        false)));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
@@ -170,7 +206,8 @@ CCollectionsFormView::~CCollectionsFormView() {
     }
 }
 
-QAction* CCollectionsFormView::AddAction(const QString& text, const QKeySequence& key, std::function<void()> f) {
+QAction* CCollectionsFormView::AddAction(const QString& text, const QKeySequence& key,
+                                         std::function<void()> f) {
     return AddViewAction(this, m_actions, text, key, std::move(f));
 }
 
@@ -180,7 +217,9 @@ void CCollectionsFormView::ActivateFrame() {
     m_ui->speciesName->setFocus();
 }
 
-bool CCollectionsFormView::IsModified() const { return m_doc.m_collectionsChanged; }
+bool CCollectionsFormView::IsModified() const {
+    return m_doc.m_collectionsChanged;
+}
 
 CCollectionsFormData CCollectionsFormView::Data() const {
     CCollectionsFormData d;
@@ -254,9 +293,10 @@ void CCollectionsFormView::UpdateInfoLines() {
     m_ui->filterInfo->setText(Q(filter));
     Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
     // The stored rows describe the sort only while one is in force.
-    m_ui->sortInfo->setText(m_doc.Collections().GetSort().empty()
-                                ? QString()
-                                : Q(SortDescription(m_context.port, m_context.settings, m_doc.Collections())));
+    m_ui->sortInfo->setText(
+        m_doc.Collections().GetSort().empty()
+            ? QString()
+            : Q(SortDescription(m_context.port, m_context.settings, m_doc.Collections())));
 }
 
 void CCollectionsFormView::SetModified(bool modified) {
@@ -280,7 +320,8 @@ void CCollectionsFormView::UpdateCommands() {
     previousAction->setEnabled(clean && pos > 0);
     nextAction->setEnabled(clean && pos >= 0 && pos < count - 1);
     lastAction->setEnabled(clean && pos >= 0 && pos < count - 1);
-    for (QAction* a : m_cleanOnly) a->setEnabled(clean);
+    for (QAction* a : m_cleanOnly)
+        a->setEnabled(clean);
     m_ui->saveButton->setEnabled(saveAction->isEnabled());
     m_ui->undoButton->setEnabled(undoAction->isEnabled());
     m_ui->firstButton->setEnabled(firstAction->isEnabled());
@@ -292,14 +333,17 @@ void CCollectionsFormView::UpdateCommands() {
 }
 
 void CCollectionsFormView::ShowProposals(const CTypingHelp& help) {
-    for (size_t i = 0; i < m_proposals.size(); ++i) m_proposals[i]->setText(Q(help.proposals[i]));
+    for (size_t i = 0; i < m_proposals.size(); ++i)
+        m_proposals[i]->setText(Q(help.proposals[i]));
 }
 
 void CCollectionsFormView::ApplyTypingHelp(const CTypingHelp& help) {
     if (help.completed) {
         m_ui->speciesName->setText(Q(help.name));
-        const int typed = static_cast<int>(QString::fromStdString(help.name.substr(0, help.typedLength)).size());
-        m_ui->speciesName->setSelection(static_cast<int>(Q(help.name).size()), typed - static_cast<int>(Q(help.name).size()));
+        const int typed =
+            static_cast<int>(QString::fromStdString(help.name.substr(0, help.typedLength)).size());
+        m_ui->speciesName->setSelection(static_cast<int>(Q(help.name).size()),
+                                        typed - static_cast<int>(Q(help.name).size()));
     }
     if (help.proposalsChanged) ShowProposals(help);
     m_lastSpecies = S(m_ui->speciesName->text());
@@ -324,7 +368,8 @@ bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+        if ((key->modifiers() & Qt::ControlModifier) &&
+            (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
             ApplyTypingHelp(StepWorkName(m_doc.WorkNames(), S(m_ui->speciesName->text()),
                                          key->key() == Qt::Key_Down ? 1 : -1));
             m_ui->speciesName->selectAll();
@@ -383,7 +428,8 @@ void CCollectionsFormView::ToggleSelection() {
 
 void CCollectionsFormView::Jump(bool ask) {
     int64_t bookmark = 0;
-    if (JumpByDistance(m_context.port, m_context.settings, ask, m_doc, this, m_doc.Collections(), bookmark)) Load();
+    if (JumpByDistance(m_context.port, m_context.settings, ask, m_doc, this, m_doc.Collections(), bookmark))
+        Load();
 }
 
 void CCollectionsFormView::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {

@@ -1,8 +1,8 @@
 #pragma once
 // The Collections form: one record at a time, typing help for the species
 // name, Save with the work-name rules, New, Copy, Undo and moves.
-#include "app/CViewNC.h"
-#include "views/CollectionsFormFunctionsNC.h"
+#include "core/app/CViewNC.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "CListViewNC.h"
+#include "gui/views/CListViewNC.h"
 
-#include "app/CAppContextNC.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "filter/FilterFunctionsNC.h"
-#include "filter/SortSearchNC.h"
-#include "views/SelectionDeletionNC.h"
-#include "views/ViewActionsNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/SortSearchNC.h"
+#include "core/views/SelectionDeletionNC.h"
+#include "gui/app/CAppContextNC.h"
+#include "gui/views/ViewActionsNC.h"
 
 #include <QAction>
 #include <QHelpEvent>
@@ -29,7 +29,8 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(20);
-    for (const auto& c : columns) m_widths.push_back(c.width);
+    for (const auto& c : columns)
+        m_widths.push_back(c.width);
     m_model.Attach(&doc, &set, this);
     m_model.InitialUpdate();
 
@@ -65,25 +66,29 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
             SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp_2", true);
             m_model.ApplyFilterOrSort(Notice::FilterChanged, "");
         }));
-    add(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10), guarded([this, setPtr] {
+    add(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
+        guarded([this, setPtr] {
             CFilterResult r;
             if (!ExtendedFilter(m_context.port, m_context.settings, *setPtr, true, r)) return;
             const std::string text = ListFilterText(m_context.port, r);
             if (text != ErrorCaseError) m_model.ApplyFilterOrSort(Notice::FilterChanged, text);
         }));
     add(QStringLiteral("&Recover last extended filter"), QKeySequence(), guarded([this, setPtr] {
-            m_model.ApplyFilterOrSort(Notice::FilterChanged, RecoverExtendedFilterText(m_context.settings, *setPtr));
+            m_model.ApplyFilterOrSort(Notice::FilterChanged,
+                                      RecoverExtendedFilterText(m_context.settings, *setPtr));
         }));
     add(QStringLiteral("&Create a file for filter..."), QKeySequence(),
         [this, setPtr] { CreateFilterFileCommand(m_context.port, m_context.settings, *setPtr); });
     // Sort and search.
     add(QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), guarded([this, setPtr] {
-            m_model.ApplyFilterOrSort(Notice::SortChanged, SortText(m_context.port, m_context.settings, *setPtr));
+            m_model.ApplyFilterOrSort(Notice::SortChanged,
+                                      SortText(m_context.port, m_context.settings, *setPtr));
         }));
     for (int mode = 0; mode < 3; ++mode) {
-        const QString text = mode == 0 ? QStringLiteral("Searc&h...") : mode == 1 ? QStringLiteral("Search ne&xt")
-                                                                                  : QStringLiteral("Search pre&vious");
-        const QKeySequence key = mode == 0 ? QKeySequence(Qt::CTRL | Qt::Key_F)
+        const QString text = mode == 0   ? QStringLiteral("Searc&h...")
+                             : mode == 1 ? QStringLiteral("Search ne&xt")
+                                         : QStringLiteral("Search pre&vious");
+        const QKeySequence key = mode == 0   ? QKeySequence(Qt::CTRL | Qt::Key_F)
                                  : mode == 1 ? QKeySequence(Qt::Key_F3)
                                              : QKeySequence(Qt::SHIFT | Qt::Key_F3);
         add(text, key, guarded([this, setPtr, mode] {
@@ -95,7 +100,8 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     add(QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space), guarded([this, setPtr] {
             if (setPtr->IsBOF() || setPtr->IsEOF()) return;
             setPtr->Edit();
-            setPtr->SetFieldValue("Selection", CVariant::FromBool(!setPtr->GetFieldValue("Selection").AsBool()));
+            setPtr->SetFieldValue("Selection",
+                                  CVariant::FromBool(!setPtr->GetFieldValue("Selection").AsBool()));
             setPtr->Update();
             CZelle hint;
             hint.bookmark = setPtr->GetBookmark();
@@ -115,9 +121,12 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
                 m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
         }));
     add(QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), guarded([this, setPtr] {
-            if (DeleteRecordCommand(m_context.port, *setPtr, this)) m_model.OnUpdate(nullptr, Notice::RecordsDeleted, {});
+            if (DeleteRecordCommand(m_context.port, *setPtr, this))
+                m_model.OnUpdate(nullptr, Notice::RecordsDeleted, {});
         }));
-    add(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { if (showForm) showForm(); });
+    add(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (showForm) showForm();
+    });
 
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
@@ -160,13 +169,18 @@ void CListViewNC::ActivateFrame() {
     setFocus();
 }
 
-int CListViewNC::RowHeight() const { return fontMetrics().height() + 2; }
+int CListViewNC::RowHeight() const {
+    return fontMetrics().height() + 2;
+}
 
-int CListViewNC::ColumnWidth(int col) const { return m_widths[static_cast<size_t>(col)]; }
+int CListViewNC::ColumnWidth(int col) const {
+    return m_widths[static_cast<size_t>(col)];
+}
 
 int CListViewNC::ColumnLeft(int col) const {
     int x = kMargin - horizontalScrollBar()->value();
-    for (int c = 0; c < col; ++c) x += m_widths[static_cast<size_t>(c)];
+    for (int c = 0; c < col; ++c)
+        x += m_widths[static_cast<size_t>(c)];
     return x;
 }
 
@@ -182,7 +196,8 @@ void CListViewNC::SyncScrollBar() {
     v->setPageStep(m_model.VisibleRows());
     v->setValue(static_cast<int>(m_model.ScrollPosition()));
     int total = kMargin;
-    for (int w : m_widths) total += w;
+    for (int w : m_widths)
+        total += w;
     horizontalScrollBar()->setRange(0, std::max(0, total - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     m_syncing = false;
@@ -303,7 +318,9 @@ void CListViewNC::mouseMoveEvent(QMouseEvent* event) {
     viewport()->setCursor(onBorder ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
-void CListViewNC::mouseReleaseEvent(QMouseEvent*) { m_dragColumn = -1; }
+void CListViewNC::mouseReleaseEvent(QMouseEvent*) {
+    m_dragColumn = -1;
+}
 
 void CListViewNC::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->position().y() >= RowHeight() && showForm) showForm();
@@ -348,7 +365,8 @@ void CListViewNC::paintEvent(QPaintEvent*) {
             }
             p.setPen(text);
             const QString s = QString::fromStdString(cell);
-            const int align = (type == ListValueType::Double ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            const int align =
+                (type == ListValueType::Double ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
             p.save();
             p.setClipRect(r);
             p.drawText(r.adjusted(2, 0, -2, 0), align, type == ListValueType::Double ? s.trimmed() : s);

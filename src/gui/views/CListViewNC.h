@@ -2,7 +2,7 @@
 // A list view: a grid of the records of one table drawn from the list
 // machinery's visible rows, with a header, flag stripes, the current and
 // marked records coloured, keys, wheel, scroll bar, clicks and jumps.
-#include "views/ListViewFunctions.h"
+#include "core/views/ListViewFunctions.h"
 
 #include <QAbstractScrollArea>
 #include <functional>
@@ -15,8 +15,8 @@ class CNerivoCollectionsDoc;
 class CListViewNC : public QAbstractScrollArea, public CViewNC {
     Q_OBJECT
 public:
-    CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set, std::vector<CListColumnNC> columns,
-                std::string viewClass, const QString& title);
+    CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set,
+                std::vector<CListColumnNC> columns, std::string viewClass, const QString& title);
     ~CListViewNC() override;
 
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override;

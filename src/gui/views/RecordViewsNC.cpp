@@ -1,12 +1,12 @@
-#include "RecordViewsNC.h"
+#include "gui/views/RecordViewsNC.h"
 
-#include "CCollectionsFormView.h"
-#include "CListViewNC.h"
-#include "app/CChildFrame.h"
-#include "app/CMainFrame.h"
-#include "app/CNerivoCollectionsDoc.h"
-#include "app/ShellCommandsNC.h"
-#include "port/CUserInteractionNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ShellCommandsNC.h"
+#include "core/port/CUserInteractionNC.h"
+#include "gui/app/CChildFrame.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/views/CCollectionsFormView.h"
+#include "gui/views/CListViewNC.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -18,10 +18,17 @@ namespace nc {
 namespace {
 
 std::vector<CListColumnNC> CollectionsColumns() {
-    return {{"", "[SelectionTemp]", 5},         {"", "[SelectionTemp_2]", 5},       {"", "[Changed]", 10},
-            {"Species name", "[SpeciesName]", 250}, {"Date", "[Date]", 80},         {"Collector", "[Collector_Observer]", 150},
-            {"Latitude", "[Latitude]", 80},     {"Longitude", "[Longitude]", 80},   {"ID", "[ID]", 80},
-            {"Proposal", "[Proposal]", 150},    {"Rationale", "[Rationale]", 150}};
+    return {{"", "[SelectionTemp]", 5},
+            {"", "[SelectionTemp_2]", 5},
+            {"", "[Changed]", 10},
+            {"Species name", "[SpeciesName]", 250},
+            {"Date", "[Date]", 80},
+            {"Collector", "[Collector_Observer]", 150},
+            {"Latitude", "[Latitude]", 80},
+            {"Longitude", "[Longitude]", 80},
+            {"ID", "[ID]", 80},
+            {"Proposal", "[Proposal]", 150},
+            {"Rationale", "[Rationale]", 150}};
 }
 
 std::vector<CListColumnNC> WorkNamesColumns() {
@@ -30,8 +37,9 @@ std::vector<CListColumnNC> WorkNamesColumns() {
 
 // A list view of Collections whose double click and Ctrl Q bring up the form.
 CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
-    auto* list = new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsColumns(),
-                                 "CCollectionsListView", QStringLiteral("Collections (List) "));
+    auto* list =
+        new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsColumns(),
+                        "CCollectionsListView", QStringLiteral("Collections (List) "));
     list->showForm = [&frame] { frame.OpenView("CCollectionsFormView"); };
     return list;
 }

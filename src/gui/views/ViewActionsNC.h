@@ -8,8 +8,8 @@
 
 namespace nc {
 
-inline QAction* AddViewAction(QWidget* view, QList<QAction*>& list, const QString& text, const QKeySequence& key,
-                              std::function<void()> f) {
+inline QAction* AddViewAction(QWidget* view, QList<QAction*>& list, const QString& text,
+                              const QKeySequence& key, std::function<void()> f) {
     auto* a = new QAction(text, view);
     if (!key.isEmpty()) a->setShortcut(key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
