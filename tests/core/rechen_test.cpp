@@ -6,7 +6,7 @@
 
 namespace nc::test {
 
-using VC = int;
+using VC = ValueClass;
 
 struct CheckCase {
     const char* text;
@@ -31,7 +31,7 @@ TEST(CheckTypedValue, ClassesCharactersAndMessages) {
         {"0", ValueClass::BOOL___, true, ""},
         {"maybe", ValueClass::BOOL___, false, "No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
         {"", ValueClass::BOOL___, false, "An empty string is not a valid boolean value."},
-        {"7", 9, false, "Error 718273: iArt has to be INTEGER, RATIONA, or BOOL___"},
+        {"7", static_cast<ValueClass>(9), false, "Error 718273: iArt has to be INTEGER, RATIONA, or BOOL___"},
     };
     for (const auto& c : cases) {
         CScriptedInteractionNC port;
@@ -44,7 +44,7 @@ TEST(CheckTypedValue, ClassesCharactersAndMessages) {
         r.showMessages = false;
         CheckTypedValue(silent, r);
         // Only the class error is shown whatever the flag says.
-        EXPECT_EQ(silent.shown.size(), c.cls == 9 ? 1u : 0u) << c.text;
+        EXPECT_EQ(silent.shown.size(), c.cls == static_cast<ValueClass>(9) ? 1u : 0u) << c.text;
     }
 }
 

@@ -158,7 +158,8 @@ protected:
 
 TEST_F(PrepareResultTest, KeepsTheCurrentRecordWhenTheFilterKeepsIt) {
     rs->MoveNext(); // Abrus
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -1, "[SpeciesName] LIKE 'A*'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(BereiteDasErgebnisAuf(port, ResultMode::Filter, "[SpeciesName] LIKE 'A*'", *rs, &sender,
+                                      count, bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "Abrus");
     EXPECT_EQ(count, "2");
     EXPECT_EQ(bookmark, rs->GetBookmark());
@@ -168,11 +169,14 @@ TEST_F(PrepareResultTest, KeepsTheCurrentRecordWhenTheFilterKeepsIt) {
     EXPECT_EQ(other.heard[0].hint.texts[0], "[SpeciesName] LIKE 'A*'");
     EXPECT_EQ(other.heard[0].hint.bookmark, bookmark);
 
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -1, "[SpeciesName] LIKE '*s*'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(BereiteDasErgebnisAuf(port, ResultMode::Filter, "[SpeciesName] LIKE '*s*'", *rs, &sender,
+                                      count, bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "Abrus"); // still inside
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -1, "[SpeciesName]<>'Abrus'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(BereiteDasErgebnisAuf(port, ResultMode::Filter, "[SpeciesName]<>'Abrus'", *rs, &sender, count,
+                                      bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "Acacia"); // not inside any more: the first record
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -2, "[SpeciesName] DESC", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(
+        BereiteDasErgebnisAuf(port, ResultMode::Sort, "[SpeciesName] DESC", *rs, &sender, count, bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "Acacia");
     EXPECT_EQ(other.heard.back().code, -2);
     rs->MoveFirst();
@@ -181,24 +185,27 @@ TEST_F(PrepareResultTest, KeepsTheCurrentRecordWhenTheFilterKeepsIt) {
 }
 
 TEST_F(PrepareResultTest, RejectedTextsLeaveTheAcceptedOnes) {
-    ASSERT_TRUE(BereiteDasErgebnisAuf(port, -1, "[SpeciesName]<>'Abrus'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(BereiteDasErgebnisAuf(port, ResultMode::Filter, "[SpeciesName]<>'Abrus'", *rs, &sender, count,
+                                      bookmark));
     count = "untouched";
     bookmark = -1;
     const size_t heard = other.heard.size();
 
     struct Case {
-        int mode;
+        ResultMode mode;
         std::string text;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {-1, "[SpeciesName]='Nothing'", "No record found.\nfilter expression: \n[SpeciesName]='Nothing'"},
-        {-1, "[Nonsense]=1",
+        {ResultMode::Filter, "[SpeciesName]='Nothing'",
+         "No record found.\nfilter expression: \n[SpeciesName]='Nothing'"},
+        {ResultMode::Filter, "[Nonsense]=1",
          "Error 124578:\nno such column: Nonsense\n"
          "Perhaps the current field does not match with the filter expression."},
-        {-1, "[SpeciesName]=", "Error 124579:\nnear \")\": syntax error"},
-        {-2, "[Nonsense]", "Error 143102: Reason unknown"},
-        {-3, "x", "unzulässiger Aufruf von CStammDatenFunktionenNC::BereiteDasErgebnisAuf"},
+        {ResultMode::Filter, "[SpeciesName]=", "Error 124579:\nnear \")\": syntax error"},
+        {ResultMode::Sort, "[Nonsense]", "Error 143102: Reason unknown"},
+        {static_cast<ResultMode>(-3), "x",
+         "unzulässiger Aufruf von CStammDatenFunktionenNC::BereiteDasErgebnisAuf"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(BereiteDasErgebnisAuf(port, c.mode, c.text, *rs, &sender, count, bookmark)) << c.text;
@@ -214,7 +221,7 @@ TEST_F(PrepareResultTest, RejectedTextsLeaveTheAcceptedOnes) {
     std::string deep = "[ID]=1";
     for (int i = 0; i < 1200; ++i)
         deep = "(" + deep + " OR [ID]=" + std::to_string(i) + ")";
-    EXPECT_FALSE(BereiteDasErgebnisAuf(port, -1, deep, *rs, &sender, count, bookmark));
+    EXPECT_FALSE(BereiteDasErgebnisAuf(port, ResultMode::Filter, deep, *rs, &sender, count, bookmark));
     EXPECT_EQ(port.LastText().rfind("Error 714590:\n", 0), 0u);
     EXPECT_NE(port.LastText().find(
                   "\nPerhaps the filter criterion is too complex. Please use the extended filter."),
@@ -222,8 +229,8 @@ TEST_F(PrepareResultTest, RejectedTextsLeaveTheAcceptedOnes) {
 }
 
 TEST_F(PrepareResultTest, ApostrophesInNamesWorkInCriteria) {
-    ASSERT_TRUE(
-        BereiteDasErgebnisAuf(port, -1, "[SpeciesName]='O''Brien''s weed'", *rs, &sender, count, bookmark));
+    ASSERT_TRUE(BereiteDasErgebnisAuf(port, ResultMode::Filter, "[SpeciesName]='O''Brien''s weed'", *rs,
+                                      &sender, count, bookmark));
     EXPECT_EQ(rs->m_SpeciesName, "O'Brien's weed");
 }
 

@@ -48,7 +48,7 @@ TEST(FieldDescriptors, KindsSelectTheirRows) {
     EXPECT_EQ(sp.label, "Species name");
     EXPECT_EQ(sp.width, 330);
     EXPECT_EQ(sp.format, "C110");
-    EXPECT_EQ(sp.valueKind, 5);
+    EXPECT_EQ(sp.valueKind, ValueKind::Text);
     EXPECT_EQ(sp.ordinal, 8);
 }
 

@@ -16,7 +16,8 @@ void CForwardSet::Open(CDatabase& db, const std::string& sql) {
     m_types.clear();
     for (int i = 0; i < st.ColumnCount(); ++i) {
         m_names.push_back(st.ColumnName(i));
-        int type = 0, size = 0;
+        FieldType type = FieldType::Unknown;
+        int size = 0;
         const std::string decl = st.ColumnDeclType(i);
         if (!decl.empty()) TypeFromDeclared(decl, type, size);
         m_types.push_back(type);

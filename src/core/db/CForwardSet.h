@@ -4,6 +4,7 @@
 // declared types where SQLite knows them.
 #include "core/db/CStatement.h"
 #include "core/db/CVariant.h"
+#include "core/db/TableDefinitions.h"
 
 #include <string>
 #include <vector>
@@ -23,14 +24,13 @@ public:
     void MoveNext();
 
     int GetFieldCount() const { return static_cast<int>(m_names.size()); }
-    const std::string& FieldName(int index) const { return m_names[static_cast<size_t>(index)]; }
     CVariant GetFieldValue(int index) const;
     CVariant GetFieldValue(const std::string& name) const;
 
 private:
     CStatement m_stmt;
     std::vector<std::string> m_names;
-    std::vector<int> m_types;
+    std::vector<FieldType> m_types;
     bool m_eof = true;
 };
 

@@ -98,7 +98,7 @@ CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
 
 } // namespace
 
-CVariant VariantFromColumn(const CStatement& st, int col, int fieldType) {
+CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType) {
     const int storage = st.ColumnStorageClass(col);
     if (storage == SQLITE_NULL) return CVariant::Null();
     const bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;

@@ -162,6 +162,6 @@ private:
 std::string KeysetSortText(const std::string& filter, const std::string& sort);
 
 // Value of a statement's column as a variant of the given field type (0: by storage class).
-CVariant VariantFromColumn(const CStatement& st, int col, int fieldType);
+CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType);
 
 } // namespace nc

@@ -9,9 +9,10 @@ namespace nc {
 
 namespace {
 
-using FT = int;
+using FT = FieldType;
 constexpr int Fixed = FieldAttr::Fixed;
 constexpr int Variable = FieldAttr::Variable;
+constexpr FieldGroup Data = FieldGroup::Data;
 constexpr int AutoFixed = FieldAttr::AutoIncrement | FieldAttr::Fixed;
 
 struct Row {
@@ -25,53 +26,59 @@ struct Row {
     const char* def;
     int width;
     const char* format;
-    int group;
+    FieldGroup group;
 };
 
 const Row kCollections[] = {
-    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
-    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 12},
-    {"Family", "Family", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Genus", "Genus", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Epithet", "Epithet", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Subspecies", "Subspecies", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Variety", "Variety", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"SpeciesName", "Species name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", 12},
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", FieldGroup::RecordId},
+    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", Data},
+    {"Family", "Family", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Genus", "Genus", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Epithet", "Epithet", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Subspecies", "Subspecies", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Variety", "Variety", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"SpeciesName", "Species name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110",
+     Data},
     {"SpNameOriginal", "Species name (original)", FieldType::Text, 110, Variable, true, false, "unknown", 330,
-     "C110", 12},
-    {"Collector_Observer", "Collector", FieldType::Text, 120, Variable, false, true, "", 360, "C120", 12},
-    {"CollectionNumber", "Collection number", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Date", "Date", FieldType::Text, 8, Variable, false, true, "", 80, "", 12},
-    {"GridRef", "Grid reference", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Latitude", "Latitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", 12},
-    {"Longitude", "Longitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", 12},
-    {"Locality", "Locality", FieldType::Text, 255, Variable, false, true, "", 330, "C255", 12},
-    {"Altitude", "Altitude", FieldType::Integer, 2, Fixed, true, false, "-999", 40, "I2", 12},
-    {"Notes", "Notes", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
-    {"HerbarID", "HerbarID", FieldType::Text, 50, Variable, false, true, "", 30, "C10", 12},
-    {"HerbarLocation", "Herbar location", FieldType::Text, 255, Variable, false, true, "", 330, "C255", 12},
-    {"SourceProvider", "Source provider", FieldType::Text, 50, Variable, false, true, "", 150, "C50", 12},
-    {"Proposal", "Proposal", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
-    {"Rationale", "Rationale", FieldType::Memo, 0, Variable, false, true, "", 330, "", 12},
-    {"Changed", "Changed", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 12},
-    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 16},
-    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", 16},
+     "C110", Data},
+    {"Collector_Observer", "Collector", FieldType::Text, 120, Variable, false, true, "", 360, "C120", Data},
+    {"CollectionNumber", "Collection number", FieldType::Text, 50, Variable, false, true, "", 150, "C50",
+     Data},
+    {"Date", "Date", FieldType::Text, 8, Variable, false, true, "", 80, "", Data},
+    {"GridRef", "Grid reference", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Latitude", "Latitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", Data},
+    {"Longitude", "Longitude", FieldType::Double, 8, Fixed, true, false, "0.0", 100, "F7.4", Data},
+    {"Locality", "Locality", FieldType::Text, 255, Variable, false, true, "", 330, "C255", Data},
+    {"Altitude", "Altitude", FieldType::Integer, 2, Fixed, true, false, "-999", 40, "I2", Data},
+    {"Notes", "Notes", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
+    {"HerbarID", "HerbarID", FieldType::Text, 50, Variable, false, true, "", 30, "C10", Data},
+    {"HerbarLocation", "Herbar location", FieldType::Text, 255, Variable, false, true, "", 330, "C255", Data},
+    {"SourceProvider", "Source provider", FieldType::Text, 50, Variable, false, true, "", 150, "C50", Data},
+    {"Proposal", "Proposal", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
+    {"Rationale", "Rationale", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
+    {"Changed", "Changed", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", Data},
+    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
+     FieldGroup::TempMarks},
+    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
+     FieldGroup::TempMarks},
 };
 
 const Row kWorkNames[] = {
-    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
-    {"Name", "Name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", 12},
-    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 12},
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", FieldGroup::RecordId},
+    {"Name", "Name", FieldType::Text, 110, Variable, true, false, "unknown", 330, "C110", Data},
+    {"Selection", "Selection", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", Data},
     {"PicklistSpecies", "Picklist(Collections)", FieldType::Boolean, 1, Fixed, false, false, "TRUE", 40, "",
-     11},
-    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
-    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", 16},
+     FieldGroup::Picklist},
+    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
+     FieldGroup::TempMarks},
+    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
+     FieldGroup::TempMarks},
 };
 
 const Row kSettings[] = {
-    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", 13},
-    {"Kind", "Kind", FieldType::Text, 20, Variable, false, true, "", 50, "C20", 12},
-    {"Content", "Content", FieldType::Text, 255, Variable, false, true, "", 50, "C20", 12},
+    {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", FieldGroup::RecordId},
+    {"Kind", "Kind", FieldType::Text, 20, Variable, false, true, "", 50, "C20", Data},
+    {"Content", "Content", FieldType::Text, 255, Variable, false, true, "", 50, "C20", Data},
 };
 
 bool Selected(int kind, const CFieldDescriptor& d) {
@@ -81,23 +88,24 @@ bool Selected(int kind, const CFieldDescriptor& d) {
     case 15:
         return true;
     case 1:
-        return d.group != 14 && d.group != 16;
+        return d.group != FieldGroup::Special && d.group != FieldGroup::TempMarks;
     case 2:
-        return d.group != 14 && d.group != 16 && !isId;
+        return d.group != FieldGroup::Special && d.group != FieldGroup::TempMarks && !isId;
     case 3:
-        return d.valueKind == 3;
+        return d.valueKind == ValueKind::Numeric;
     case 4:
-        return d.valueKind == 3 && d.group != 14 && !isId;
+        return d.valueKind == ValueKind::Numeric && d.group != FieldGroup::Special && !isId;
     case 5:
-        return d.valueKind == 5;
+        return d.valueKind == ValueKind::Text;
     case 10:
-        return d.valueKind == 3 || d.valueKind == 5;
+        return d.valueKind == ValueKind::Numeric || d.valueKind == ValueKind::Text;
     case 11:
-        return d.group == 11 || d.group == 13;
+        return d.group == FieldGroup::Picklist || d.group == FieldGroup::RecordId;
     case 12:
-        return d.group == 12;
+        return d.group == FieldGroup::Data;
     case 17:
-        return d.valueKind == 5 && d.group != 11 && d.group != 14;
+        return d.valueKind == ValueKind::Text && d.group != FieldGroup::Picklist &&
+               d.group != FieldGroup::Special;
     default:
         return false;
     }

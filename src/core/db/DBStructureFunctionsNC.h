@@ -15,18 +15,18 @@ inline constexpr const char* ProductName = "NerivoCollections";
 inline constexpr const char* DatabaseLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
 
 // Field groups.
-namespace FieldGroup {
-constexpr int Picklist = 11;
-constexpr int Data = 12;
-constexpr int RecordId = 13;
-constexpr int Special = 14;
-constexpr int TempMarks = 16;
-} // namespace FieldGroup
+enum class FieldGroup : int {
+    Picklist = 11,
+    Data = 12,
+    RecordId = 13,
+    Special = 14,
+    TempMarks = 16,
+};
 
 struct CFieldDescriptor {
     std::string label;
     std::string name; // bracketed: "[SpeciesName]"
-    int type = 0;
+    FieldType type = FieldType::Text;
     int size = 0;
     int attributes = 0;
     bool allowZeroLength = false;
@@ -34,9 +34,9 @@ struct CFieldDescriptor {
     bool required = false;
     int width = 40;
     std::string format;
-    int group = FieldGroup::Data;
-    int valueKind = 0; // 3 numeric, 5 text, 8 boolean, 0 other
-    int ordinal = 0;   // from 1
+    FieldGroup group = FieldGroup::Data;
+    ValueKind valueKind = ValueKind::Other;
+    int ordinal = 0; // from 1
     std::string PlainName() const { return name.substr(1, name.size() - 2); }
 };
 

@@ -193,24 +193,24 @@ const CFieldInfo* CTableDef::Field(const std::string& fieldName) const {
     return nullptr;
 }
 
-int ValueKindOfType(int type) {
+ValueKind ValueKindOfType(FieldType type) {
     switch (type) {
     case FieldType::Integer:
     case FieldType::Long:
     case FieldType::Single:
     case FieldType::Double:
-        return 3;
+        return ValueKind::Numeric;
     case FieldType::Text:
     case FieldType::Memo:
-        return 5;
+        return ValueKind::Text;
     case FieldType::Boolean:
-        return 8;
+        return ValueKind::Boolean;
     default:
-        return 0;
+        return ValueKind::Other;
     }
 }
 
-std::string DeclaredType(int type, int size) {
+std::string DeclaredType(FieldType type, int size) {
     switch (type) {
     case FieldType::Boolean:
         return "BOOLEAN";
@@ -237,11 +237,12 @@ std::string DeclaredType(int type, int size) {
     case FieldType::Guid:
         return "GUID";
     default:
-        throw CEngineError(EngineErrorNo::Generic, "Invalid field type " + std::to_string(type) + ".");
+        throw CEngineError(EngineErrorNo::Generic,
+                           "Invalid field type " + std::to_string(static_cast<int>(type)) + ".");
     }
 }
 
-void TypeFromDeclared(const std::string& declared, int& type, int& size) {
+void TypeFromDeclared(const std::string& declared, FieldType& type, int& size) {
     static const std::regex withSize(R"(^\s*([A-Z ]+?)\s*\(\s*(\d+)\s*\)\s*$)");
     std::string up = Upper(declared);
     std::smatch m;
@@ -252,7 +253,7 @@ void TypeFromDeclared(const std::string& declared, int& type, int& size) {
     }
     struct Row {
         const char* name;
-        int type;
+        FieldType type;
         int size;
     };
     static const Row rows[] = {{"BOOLEAN", FieldType::Boolean, 1}, {"BIT", FieldType::Boolean, 1},
@@ -275,7 +276,7 @@ void TypeFromDeclared(const std::string& declared, int& type, int& size) {
             }
             return;
         }
-    type = 0;
+    type = FieldType::Unknown;
     size = 0;
 }
 

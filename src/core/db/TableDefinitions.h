@@ -10,20 +10,24 @@ namespace nc {
 class CDatabase;
 
 // The engine's field type codes.
-namespace FieldType {
-constexpr int Boolean = 1;
-constexpr int Byte = 2;
-constexpr int Integer = 3; // 16-bit
-constexpr int Long = 4;    // 32-bit
-constexpr int Currency = 5;
-constexpr int Single = 6;
-constexpr int Double = 7;
-constexpr int Date = 8;
-constexpr int Text = 10;
-constexpr int LongBinary = 11;
-constexpr int Memo = 12;
-constexpr int Guid = 15;
-} // namespace FieldType
+enum class FieldType : int {
+    Unknown = 0,
+    Boolean = 1,
+    Byte = 2,
+    Integer = 3, // 16-bit
+    Long = 4,    // 32-bit
+    Currency = 5,
+    Single = 6,
+    Double = 7,
+    Date = 8,
+    Text = 10,
+    LongBinary = 11,
+    Memo = 12,
+    Guid = 15,
+};
+
+// How a field's values are typed, checked and compared.
+enum class ValueKind : int { Other = 0, Numeric = 3, Text = 5, Boolean = 8 };
 
 // The engine's field attribute bits.
 namespace FieldAttr {
@@ -41,7 +45,7 @@ constexpr int DeleteCascade = 4096;
 
 struct CFieldInfo {
     std::string name; // without brackets
-    int type = FieldType::Text;
+    FieldType type = FieldType::Text;
     int size = 0;
     int attributes = 0;
     int ordinal = 0; // 1-based; 0 = append
@@ -87,10 +91,10 @@ struct CTableDef {
 };
 
 // Value kind derived from a field type: 3 numeric, 5 text, 8 boolean, 0 other.
-int ValueKindOfType(int type);
+ValueKind ValueKindOfType(FieldType type);
 // The declared SQL type a field type is stored with, and the way back.
-std::string DeclaredType(int type, int size);
-void TypeFromDeclared(const std::string& declared, int& type, int& size);
+std::string DeclaredType(FieldType type, int size);
+void TypeFromDeclared(const std::string& declared, FieldType& type, int& size);
 
 // Names of the user tables, in creation order.
 std::vector<std::string> TableDefNames(CDatabase& db);

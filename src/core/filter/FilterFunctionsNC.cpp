@@ -54,7 +54,7 @@ std::string Field(const std::vector<std::string>& fields, int index) {
     return "[" + fields[static_cast<size_t>(index)] + "]";
 }
 
-CriterionType TypeOf(int fieldType, bool memoIsText) {
+CriterionType TypeOf(FieldType fieldType, bool memoIsText) {
     switch (fieldType) {
     case FieldType::Text:
         return CriterionType::Text;

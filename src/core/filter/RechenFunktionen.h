@@ -9,17 +9,18 @@ namespace nc {
 
 class CUserInteractionNC;
 
-namespace ValueClass {
-constexpr int INTEGER = 1;
-constexpr int RATIONAL = 2;
-constexpr int BOOL___ = 3;
-} // namespace ValueClass
+// The class a typed value is checked against.
+enum class ValueClass : int {
+    INTEGER = 1,
+    RATIONAL = 2,
+    BOOL___ = 3,
+};
 
 inline constexpr double LargestDouble = 1.7976931348623157e308;
 
 struct CheckTypedValueRequest {
     std::string text;
-    int iArt = ValueClass::INTEGER;
+    ValueClass iArt = ValueClass::INTEGER;
     double lowerBound = -LargestDouble;
     double upperBound = LargestDouble;
     bool lowerInclusive = true;

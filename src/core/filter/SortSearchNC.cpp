@@ -82,7 +82,8 @@ bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSe
     return true;
 }
 
-std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, int type, const std::string& v) {
+std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, FieldType type,
+                            const std::string& v) {
     CheckTypedValueRequest r;
     r.text = v;
     switch (type) {
@@ -166,7 +167,7 @@ bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field
     if (value.empty()) {
         criterion = field + " IS NULL";
     } else {
-        int type = 0;
+        FieldType type = FieldType::Unknown;
         try {
             type = set.GetFieldInfo(field).type;
         } catch (const CEngineError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // Sort: the sort dialog's rows, the ORDER BY text and the sort line. Search: the
 // search dialog, the criterion by field type, find first/next/previous, find by value.
+#include "core/db/TableDefinitions.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>
@@ -40,7 +41,7 @@ enum class SearchMode { First = 0, Next = 1, Previous = 2 };
 bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set,
             int64_t& bookmark);
 // The search criterion for a field of the given storage type, or "" after a message.
-std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, int fieldType,
+std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, FieldType fieldType,
                             const std::string& text);
 // Whether a record of set has value in the field; false only when the field cannot be used.
 bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field, const std::string& value,

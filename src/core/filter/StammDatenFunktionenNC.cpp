@@ -8,8 +8,8 @@
 
 namespace nc {
 
-bool BereiteDasErgebnisAuf(CUserInteractionNC& port, int mode, const std::string& text, CRecordSet& set,
-                           CViewNC* sender, std::string& recordCount, int64_t& bookmark) {
+bool BereiteDasErgebnisAuf(CUserInteractionNC& port, ResultMode mode, const std::string& text,
+                           CRecordSet& set, CViewNC* sender, std::string& recordCount, int64_t& bookmark) {
     if (mode != ResultMode::Filter && mode != ResultMode::Sort) {
         port.ShowMessage("unzulässiger Aufruf von CStammDatenFunktionenNC::BereiteDasErgebnisAuf");
         return false;
@@ -76,7 +76,9 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, int mode, const std::string
     hint.texts[3] = cls;
     hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
     hint.bookmark = bookmark;
-    if (sender && sender->GetDocument()) sender->GetDocument()->UpdateAllViews(sender, mode, hint);
+    if (sender && sender->GetDocument())
+        sender->GetDocument()->UpdateAllViews(sender, isFilter ? Notice::FilterChanged : Notice::SortChanged,
+                                              hint);
     return true;
 }
 

@@ -136,16 +136,16 @@ bool CListViewModelNC::ReadRecord(int64_t index) {
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const int col = static_cast<int>(c);
         std::string text;
-        int type = ListValueType::Empty;
+        ListValueType type = ListValueType::Empty;
         if (m_fieldIndexes[c] >= 0) {
             const CVariant& v = row[static_cast<size_t>(m_fieldIndexes[c])];
             char buf[64];
             switch (v.Kind()) {
             case VariantKind::Empty:
-                type = 0;
+                type = ListValueType::Empty;
                 break;
             case VariantKind::Null:
-                type = 1;
+                type = ListValueType::Null;
                 break;
             case VariantKind::Integer:
             case VariantKind::Long:
@@ -172,7 +172,7 @@ bool CListViewModelNC::ReadRecord(int64_t index) {
             }
         }
         m_columnTable.SetText(col, 2, text);
-        m_columnTable.SetNumber(col, 5, type);
+        m_columnTable.SetNumber(col, 5, static_cast<int32_t>(type));
     }
     return m_selectionIndex >= 0 && row[static_cast<size_t>(m_selectionIndex)].AsBool();
 }
@@ -192,7 +192,7 @@ void CListViewModelNC::Refill() {
             // Deleted by another connection since the last requery: an empty row until then.
             for (size_t c = 0; c < m_columns.size(); ++c) {
                 m_columnTable.SetText(static_cast<int>(c), 2, "");
-                m_columnTable.SetNumber(static_cast<int>(c), 5, ListValueType::Empty);
+                m_columnTable.SetNumber(static_cast<int>(c), 5, static_cast<int32_t>(ListValueType::Empty));
             }
         }
         for (size_t c = 0; c < m_columns.size(); ++c) {

@@ -25,15 +25,16 @@ struct CListColumnNC {
 enum class NavCode { Home, End, Up, Down, PageUp, PageDown, Jump, Other };
 
 // Value types of the column table (attribute 5).
-namespace ListValueType {
-constexpr int Empty = 0;
-constexpr int Integer = 2;
-constexpr int Long = 3;
-constexpr int Single = 4;
-constexpr int Double = 5;
-constexpr int Text = 8;
-constexpr int Boolean = 11;
-} // namespace ListValueType
+enum class ListValueType : int32_t {
+    Empty = 0,
+    Null = 1,
+    Integer = 2,
+    Long = 3,
+    Single = 4,
+    Double = 5,
+    Text = 8,
+    Boolean = 11,
+};
 
 // Rows that fit a client area of the given height, the top row being the header.
 int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight);
@@ -72,7 +73,9 @@ public:
     int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }
     const std::vector<CListColumnNC>& Columns() const { return m_columns; }
     std::string CellText(int row, int col) const { return m_rowTable.GetText(row, col); }
-    int CellValueType(int row, int col) const { return m_rowTable.GetNumber(row, col); }
+    ListValueType CellValueType(int row, int col) const {
+        return static_cast<ListValueType>(m_rowTable.GetNumber(row, col));
+    }
     bool RowIsCurrent(int row) const { return m_rowTable.GetFlag(row, 1); }
     bool RowIsMarked(int row) const { return m_rowTable.GetFlag(row, 2); }
     int64_t ScrollPosition() const; // absolute position of the current record

@@ -358,7 +358,7 @@ void CListViewNC::paintEvent(QPaintEvent*) {
         for (int c = 0; c < ncol; ++c) {
             const QRect r(ColumnLeft(c), y, ColumnWidth(c), h);
             const std::string cell = m_model.CellText(row, c);
-            const int type = m_model.CellValueType(row, c);
+            const ListValueType type = m_model.CellValueType(row, c);
             if (type == ListValueType::Boolean) {
                 if (cell == "x") p.fillRect(r.adjusted(1, 1, -1, -1), FlagCell());
                 continue;
