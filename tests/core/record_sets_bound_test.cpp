@@ -84,7 +84,7 @@ TEST_F(BoundSetTest, MembersFollowTheCurrentRecordAndUpdateWritesWhatChanged) {
     EXPECT_EQ(rs.m_ID, 5);
 }
 
-TEST(SetTerms, ConversionsAndCodes) {
+TEST(SetTerms, EveryNameOfADataSetAndItsCode) {
     CScriptedInteractionNC port;
     struct Case {
         const char* term;
@@ -102,21 +102,28 @@ TEST(SetTerms, ConversionsAndCodes) {
         {"CWorkNamesSetNC", "Work names", "WorkNames", "[WorkNames]", "CWorkNamesSetNC", 29},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ConvertSetTerm(port, c.term, SetTermForm::DisplayName), c.display);
-        EXPECT_EQ(ConvertSetTerm(port, c.term, SetTermForm::TableName), c.table);
-        EXPECT_EQ(ConvertSetTerm(port, c.term, SetTermForm::BracketedTable), c.bracketed);
-        EXPECT_EQ(ConvertSetTerm(port, c.term, SetTermForm::ClassName), c.cls);
+        const std::optional<DataSet> set = DataSetOfTerm(c.term);
+        ASSERT_TRUE(set.has_value()) << c.term;
+        const CDataSetNames& n = Names(*set);
+        EXPECT_STREQ(n.display, c.display);
+        EXPECT_STREQ(n.table, c.table);
+        EXPECT_STREQ(n.bracketed, c.bracketed);
+        EXPECT_STREQ(n.className, c.cls);
         EXPECT_EQ(SetCode(port, c.term), c.code);
+        EXPECT_EQ(DataTableNames(set), &n);
     }
     EXPECT_TRUE(port.shown.empty());
-    EXPECT_EQ(ConvertSetTerm(port, "[Settings]", SetTermForm::DisplayName), "Settings");
-    EXPECT_EQ(port.LastText(), "Error 3192890: Unknown term of set: [Settings]");
-    ConvertSetTerm(port, "Settings", SetTermForm::BracketedTable);
-    EXPECT_EQ(port.LastText(), "Error 3192898: Unknown term of set: Settings");
-    ConvertSetTerm(port, "Settings", SetTermForm::ClassName);
-    EXPECT_EQ(port.LastText(), "Error 3192891: Unknown term of set: Settings");
+    EXPECT_EQ(DataSetOfTerm("[Settings]"), DataSet::Settings);
+    EXPECT_EQ(DataTableNames(DataSet::Settings), nullptr);
+    EXPECT_EQ(DataSetOfTerm("Plants"), std::nullopt);
     EXPECT_EQ(SetCode(port, "Settings"), 255);
     EXPECT_EQ(port.LastText(), "Error 3173898: Unknown term of set: Settings");
+
+    // Record sets tell their data set themselves; a set over any other source has none.
+    EXPECT_EQ(CCollectionsSet().Kind(), DataSet::Collections);
+    EXPECT_EQ(CWorkNamesSetNC().Kind(), DataSet::WorkNames);
+    EXPECT_EQ(CSettingsSetNC().Kind(), DataSet::Settings);
+    EXPECT_EQ(CRecordSet().Kind(), std::nullopt);
 }
 
 TEST_F(BoundSetTest, ParallelSetsAndTheSpeciesList) {

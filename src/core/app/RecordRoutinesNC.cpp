@@ -31,7 +31,8 @@ bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecord
 
 bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask,
                     CNerivoCollectionsDoc& doc, CViewNC* sender, CRecordSet& set, int64_t& bookmark) {
-    const std::string section = SetClassName(set);
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    const std::string section = names ? names->className : "";
     int distance = settings.GetInt(section, "Jump", 0);
     if (ask) {
         CJumpDialogModel model;

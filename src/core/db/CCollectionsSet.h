@@ -8,6 +8,7 @@ class CCollectionsSet : public CBoundRecordSet {
 public:
     CCollectionsSet();
     std::string GetDefaultSQL() const override { return "[Collections]"; }
+    std::optional<DataSet> Kind() const override { return DataSet::Collections; }
 
     int32_t m_ID;
     std::string m_Family, m_Genus, m_Epithet, m_Subspecies, m_Variety;

@@ -6,9 +6,11 @@
 // requery; deleted ones are skipped by every move.
 #include "core/db/CStatement.h"
 #include "core/db/CVariant.h"
+#include "core/db/DataSet.h"
 #include "core/db/TableDefinitions.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +42,8 @@ public:
     const std::string& GetSort() const { return m_sort; }
 
     const std::string& TableName() const { return m_table; }
+    // The data set the records belong to; none for a set over any other source.
+    virtual std::optional<DataSet> Kind() const { return std::nullopt; }
     // The statement Open and Requery read the keyset with.
     std::string KeysetSql() const;
     CDatabase* Database() const { return m_db; }

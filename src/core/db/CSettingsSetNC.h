@@ -13,6 +13,7 @@ public:
         Bind("Content", &m_Content);
     }
     std::string GetDefaultSQL() const override { return "[Settings]"; }
+    std::optional<DataSet> Kind() const override { return DataSet::Settings; }
 
     int32_t m_ID;
     std::string m_Kind, m_Content;

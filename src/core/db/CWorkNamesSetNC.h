@@ -8,6 +8,7 @@ class CWorkNamesSetNC : public CBoundRecordSet {
 public:
     CWorkNamesSetNC();
     std::string GetDefaultSQL() const override { return "[WorkNames]"; }
+    std::optional<DataSet> Kind() const override { return DataSet::WorkNames; }
 
     int32_t m_ID;
     std::string m_Name;

@@ -3,6 +3,7 @@
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
+#include "core/db/DataSet.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {
@@ -139,10 +140,9 @@ std::vector<std::string> TableNames() {
 int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kind,
                      std::vector<CFieldDescriptor>& out) {
     std::string t = table;
-    if (t == "CCollectionsSet")
-        t = "Collections";
-    else if (t == "CWorkNamesSetNC")
-        t = "WorkNames";
+    // The two data sets may also be named by their record set class.
+    if (const CDataSetNames* names = DataTableNames(DataSetOfTerm(t)); names && t == names->className)
+        t = names->table;
     const Row* begin = nullptr;
     const Row* end = nullptr;
     if (t == "Collections") {

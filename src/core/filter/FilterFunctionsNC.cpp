@@ -32,12 +32,10 @@ const char* const kKeys[15] = {"ComboBoxSetOne",    "ComboBoxFieldOne",  "EditFi
                                "RadioOr",           "ComboBoxSetTwo",    "ComboBoxFieldTwo", "EditFilterTwo",
                                "CheckNotTwo",       "CheckInputFileTwo", "EditFileTwo"};
 
-// "Collections" or "WorkNames" for the two data sets, "" otherwise.
+// The table word of the two data sets that filters work on; "" for any other set.
 std::string TableWord(const CRecordSet& set) {
-    const std::string cls = SetClassName(set);
-    if (cls == "CCollectionsSet") return "Collections";
-    if (cls == "CWorkNamesSetNC") return "WorkNames";
-    return {};
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    return names ? names->table : "";
 }
 
 std::vector<std::string> PlainFields(CUserInteractionNC& port, const std::string& table, bool second) {
@@ -553,13 +551,10 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
 }
 
 std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
-    const std::string cls = SetClassName(set);
-    std::string word = cls;
-    if (word.size() > 1) word = word.substr(1);
-    if (word.size() >= 2 && word.substr(word.size() - 2) == "NC") word.erase(word.size() - 2);
-    if (word.size() >= 3 && word.substr(word.size() - 3) == "Set") word.erase(word.size() - 3);
-    if (word != "Collections" && word != "WorkNames") {
-        port.ShowMessage("Error 105881: Invalid set-ID: " + cls);
+    const std::string word = TableWord(set);
+    if (word.empty()) {
+        port.ShowMessage(std::string("Error 105881: Invalid set-ID: ") +
+                         (set.Kind() ? Names(*set.Kind()).className : ""));
         return "no filter";
     }
     const std::string section =

@@ -16,24 +16,25 @@ namespace nc {
 
 namespace {
 
+// The word of the set's sort settings: its class name.
+std::string SortSection(const CRecordSet& set) {
+    return std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).className : "");
+}
+
 std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set) {
     std::vector<std::string> out;
     std::vector<CFieldDescriptor> rows;
-    FieldDescriptors(port, SetClassName(set), 0, rows);
+    FieldDescriptors(port, set.Kind() ? Names(*set.Kind()).table : "", 0, rows);
     for (const auto& d : rows)
         out.push_back(d.PlainName());
     return out;
-}
-
-std::string Word(const CRecordSet& set) {
-    return SetClassName(set) == "CWorkNamesSetNC" ? "WorkNames" : "Collections";
 }
 
 } // namespace
 
 std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
     CWaitCursor wait(port);
-    const std::string section = "SortGeneral" + SetClassName(set);
+    const std::string section = SortSection(set);
     CSortDialogModel m;
     m.fields = Fields(port, set);
     const int count = std::clamp(settings.GetInt(section, "FieldsCount", 1), 1, MaxSortRows);
@@ -57,7 +58,7 @@ std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const
 }
 
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
-    const std::string section = "SortGeneral" + SetClassName(set);
+    const std::string section = SortSection(set);
     const std::vector<std::string> fields = Fields(port, set);
     std::string text;
     const int count = settings.GetInt(section, "FieldsCount", 1);
@@ -78,7 +79,8 @@ bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSe
     std::string count;
     int64_t bookmark = 0;
     if (!BereiteDasErgebnisAuf(port, ResultMode::Sort, text, set, sender, count, bookmark)) return false;
-    settings.WriteText("SortCriterion", "SortGeneral" + Word(set), text);
+    settings.WriteText("SortCriterion",
+                       std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).table : ""), text);
     return true;
 }
 
@@ -116,12 +118,12 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRec
         port.ShowMessage("Unzulässige Aufrufart!");
         return false;
     }
-    const std::string cls = SetClassName(set);
-    if (cls != "CCollectionsSet" && cls != "CWorkNamesSetNC") {
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    if (!names) {
         port.ShowMessage("Error 816889: Runtime class couldn't be determined!");
         return false;
     }
-    const std::string section = "Search" + cls;
+    const std::string section = std::string("Search") + names->className;
     CSearchDialogModel m;
     m.fields = Fields(port, set);
     m.field = settings.GetInt(section, "ComboBoxFieldOne", 0);

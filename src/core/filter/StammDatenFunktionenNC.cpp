@@ -67,13 +67,12 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, ResultMode mode, const std:
     bookmark = set.GetBookmark();
 
     CZelle hint;
-    const std::string cls = SetClassName(set);
-    if (cls != "CCollectionsSet" && cls != "CWorkNamesSetNC")
-        port.ShowMessage("Error 806886: Table not considered");
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    if (!names) port.ShowMessage("Error 806886: Table not considered");
     hint.texts[0] = set.GetFilter();
     hint.texts[1] = set.GetSort();
     hint.texts[2] = recordCount;
-    hint.texts[3] = cls;
+    hint.texts[3] = names ? names->className : "";
     hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
     hint.bookmark = bookmark;
     if (sender && sender->GetDocument())
