@@ -5,6 +5,7 @@
 #include "core/db/TextFunctions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -166,7 +167,8 @@ void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
     std::string cols;
     for (size_t i = 0; i < m_fields.size(); ++i) {
         m_fieldIndex[Upper(m_fields[i].name)] = static_cast<int>(i);
-        cols += (i ? "," : "") + Bracket(m_fields[i].name);
+        if (i) cols += ",";
+        cols += Bracket(m_fields[i].name);
     }
     m_buffer.assign(m_fields.size(), CVariant());
     m_dirty.assign(m_fields.size(), false);
@@ -247,7 +249,7 @@ void SortKeys(std::vector<int64_t>& keys) {
     size_t out = 0;
     for (size_t w = 0; w < bits.size(); ++w)
         for (uint64_t word = bits[w]; word != 0; word &= word - 1)
-            keys[out++] = low + static_cast<int64_t>(w * 64 + static_cast<unsigned>(__builtin_ctzll(word)));
+            keys[out++] = low + static_cast<int64_t>(w * 64 + static_cast<unsigned>(std::countr_zero(word)));
     keys.resize(out); // rowids are unique, so nothing is lost
 }
 
@@ -573,7 +575,8 @@ void CRecordSet::Update() {
         int n = 0;
         for (size_t i = 0; i < m_fields.size(); ++i)
             if (m_dirty[i]) {
-                cols += (n ? "," : "") + Bracket(m_fields[i].name);
+                if (n) cols += ",";
+                cols += Bracket(m_fields[i].name);
                 params += (n ? ",?" : "?") + std::to_string(n + 1);
                 ++n;
             }
@@ -609,7 +612,8 @@ void CRecordSet::Update() {
         int n = 0;
         for (size_t i = 0; i < m_fields.size(); ++i)
             if (m_dirty[i]) {
-                set += (n ? "," : "") + Bracket(m_fields[i].name) + "=?" + std::to_string(n + 1);
+                if (n) set += ",";
+                set += Bracket(m_fields[i].name) + "=?" + std::to_string(n + 1);
                 ++n;
             }
         m_update = CStatement(*m_db, "UPDATE " + Bracket(m_table) + " SET " + set + " WHERE rowid=?" +

@@ -105,7 +105,6 @@ public:
         SetFieldValue(FieldIndex(name), value);
     }
     void SetFieldValueText(const std::string& name, const std::string& text);
-    void SetFieldNull(const std::string& name) { SetFieldValue(FieldIndex(name), CVariant::Null()); }
 
 protected:
     // Called whenever another record (or none) becomes current: after moves, finds,

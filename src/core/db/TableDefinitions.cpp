@@ -90,8 +90,10 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
 std::string CreateTableSql(const CTableDef& def, const std::vector<CRelationInfo>& references,
                            const std::string& sqlName) {
     std::string sql = "CREATE TABLE " + Bracket(sqlName) + " (";
-    for (size_t i = 0; i < def.fields.size(); ++i)
-        sql += (i ? ", " : "") + ColumnSql(def, def.fields[i]);
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+        if (i) sql += ", ";
+        sql += ColumnSql(def, def.fields[i]);
+    }
     for (const auto& idx : def.indexes)
         if (idx.primary && !IsRowidKey(def, idx))
             sql += ", CONSTRAINT " + Bracket(idx.name) + " PRIMARY KEY(" + Bracket(idx.field) +
@@ -99,8 +101,10 @@ std::string CreateTableSql(const CTableDef& def, const std::vector<CRelationInfo
     for (const auto& rel : references) {
         std::string from, to;
         for (size_t i = 0; i < rel.fields.size(); ++i) {
-            from += (i ? "," : "") + Bracket(rel.fields[i].foreignName);
-            to += (i ? "," : "") + Bracket(rel.fields[i].name);
+            if (i) from += ",";
+            from += Bracket(rel.fields[i].foreignName);
+            if (i) to += ",";
+            to += Bracket(rel.fields[i].name);
         }
         sql += ", CONSTRAINT " + Bracket(rel.name) + " FOREIGN KEY(" + from + ") REFERENCES " +
                Bracket(rel.table) + "(" + to + ")";

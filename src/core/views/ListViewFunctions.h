@@ -89,7 +89,6 @@ public:
     // Read the record at a keyset position into the column table's scratch row (attributes 2 and 5);
     // answers whether the record carries the selection mark.
     bool ReadRecord(int64_t index);
-    const CTableau& ColumnTable() const { return m_columnTable; }
 
 private:
     bool Guard();
