@@ -255,6 +255,21 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
     EXPECT_EQ(listener.codes.back(), -27);
 }
 
+TEST_F(CommandsTest, RandomSelectRefusesCountsBeyondAnInt) {
+    doc.Database().Execute("UPDATE [Collections] SET [Selection]=TRUE WHERE [ID]=1");
+    for (const std::string typed : {"2147483648", "4294967297", "99999999999999999999"}) {
+        port.dialogs.push_back([typed](CDialogModel& m) {
+            dynamic_cast<CJumpDialogModel&>(m).distance = typed;
+            return true;
+        });
+        port.dialogs.push_back([](CDialogModel&) { return false; }); // the user gives up
+        EXPECT_FALSE(RandomSelectCommand(port, settings, *set, &sender, true, -7)) << typed;
+        EXPECT_EQ(port.LastText(),
+                  "The number is too large: at most 2147483647 records can be selected.\nPlease try again.");
+        EXPECT_EQ(Count("[Selection]=TRUE"), 1) << typed; // the old marks stay
+    }
+}
+
 TEST_F(CommandsTest, DeleteRecordNeverTheLast) {
     set->SetFilter("[ID]=5");
     set->Requery();
