@@ -192,6 +192,9 @@ TEST_F(CommandsTest, SearchByFieldType) {
         {"Altitude", "1.5", 0, "No integer value: '1.5' !"},
         {"Altitude", "300", 3, ""},
         {"Latitude", "-19", 5, ""},
+        {"Latitude", ".", 0, "No numeric value: '.' !"},
+        {"Latitude", "-.", 0, "No numeric value: '-.' !"},
+        {"Altitude", "-", 0, "No integer value: '-' !"},
         {"Selection", "no", 1, ""},
         {"Selection", "maybe", 0, "No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
     };
