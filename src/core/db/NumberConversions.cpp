@@ -87,10 +87,9 @@ NumberRead ReadLeadingInteger(std::string_view text, int64_t& out) {
         text.remove_prefix(1);
     text = WithoutPlus(text);
     int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::errc ec = std::from_chars(text.data(), text.data() + text.size(), value).ec;
     if (ec == std::errc::invalid_argument) return NumberRead::NoNumber;
     if (ec == std::errc::result_out_of_range) return NumberRead::OutOfRange;
-    (void)ptr;
     out = value;
     return NumberRead::Ok;
 }
