@@ -54,6 +54,7 @@ check "where: interval and value" "([Altitude]>=100 AND [Altitude]<=200) OR [Alt
     "$("$CLI" where Collections Altitude '100:200;350')"
 check "where: apostrophes doubled, NOT" "NOT ([Locality] LIKE 'O''Brien*')" "$("$CLI" where Collections Locality "O'Brien*" --not)"
 "$CLI" where Collections Altitude "1 OR 1=1" >/dev/null 2>&1; rc=$?; check "where: numbers are checked" 1 "$rc"
+"$CLI" where Collections Locality "a:" >/dev/null 2>&1; rc=$?; check "where: an empty bound is an error" 1 "$rc"
 check "count with a filter" "1" "$("$CLI" count x.mdb WorkNames --filter "[Name] LIKE 'o*'")"
 check "count all" "4" "$("$CLI" count x.mdb WorkNames)"
 

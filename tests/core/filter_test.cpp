@@ -7,6 +7,7 @@
 #include "core/filter/FilterFunctionsNC.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace nc::test {
@@ -41,6 +42,8 @@ TEST(EntryList, SeparatorsIntervalsAndQuotes) {
     EXPECT_EQ(Entries(port, "\"x;y\";z"), (std::vector<std::string>{"x;y", "z"}));
     EXPECT_EQ(Entries(port, "Acacia;"), std::vector<std::string>{"Acacia"});
     EXPECT_EQ(Entries(port, ""), std::vector<std::string>{""});
+    EXPECT_EQ(Entries(port, "\"a:b\";"), std::vector<std::string>{"a:b"}); // a quoted colon is no interval
+    EXPECT_EQ(Entries(port, "\"say \"hi\"\";"), std::vector<std::string>{"say \"hi\""});
     EXPECT_TRUE(port.shown.empty());
     EXPECT_EQ(Entries(port, "A;B:C:D;E"), (std::vector<std::string>{"A", "E"}));
     EXPECT_EQ(port.LastText(), "The range\nB:C:D\nisn't interpretable.");
@@ -79,6 +82,21 @@ TEST(CriterionText, ByFieldType) {
          "No numeric value: '1) OR (1=1' !"},
         {"[Altitude]", CriterionType::Numeric, "", false, "ErrorCaseError",
          "An empty string is not a valid double value."},
+        // A number without a digit is no number.
+        {"[Latitude]", CriterionType::Numeric, ".", false, "ErrorCaseError", "No numeric value: '.' !"},
+        {"[Latitude]", CriterionType::Numeric, "-", false, "ErrorCaseError", "No numeric value: '-' !"},
+        {"[Latitude]", CriterionType::Numeric, "-.", false, "ErrorCaseError", "No numeric value: '-.' !"},
+        {"[Latitude]", CriterionType::Numeric, "-:5", false, "ErrorCaseError", "No numeric value: '-' !"},
+        // Blanks around a number are no part of it.
+        {"[Altitude]", CriterionType::Numeric, "100; 200", false, "[Altitude]=100 OR [Altitude]=200", ""},
+        {"[Altitude]", CriterionType::Numeric, " 100 : 200 ", false, "([Altitude]>=100 AND [Altitude]<=200)",
+         ""},
+        // An empty bound ends the criterion.
+        {"[Genus]", CriterionType::Text, "a:", false, "ErrorCaseError",
+         "Error 689713: Empty values are not allowed"},
+        {"[Genus]", CriterionType::Text, ":b", false, "ErrorCaseError",
+         "Error 689712: Empty values are not allowed"},
+        {"[Locality]", CriterionType::Text, "\"a:b\"", false, "[Locality] LIKE 'a:b'", ""},
     };
     for (const auto& c : cases) {
         port.shown.clear();
@@ -286,6 +304,141 @@ TEST_F(FilterTest, CreateAFileForFilterReadsBackToTheSameRecords) {
     ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr));
     EXPECT_EQ(set->GetRecordCount(), 5);
     EXPECT_EQ(settings.GetText("DialogCreateFileCollection", "EditFieldOne", ""), file);
+}
+
+TEST_F(FilterTest, NumericEntriesAreNumbersInBothFilters) {
+    struct Case {
+        const char* criterion;
+        std::vector<int64_t> ids; // empty: refused
+        const char* message;
+    };
+    const Case cases[] = {
+        {"150; 1650", {3, 5}, ""},
+        {" 100 : 400 ;900", {2, 3, 4}, ""},
+        {".", {}, "No numeric value: '.' !"},
+        {"-", {}, "No numeric value: '-' !"},
+        {"-.", {}, "No numeric value: '-.' !"},
+        {"100:-", {}, "No numeric value: '-' !"},
+    };
+    for (const bool extended : {false, true})
+        for (const auto& c : cases) {
+            port.shown.clear();
+            doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE");
+            Dialog("Altitude", c.criterion);
+            const bool ok = extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
+                                     : StandardFilterCommand(port, settings, *set, nullptr);
+            EXPECT_EQ(ok, !c.ids.empty()) << c.criterion;
+            EXPECT_EQ(port.LastText(), c.message) << c.criterion;
+            std::vector<int64_t> shown;
+            for (set->MoveFirst(); ok && !set->IsEOF(); set->MoveNext())
+                shown.push_back(set->m_ID);
+            EXPECT_EQ(shown, c.ids) << c.criterion;
+            if (extended) {
+                EXPECT_EQ(Marked(), c.ids) << c.criterion; // nothing marked when refused
+            }
+            ASSERT_TRUE(NoFilterCommand(port, settings, *set, nullptr));
+        }
+}
+
+TEST_F(FilterTest, ExtendedFilterAsksAgainAfterAnEngineError) {
+    // Marking "Fish river" fails in the engine, as a changed or damaged table would.
+    doc.Database().Execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF [SelectionTemp] ON [Collections] "
+                           "WHEN NEW.[SelectionTemp] AND OLD.[Locality]='Fish river' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Dialog("Locality", "Fish river");
+    Dialog("Locality", "Namib*"); // the user corrects the criterion
+    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    EXPECT_TRUE(port.dialogs.empty());
+    ASSERT_EQ(port.shown.size(), 1u);
+    EXPECT_EQ(port.shown[0].text, "Error 197356:\nrefused\nPerhaps the current field does not match with the "
+                                  "filter expression.");
+    EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true");
+    EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(settings.GetText("FilterGeneralCollections", "EditFilterOne", ""), "Namib*");
+
+    Dialog("Locality", "Fish*"); // a wildcard entry runs a statement of its own
+    port.dialogs.push_back([](CDialogModel&) { return false; });
+    ASSERT_FALSE(ExtendedFilterCommand(port, settings, *set, nullptr)); // ...and Cancel ends it
+    EXPECT_EQ(port.LastText(), "Error 197356:\nrefused\nPerhaps the current field does not match with the "
+                               "filter expression.");
+    EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true");
+    EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2}));
+}
+
+TEST_F(FilterTest, FilterFilesWithoutEntriesAreRefused) {
+    std::filesystem::create_directory(PathOf("folder"));
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {File("empty.txt", ""), "Error: The filter file " + PathOf("empty.txt") + " contains no entries."},
+        {File("blank.txt", "\n\r\n\n"),
+         "Error: The filter file " + PathOf("blank.txt") + " contains no entries."},
+        {PathOf("folder"), "Error: " + PathOf("folder") + " is a directory, not a filter file!"},
+    };
+    set->SetFilter("[Altitude]<1000");
+    set->Requery();
+    for (const auto& c : cases)
+        for (const bool extended : {false, true}) {
+            port.shown.clear();
+            Dialog("Locality", c.path, false, true);
+            EXPECT_FALSE(extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
+                                  : StandardFilterCommand(port, settings, *set, nullptr))
+                << c.path;
+            EXPECT_EQ(port.LastText(), c.message);
+            EXPECT_EQ(set->GetFilter(), "[Altitude]<1000");
+            // The second criterion's file is held to the same rule.
+            port.shown.clear();
+            Dialog("Altitude", "0:5000", false, false, 1, "SpeciesName", c.path, true);
+            EXPECT_FALSE(extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
+                                  : StandardFilterCommand(port, settings, *set, nullptr))
+                << c.path;
+            EXPECT_EQ(port.LastText(), c.message);
+            EXPECT_EQ(set->GetRecordCount(), 3);
+        }
+}
+
+TEST_F(FilterTest, CreateAFileForFilterWritesValuesThatReadBackExactly) {
+    CDatabase& db = doc.Database();
+    // Records 1-5 hold the awkward values, 6-10 what they would match if written plainly.
+    const char* awkward[] = {"a;b", "a:b", "say \"hi\"", "x*y", "unknown"};
+    const char* decoys[] = {"a", "b", "x-y", "", "say"};
+    for (int i = 0; i < 5; ++i) {
+        db.Execute("UPDATE [Collections] SET [Locality]=" + QuoteSql(awkward[i]) +
+                   " WHERE [ID]=" + std::to_string(i + 1));
+        AddSpecimen(db, "Decoy", decoys[i]);
+    }
+    db.Execute("UPDATE [Collections] SET [Latitude]=0.0005 WHERE [ID]=1");
+    db.Execute("UPDATE [Collections] SET [Latitude]=1e22 WHERE [ID]=2");
+    db.Execute("UPDATE [Collections] SET [Latitude]=-1.5e-7 WHERE [ID]=3");
+    db.Execute("UPDATE [Collections] SET [Latitude]=7 WHERE [ID]>5");
+    set->SetFilter("[ID]<=5");
+    set->Requery();
+    for (const char* field : {"Locality", "Latitude"}) {
+        const std::string file = PathOf(std::string(field) + ".txt");
+        port.dialogs.push_back([&](CDialogModel& m) {
+            auto& d = dynamic_cast<CFilterFileDialogModel&>(m);
+            d.field = FieldIndex(field);
+            d.path = file;
+            return true;
+        });
+        ASSERT_TRUE(CreateFilterFileCommand(port, settings, *set));
+        std::ifstream in(file);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (std::string(field) == "Latitude")
+            EXPECT_EQ(all, "-0.00000015;\n0;\n0.0005;\n10000000000000000000000;\n");
+        else
+            EXPECT_EQ(all, "\"a:b\";\n\"a;b\";\n\"say \"hi\"\";\n[u]nknown;\nx[*]y;\n");
+        Dialog(field, file, false, true);
+        ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr)) << port.LastText();
+        std::vector<int64_t> ids;
+        for (set->MoveFirst(); !set->IsEOF(); set->MoveNext())
+            ids.push_back(set->m_ID);
+        EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5})) << field;
+        set->SetFilter("[ID]<=5");
+        set->Requery();
+    }
 }
 
 TEST_F(FilterTest, SetFieldInFilterMarksTheFilterAndKeepsTheRecord) {

@@ -24,6 +24,10 @@ TEST(CheckTypedValue, ClassesCharactersAndMessages) {
         {"1.2.3", ValueClass::RATIONAL, false, "More than one point (.) is not allowed."},
         {"-.5", ValueClass::RATIONAL, true, ""},
         {"1e5", ValueClass::RATIONAL, false, "No numeric value: '1e5' !"},
+        {".", ValueClass::RATIONAL, false, "No numeric value: '.' !"},
+        {"-", ValueClass::RATIONAL, false, "No numeric value: '-' !"},
+        {"-.", ValueClass::RATIONAL, false, "No numeric value: '-.' !"},
+        {"-", ValueClass::INTEGER, false, "No integer value: '-' !"},
         {"", ValueClass::RATIONAL, false, "An empty string is not a valid double value."},
         {"yes", ValueClass::BOOL___, true, ""},
         {"No", ValueClass::BOOL___, true, ""},
@@ -61,7 +65,8 @@ TEST(CheckTypedValue, Bounds) {
         {"1", 1, 10, false, true, false, "1.000000 value lesser than 1.000000"},
         {"10", 1, 10, true, true, true, ""},
         {"10", 1, 10, true, false, false, "10.000000 value greater than 10.000000"},
-        {"-", 1, 10, true, true, false, "0.000000 value lesser than 1.000000"},
+        {"2147483648", 1, 2147483647, true, true, false,
+         "2147483648.000000 value greater than 2147483647.000000"},
     };
     for (const auto& c : cases) {
         CScriptedInteractionNC port;

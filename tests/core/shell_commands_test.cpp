@@ -182,6 +182,21 @@ TEST_F(RoutinesTest, JumpStoresItsDistanceAndRepeats) {
     EXPECT_EQ(settings.GetInt("CCollectionsSet", "Jump", 99), 0);
 }
 
+TEST_F(RoutinesTest, JumpRefusesADistanceBeyondAnInt) {
+    settings.WriteInt("CCollectionsSet", "Jump", 2);
+    for (const std::string typed : {"2147483648", "4294967297", "-2147483649"}) {
+        port.dialogs.push_back([typed](CDialogModel& m) {
+            dynamic_cast<CJumpDialogModel&>(m).distance = typed;
+            return true;
+        });
+        EXPECT_FALSE(JumpByDistance(port, settings, true, doc, nullptr, *set, bookmark)) << typed;
+        EXPECT_EQ(port.LastText(),
+                  "The distance " + typed + " is too large.\nType a number from -2147483648 to 2147483647.");
+        EXPECT_EQ(set->m_ID, 1);
+        EXPECT_EQ(settings.GetInt("CCollectionsSet", "Jump", 0), 2);
+    }
+}
+
 TEST_F(RoutinesTest, ReplaceWorkNameRenamesEveryRecordApostrophesIncluded) {
     CDatabase& db = doc.Database();
     db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('O''Brien''s weed')");

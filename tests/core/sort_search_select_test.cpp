@@ -192,6 +192,9 @@ TEST_F(CommandsTest, SearchByFieldType) {
         {"Altitude", "1.5", 0, "No integer value: '1.5' !"},
         {"Altitude", "300", 3, ""},
         {"Latitude", "-19", 5, ""},
+        {"Latitude", ".", 0, "No numeric value: '.' !"},
+        {"Latitude", "-.", 0, "No numeric value: '-.' !"},
+        {"Altitude", "-", 0, "No integer value: '-' !"},
         {"Selection", "no", 1, ""},
         {"Selection", "maybe", 0, "No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
     };
@@ -253,6 +256,21 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
     ASSERT_TRUE(RandomSelectCommand(port, settings, *set, &sender, false, -3));
     EXPECT_EQ(Count("[Selection]=TRUE"), 6); // more than the filter holds: every record
     EXPECT_EQ(listener.codes.back(), -27);
+}
+
+TEST_F(CommandsTest, RandomSelectRefusesCountsBeyondAnInt) {
+    doc.Database().Execute("UPDATE [Collections] SET [Selection]=TRUE WHERE [ID]=1");
+    for (const std::string typed : {"2147483648", "4294967297", "99999999999999999999"}) {
+        port.dialogs.push_back([typed](CDialogModel& m) {
+            dynamic_cast<CJumpDialogModel&>(m).distance = typed;
+            return true;
+        });
+        port.dialogs.push_back([](CDialogModel&) { return false; }); // the user gives up
+        EXPECT_FALSE(RandomSelectCommand(port, settings, *set, &sender, true, -7)) << typed;
+        EXPECT_EQ(port.LastText(),
+                  "The number is too large: at most 2147483647 records can be selected.\nPlease try again.");
+        EXPECT_EQ(Count("[Selection]=TRUE"), 1) << typed; // the old marks stay
+    }
 }
 
 TEST_F(CommandsTest, DeleteRecordNeverTheLast) {

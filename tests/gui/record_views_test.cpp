@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
+
 using namespace nc;
 
 class RecordViewsTest : public QObject {
@@ -137,6 +139,33 @@ private slots:
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("o'brien's weed"));
         QCOMPARE(form->Form().speciesName->selectedText(), QStringLiteral("rien's weed"));
+    }
+
+    void numbersReadAndShowWithAPointInEveryLocale() {
+        // ctest runs this once more with LC_ALL=de_DE.UTF-8: the form must not follow its comma.
+        if (qEnvironmentVariable("LC_ALL") == QStringLiteral("de_DE.UTF-8"))
+            QCOMPARE(std::localeconv()->decimal_point, ","); // the locale is really in force
+        const std::string path = MakeDatabase(3);
+        {
+            CDatabase db;
+            db.Open(path);
+            db.Execute("UPDATE [Collections] SET [Latitude]=10.25 WHERE [ID]=1");
+        }
+        Shell s(path);
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        QVERIFY(form);
+        QCOMPARE(form->Form().latitude->text(), QStringLiteral("10.25"));
+        form->Form().longitude->clear();
+        QTest::keyClicks(form->Form().longitude, QStringLiteral("-22.5"));
+        QVERIFY(form->Save());
+        QVERIFY(s.port.shown.empty());
+        CDatabase db;
+        db.Open(path);
+        CStatement st(db, "SELECT [Latitude],[Longitude] FROM [Collections] WHERE [ID]=1");
+        QVERIFY(st.Step());
+        QCOMPARE(st.ColumnDouble(0), 10.25);
+        QCOMPARE(st.ColumnDouble(1), -22.5);
     }
 
     void standardFilterFromTheFormNarrowsTheListToo() {

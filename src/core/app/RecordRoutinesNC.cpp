@@ -5,10 +5,12 @@
 #include "core/db/CCollectionsSet.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/db/TextFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace nc {
@@ -38,7 +40,14 @@ bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool a
         CJumpDialogModel model;
         model.distance = std::to_string(distance);
         if (!port.RunDialog(model)) return false;
-        distance = std::atoi(Trim(model.distance).c_str()); // not a number: 0
+        // Not a number jumps by 0; a number beyond the int the distance is stored in is refused.
+        const NumberRead read = ReadInteger(Trim(model.distance), distance);
+        if (read == NumberRead::OutOfRange) {
+            port.ShowMessage("The distance " + Trim(model.distance) + " is too large.\nType a number from " +
+                             std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX) + ".");
+            return false;
+        }
+        if (read == NumberRead::NoNumber) distance = 0;
         settings.WriteInt(section, "Jump", distance);
     }
     if (!MoveBy(port, distance, doc, set, bookmark)) return false;

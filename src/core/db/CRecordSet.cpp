@@ -2,6 +2,7 @@
 
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 
 #include <algorithm>
@@ -22,23 +23,15 @@ namespace {
 }
 
 bool ParseNumber(const std::string& text, double& out) {
-    const char* s = text.c_str();
-    while (*s == ' ')
-        ++s;
-    if (!*s) return false;
-    char* end = nullptr;
-    out = std::strtod(s, &end);
-    while (end && *end == ' ')
-        ++end;
-    return end && *end == '\0' && std::isfinite(out);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    const size_t last = text.find_last_not_of(' ');
+    return ReadDouble(std::string_view(text).substr(first, last - first + 1), out) == NumberRead::Ok;
 }
 
 std::string NumberText(const CVariant& v) {
-    if (v.Kind() == VariantKind::Single || v.Kind() == VariantKind::Double) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", v.AsDouble());
-        return buf;
-    }
+    if (v.Kind() == VariantKind::Single || v.Kind() == VariantKind::Double)
+        return GeneralText(v.AsDouble(), 15);
     if (v.Kind() == VariantKind::Boolean) return v.AsBool() ? "True" : "False";
     return std::to_string(v.AsInt());
 }

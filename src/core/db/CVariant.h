@@ -1,6 +1,8 @@
 #pragma once
 // A field value as the engine hands it out: one of the engine's value kinds
 // (empty, null, boolean, 16/32-bit integer, single, double, text, ...).
+#include "core/db/NumberConversions.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -107,7 +109,7 @@ inline double CVariant::AsDouble() const {
     case VariantKind::Double:
         return m_real;
     case VariantKind::Text:
-        return std::atof(m_text.c_str());
+        return LeadingDouble(m_text);
     default:
         return static_cast<double>(m_int);
     }

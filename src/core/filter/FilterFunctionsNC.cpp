@@ -8,6 +8,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/EngineDialect.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
@@ -16,7 +17,6 @@
 #include "core/filter/TextFileLinesNC.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +79,12 @@ bool IsFalseWord(const std::string& v) {
 const char* const kBooleanHint = "Type 'TRUE', 'true' or '1' if you want an item of value 'true'\n"
                                  "type 'FALSE', 'false' or '0' if you want an item of value 'false'";
 
+// An entry's value; blanks around a number are no part of it.
+std::string EntryValue(const CTableau& entries, int row, int col, CriterionType type) {
+    const std::string v = entries.GetText(row, col);
+    return type == CriterionType::Numeric ? Trim(v) : v;
+}
+
 // A numeric value goes into a statement only as a number.
 bool CheckNumber(CUserInteractionNC& port, const std::string& v) {
     CheckTypedValueRequest r;
@@ -97,11 +103,14 @@ std::string SingleText(const std::string& f, CriterionType type, const std::stri
     return f + (IsTrueWord(v) ? "=TRUE" : "=FALSE");
 }
 
-// A text bound of an interval in apostrophes; an empty one is named and left unquoted.
-std::string TextBound(CUserInteractionNC& port, const std::string& v, const char* number) {
-    if (!v.empty()) return QuoteSql(v);
-    port.ShowMessage(std::string("Error ") + number + ": Empty values are not allowed");
-    return v;
+// A text bound of an interval in apostrophes; an empty one is refused after its message.
+bool TextBound(CUserInteractionNC& port, const std::string& v, const char* number, std::string& out) {
+    if (v.empty()) {
+        port.ShowMessage(std::string("Error ") + number + ": Empty values are not allowed");
+        return false;
+    }
+    out = QuoteSql(v);
+    return true;
 }
 
 // The criterion type of a field of "[T]", or Unknown (after the given message).
@@ -114,6 +123,21 @@ CriterionType CriterionTypeOf(CUserInteractionNC& port, CDatabase& db, const std
     }
     if (type == CriterionType::Unknown) port.ShowMessage(unknownMessage);
     return type;
+}
+
+// A text value as a filter-file entry that matches exactly that value when read back:
+// wildcards and "[" become literal classes, and a value holding ";", ":" or a double quote
+// is put between double quotes.
+std::string FilterFileEntry(const std::string& value) {
+    if (value == "unknown") return "[u]nknown"; // the plain word also matches empty fields
+    std::string out;
+    for (char c : value) {
+        if (c == '*' || c == '?' || c == '[')
+            out += std::string("[") + c + "]";
+        else
+            out += c;
+    }
+    return out.find_first_of(";:\"") == std::string::npos ? out : "\"" + out + "\"";
 }
 
 std::string ReadAll(std::ifstream& in) {
@@ -167,12 +191,17 @@ void StoreFilterDialog(CSettingsStoreNC& s, const std::string& section, const CF
 
 bool ParseEntry(CUserInteractionNC& port, std::string& text, CTableau& entries, int& rows) {
     size_t searchFrom = 0;
+    size_t quotedFrom = 0, quotedTo = 0; // what stood between the quotes, after their removal
     const size_t firstQuote = text.find('"');
     if (firstQuote != std::string::npos) {
         const size_t lastQuote = text.rfind('"');
         text.erase(lastQuote, 1);
         if (lastQuote != firstQuote) text.erase(firstQuote, 1);
         searchFrom = lastQuote == firstQuote ? firstQuote : lastQuote - 1;
+        if (lastQuote != firstQuote) {
+            quotedFrom = firstQuote;
+            quotedTo = lastQuote - 1;
+        }
     }
     std::string entry;
     const size_t semi = text.find(';', searchFrom);
@@ -183,12 +212,16 @@ bool ParseEntry(CUserInteractionNC& port, std::string& text, CTableau& entries, 
         entry = text.substr(0, semi);
         text.erase(0, semi + 1);
     }
-    const size_t colons = static_cast<size_t>(std::count(entry.begin(), entry.end(), ':'));
+    // A colon between the quotes is part of the value, so a quoted value is never an interval.
+    size_t colons = 0, colon = std::string::npos;
+    for (size_t i = 0; i < entry.size(); ++i)
+        if (entry[i] == ':' && (i < quotedFrom || i >= quotedTo)) {
+            if (colons++ == 0) colon = i;
+        }
     if (colons >= 2) {
         port.ShowMessage("The range\n" + entry + "\nisn't interpretable.");
         return false;
     }
-    const size_t colon = entry.find(':');
     entries.SetText(rows, 0, colon == std::string::npos ? entry : entry.substr(0, colon));
     entries.SetText(rows, 1, colon == std::string::npos ? entry : entry.substr(colon + 1));
     ++rows;
@@ -203,11 +236,17 @@ void ParseEntryList(CUserInteractionNC& port, std::string text, CTableau& entrie
 
 bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool first, bool extended,
                     CTableau& entries, int& rows) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        port.ShowMessage("Error: " + path + " is a directory, not a filter file!");
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         port.ShowMessage("Error: " + path + "-File do not exist!");
         return false;
     }
+    const int rowsBefore = rows;
     std::string content = ReadAll(in);
     if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3); // UTF-8 byte-order mark
     size_t pos = 0;
@@ -253,6 +292,11 @@ bool ReadFilterFile(CUserInteractionNC& port, const std::string& path, bool firs
             if (!line.empty()) ParseEntryList(port, line, entries, rows);
         }
     }
+    // A file without entries would filter nothing and so select every record.
+    if (rows == rowsBefore) {
+        port.ShowMessage("Error: The filter file " + path + " contains no entries.");
+        return false;
+    }
     return true;
 }
 
@@ -260,12 +304,15 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
                           const CTableau& entries, int rows, bool second, bool negate) {
     std::string text;
     for (int r = 0; r < rows; ++r) {
-        const std::string a = entries.GetText(r, 0), b = entries.GetText(r, 1);
-        if (a != b) { // an interval
+        const std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
+        if (entries.GetText(r, 0) != entries.GetText(r, 1)) { // an interval
+            std::string from, to;
             switch (type) {
             case CriterionType::Text:
-                text += "(" + f + ">=" + TextBound(port, a, second ? "589724" : "689712") + " AND " + f +
-                        "<=" + TextBound(port, b, second ? "589725" : "689713") + ") OR ";
+                if (!TextBound(port, a, second ? "589724" : "689712", from) ||
+                    !TextBound(port, b, second ? "589725" : "689713", to))
+                    return ErrorCaseError;
+                text += "(" + f + ">=" + from + " AND " + f + "<=" + to + ") OR ";
                 break;
             case CriterionType::Numeric:
                 if (!CheckNumber(port, a) || !CheckNumber(port, b)) return ErrorCaseError;
@@ -411,18 +458,23 @@ bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
     return true;
 }
 
-bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, bool dialog,
-                    CFilterResult& result) {
+namespace {
+
+// How one run of the extended filter ended: an engine error lets the user correct the criteria.
+enum class RunEnd { Done, Failed, EngineFailed };
+
+RunEnd ExtendedFilterRun(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, bool dialog,
+                         CFilterResult& result) {
     const std::string word = TableWord(set);
     if (word.empty()) {
         port.ShowMessage("Error 173721: Dataset not mentioned yet.");
-        return false;
+        return RunEnd::Failed;
     }
     const std::string section = SectionOf("FilterGeneral", word);
     CFilterDialogModel m;
     if (dialog) {
         if (!RunFilterDialog(port, settings, section, word, "Extended filter for [" + word + "]", m))
-            return false;
+            return RunEnd::Failed;
     } else {
         m = LoadFilterDialog(settings, section);
         m.tables = {word};
@@ -432,7 +484,7 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
             if (m.group[static_cast<size_t>(g)].table != 0 || word != "Collections") {
                 port.ShowMessage(g == 0 ? "Error 290782: Something to do!"
                                         : "Error 290882: Something to do!");
-                return false;
+                return RunEnd::Failed;
             }
     }
     CWaitCursor wait(port);
@@ -454,15 +506,15 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
         if (t != "[Collections]" && t != "[WorkNames]") {
             port.ShowMessage(second ? "Error 961665: Source not correct"
                                     : "Error 961664: Source not correct");
-            return false;
+            return RunEnd::Failed;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
         const CriterionType type = CriterionTypeOf(
             port, db, t, f, second, second ? "Error 321502: Type unknown" : "Error 321401: Type unknown");
-        if (type == CriterionType::Unknown) return false;
+        if (type == CriterionType::Unknown) return RunEnd::Failed;
         CTableau entries;
         int rows = 0;
-        if (!CollectEntries(port, grp, second, true, entries, rows)) return false;
+        if (!CollectEntries(port, grp, second, true, entries, rows)) return RunEnd::Failed;
         if (t != viewTable) db.Execute("UPDATE " + t + " SET " + mark + "=FALSE WHERE " + mark + "<>FALSE");
 
         // Plain values are marked together through a table of values, one pass over the table;
@@ -470,30 +522,32 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
         std::vector<std::string> plain;
         std::vector<std::pair<std::string, bool>> own; // condition, is interval
         for (int r = 0; r < rows; ++r) {
-            const std::string a = entries.GetText(r, 0), b = entries.GetText(r, 1);
-            if (a != b) {
+            const std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
+            if (entries.GetText(r, 0) != entries.GetText(r, 1)) {
                 if (type == CriterionType::Boolean) {
                     port.ShowMessage(second ? "Error 322033: boolean items cannot define intervals"
                                             : "Info 321901: \nBoolean items cannot define intervals\n"
                                               "Please, check your filter expression carefully.");
-                    return false;
+                    return RunEnd::Failed;
                 }
                 if (type == CriterionType::Text) {
-                    own.emplace_back(f + ">=" + TextBound(port, a, second ? "589714" : "589712") + " AND " +
-                                         f + "<=" + TextBound(port, b, second ? "589715" : "589713"),
-                                     true);
+                    std::string from, to;
+                    if (!TextBound(port, a, second ? "589714" : "589712", from) ||
+                        !TextBound(port, b, second ? "589715" : "589713", to))
+                        return RunEnd::Failed;
+                    own.emplace_back(f + ">=" + from + " AND " + f + "<=" + to, true);
                 } else {
-                    if (!CheckNumber(port, a) || !CheckNumber(port, b)) return false;
+                    if (!CheckNumber(port, a) || !CheckNumber(port, b)) return RunEnd::Failed;
                     own.emplace_back(f + ">=" + a + " AND " + f + "<=" + b, true);
                 }
                 continue;
             }
             if (type == CriterionType::Boolean && !IsTrueWord(a) && !IsFalseWord(a)) {
                 port.ShowMessage(kBooleanHint);
-                return false;
+                return RunEnd::Failed;
             }
             if (type == CriterionType::Numeric) {
-                if (!CheckNumber(port, a)) return false;
+                if (!CheckNumber(port, a)) return RunEnd::Failed;
                 plain.push_back(a);
             } else if (type == CriterionType::Text && !a.empty() && a != "unknown" &&
                        a.find_first_of("*?[") == std::string::npos) {
@@ -509,8 +563,9 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                 CStatement ins(db, "INSERT INTO temp.nc_filter_values(v) VALUES (?1)");
                 for (const auto& v : plain) {
                     ins.Reset();
-                    if (type == CriterionType::Numeric)
-                        ins.BindDouble(1, std::strtod(v.c_str(), nullptr));
+                    double number = 0;
+                    if (type == CriterionType::Numeric && ReadDouble(v, number) == NumberRead::Ok)
+                        ins.BindDouble(1, number);
                     else
                         ins.BindText(1, v);
                     ins.Step();
@@ -524,7 +579,7 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                 second ? "Error 282767: Requery failed!\n" + e.Description()
                        : "Error 197356:\n" + e.Description() + "\n" +
                              "Perhaps the current field does not match with the filter expression.");
-            return false;
+            return RunEnd::EngineFailed;
         }
         for (const auto& [condition, interval] : own) {
             try {
@@ -539,7 +594,7 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                     msg = std::string(interval ? "Error 197357:\n" : "Error 197356:\n") + e.Description() +
                           "\n" + "Perhaps the current field does not match with the filter expression.";
                 port.ShowMessage(msg);
-                return false;
+                return RunEnd::EngineFailed;
             }
         }
         if (grp.negate) db.Execute("UPDATE " + t + " SET " + mark + "=NOT " + mark);
@@ -547,7 +602,17 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
         (second ? result.secondTable : result.firstTable) = t;
     }
     tx.Commit();
-    return true;
+    return RunEnd::Done;
+}
+
+} // namespace
+
+bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, bool dialog,
+                    CFilterResult& result) {
+    for (;;) {
+        const RunEnd end = ExtendedFilterRun(port, settings, set, dialog, result);
+        if (end != RunEnd::EngineFailed || !dialog) return end == RunEnd::Done;
+    }
 }
 
 std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
@@ -717,12 +782,9 @@ bool CreateFilterFileCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
         std::string v;
         if (!st.ColumnIsNull(0)) {
             if (info.type == FieldType::Double) {
-                // The shortest text that reads back as the same number.
-                char buf[64];
-                const auto res = std::to_chars(buf, buf + sizeof buf, st.ColumnDouble(0));
-                v.assign(buf, res.ptr);
+                v = DoubleText(st.ColumnDouble(0));
             } else if (info.type == FieldType::Text) {
-                v = st.ColumnText(0);
+                v = FilterFileEntry(st.ColumnText(0));
             } else {
                 v = std::to_string(st.ColumnInt(0));
             }

@@ -1,21 +1,15 @@
 #include "core/filter/RechenFunktionen.h"
 
+#include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
 
 namespace nc {
 
 namespace {
-
-std::string Format(const char* fmt, double value) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
 
 bool AllDigits(const std::string& s) {
     if (s.empty()) return false;
@@ -24,11 +18,16 @@ bool AllDigits(const std::string& s) {
     return true;
 }
 
+// The leading integer of a text; a text that does not start with one counts as 0.
+int64_t LeadingValue(const std::string& part) {
+    int64_t v = 0;
+    if (ReadLeadingInteger(part, v) == NumberRead::OutOfRange) v = 0;
+    return v;
+}
+
 std::string TwoDigits(const std::string& part) {
-    const int v = std::atoi(part.c_str());
-    char buf[16];
-    std::snprintf(buf, sizeof buf, v > 9 ? "%d" : "0%d", v);
-    return buf;
+    const int64_t v = LeadingValue(part);
+    return (v > 9 ? "" : "0") + std::to_string(v);
 }
 
 } // namespace
@@ -66,7 +65,7 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
         return false;
     };
     if (r.text.empty()) return fail(emptyMessage);
-    bool point = false;
+    bool point = false, digit = false;
     for (size_t i = 0; i < r.text.size(); ++i) {
         const char c = r.text[i];
         if (allowed.find(c) == std::string::npos) return fail(badMessage);
@@ -75,12 +74,16 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
             if (point) return fail("More than one point (.) is not allowed.");
             point = true;
         }
+        if (c >= '0' && c <= '9') digit = true;
     }
-    const double value = std::strtod(r.text.c_str(), nullptr); // "-" and "." read as 0
+    // "-", "." and "-." would reach a statement as no number at all.
+    if (!digit) return fail(badMessage);
+    double value = 0;
+    if (ReadDouble(r.text, value) == NumberRead::OutOfRange) value = r.text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     if (r.lowerInclusive ? value < r.lowerBound : value <= r.lowerBound)
-        return fail(Format("%f", value) + " value lesser than " + Format("%f", r.lowerBound));
+        return fail(FixedText(value, 6) + " value lesser than " + FixedText(r.lowerBound, 6));
     if (r.upperInclusive ? value > r.upperBound : value >= r.upperBound)
-        return fail(Format("%f", value) + " value greater than " + Format("%f", r.upperBound));
+        return fail(FixedText(value, 6) + " value greater than " + FixedText(r.upperBound, 6));
     return true;
 }
 
@@ -94,7 +97,7 @@ std::string VariantToText(CUserInteractionNC& port, const CVariant& v) {
         return std::to_string(v.AsInt());
     case VariantKind::Single:
     case VariantKind::Double:
-        return Format("%.20g", v.AsDouble());
+        return GeneralText(v.AsDouble(), 20);
     case VariantKind::Text:
         return v.AsText();
     case VariantKind::Boolean:
@@ -139,7 +142,7 @@ std::string StandardiseDate(CUserInteractionNC& port, const std::string& text) {
         return text;
     }
     if (year.size() < 4) {
-        const int value = std::atoi(year.c_str());
+        const int64_t value = LeadingValue(year);
         if (value > 99) {
             port.ShowMessage("Year cannot be determined.");
         } else {

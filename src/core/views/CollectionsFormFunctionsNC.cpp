@@ -4,6 +4,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
@@ -19,10 +20,14 @@ namespace {
 
 constexpr const char* kPickListFilter = "[PicklistSpecies]=true";
 
+// Shown as the shortest text that reads back as the same double, so an untouched value saves unchanged.
 std::string Number(double d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return buf;
+    return DoubleText(d);
+}
+
+double DoubleOf(const std::string& text) {
+    double d = 0;
+    return ReadDouble(Trim(text), d) == NumberRead::Ok ? d : 0.0;
 }
 
 bool StartsWith(const std::string& name, const std::string& typed, bool caseSensitive) {
@@ -97,10 +102,10 @@ void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d) {
     set.m_CollectionNumber = d.collectionNumber;
     set.m_Date = d.date;
     set.m_Collector_Observer = d.collector;
-    set.m_Latitude = std::strtod(Trim(d.latitude).c_str(), nullptr);
-    set.m_Longitude = std::strtod(Trim(d.longitude).c_str(), nullptr);
+    set.m_Latitude = DoubleOf(d.latitude);
+    set.m_Longitude = DoubleOf(d.longitude);
     set.m_GridRef = d.gridRef;
-    set.m_Altitude = static_cast<int16_t>(std::atoi(Trim(d.altitude).c_str()));
+    if (ReadInteger(Trim(d.altitude), set.m_Altitude) != NumberRead::Ok) set.m_Altitude = 0;
     set.m_Locality = d.locality;
     set.m_HerbarID = d.herbarId;
     set.m_HerbarLocation = d.herbarLocation;

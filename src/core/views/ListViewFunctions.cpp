@@ -5,6 +5,7 @@
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/RecordViewRulesNC.h"
@@ -139,7 +140,6 @@ bool CListViewModelNC::ReadRecord(int64_t index) {
         ListValueType type = ListValueType::Empty;
         if (m_fieldIndexes[c] >= 0) {
             const CVariant& v = row[static_cast<size_t>(m_fieldIndexes[c])];
-            char buf[64];
             switch (v.Kind()) {
             case VariantKind::Empty:
                 type = ListValueType::Empty;
@@ -154,8 +154,8 @@ bool CListViewModelNC::ReadRecord(int64_t index) {
                 break;
             case VariantKind::Single:
             case VariantKind::Double:
-                std::snprintf(buf, sizeof buf, "%10.2f", v.AsDouble());
-                text = buf;
+                text = FixedText(v.AsDouble(), 2); // "%10.2f" with "." in every locale
+                if (text.size() < 10) text.insert(0, 10 - text.size(), ' ');
                 type = v.Kind() == VariantKind::Single ? ListValueType::Single : ListValueType::Double;
                 break;
             case VariantKind::Text:

@@ -6,6 +6,7 @@
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/FilterFunctionsNC.h"
@@ -13,6 +14,7 @@
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <vector>
 
@@ -132,11 +134,12 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
         r.iArt = ValueClass::INTEGER;
         r.lowerBound = 1;
         r.showMessages = false;
-        if (CheckTypedValue(port, r)) {
-            n = std::atoi(r.text.c_str());
-            break;
-        }
-        port.ShowMessage("The input is not a positive number.\nPlease try again.");
+        // The count becomes an int: a larger number is refused, not cut.
+        const bool positive = CheckTypedValue(port, r);
+        if (positive && ReadInteger(r.text, n) == NumberRead::Ok) break;
+        port.ShowMessage(positive ? "The number is too large: at most " + std::to_string(INT32_MAX) +
+                                        " records can be selected.\nPlease try again."
+                                  : "The input is not a positive number.\nPlease try again.");
     }
     CWaitCursor wait(port);
     SetFieldInFilter(port, false, set, "Selection", true);

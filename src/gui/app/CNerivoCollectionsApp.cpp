@@ -4,9 +4,14 @@
 
 #include <QMessageBox>
 
+#include <clocale>
+
 namespace nc {
 
-CNerivoCollectionsApp::CNerivoCollectionsApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CNerivoCollectionsApp::CNerivoCollectionsApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt has set the user's locale for the C library; numbers keep "." whatever it says.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 bool CNerivoCollectionsApp::notify(QObject* receiver, QEvent* event) {
     try {
