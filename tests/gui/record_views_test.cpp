@@ -132,10 +132,10 @@ private slots:
         QCOMPARE(form->Form().altitude->text(), QStringLiteral("-999"));
         QCOMPARE(list->Model().RecordCount(), 6);
         QVERIFY(list->Model().RowIsCurrent(5));
-        // Typing help completes from the pick list; the typed part stays, the rest is selected.
+        // Typing help completes from the pick list as the work name is written; the rest is selected.
         form->Form().speciesName->clear();
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
-        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("o'brien's weed"));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("O'Brien's weed"));
         QCOMPARE(form->Form().speciesName->selectedText(), QStringLiteral("rien's weed"));
     }
 

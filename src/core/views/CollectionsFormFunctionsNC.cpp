@@ -5,12 +5,13 @@
 #include "core/db/CEngineError.h"
 #include "core/db/CStatement.h"
 #include "core/db/TextFunctions.h"
+#include "core/filter/FilterFunctionsNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace nc {
@@ -19,10 +20,12 @@ namespace {
 
 constexpr const char* kPickListFilter = "[PicklistSpecies]=true";
 
+// The shortest text that reads back as the same double: an untouched co-ordinate is never
+// rewritten as a neighbouring value.
 std::string Number(double d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", d);
-    return buf;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
 }
 
 bool StartsWith(const std::string& name, const std::string& typed, bool caseSensitive) {
@@ -48,6 +51,13 @@ void Proposals(CWorkNamesSetNC& pickList, CTypingHelp& help) {
         help.proposals[static_cast<size_t>(i)] = nameAt(at + i);
     pickList.SetKeysetIndex(at);
     help.proposalsChanged = true;
+}
+
+std::string BusyMessage(const std::string& description) {
+    return "Error 063110: The database is busy: another program is writing to it.\n"
+           "The record cannot be read now. The form stays read-only until you read the record\n"
+           "again with Undo (Ctrl U) or move to another record.\nDB-Error description:\n" +
+           description;
 }
 
 void Notify(CNerivoCollectionsDoc& doc, CViewNC* sender, int code, const std::string& oldName,
@@ -119,6 +129,10 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     d.shortInfo =
         std::to_string(set.GetRecordCount()) + " | " + std::to_string(set.GetAbsolutePosition() + 1);
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return d;
+    if (!set.CurrentLoaded()) {
+        d.readable = false;
+        return d;
+    }
     d.family = set.m_Family;
     d.genus = set.m_Genus;
     d.epithet = set.m_Epithet;
@@ -143,6 +157,69 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     d.selection = set.m_Selection;
     d.changed = set.m_Changed;
     return d;
+}
+
+std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+    const std::string& filter = set.GetFilter();
+    if (filter.empty()) return "no filter";
+    const std::string word = set.TableName();
+    const std::string kind =
+        settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
+    const std::string stored = settings.GetText("FilterCriterion", kind, "");
+    const bool described = kind != "FilterNo" + word && !stored.empty() &&
+                           (filter == stored || filter.rfind("(" + stored + ") OR ", 0) == 0);
+    return described ? FilterDescription(port, settings, set) : "Filter: " + filter;
+}
+
+CCollectionsFormData ShowCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc,
+                                           CViewNC* sender) {
+    CCollectionsSet& set = doc.Collections();
+    bool toldDeleted = false;
+    try {
+        while (set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted() &&
+               set.LoadErrorNumber() == EngineErrorNo::RecordDeleted) {
+            if (!toldDeleted)
+                port.ShowMessage("Error 063111: The record has been deleted by another program.\n"
+                                 "The next record is shown.");
+            toldDeleted = true;
+            // The record that followed it, or the one before when it was the last.
+            const int64_t at = set.KeysetIndex();
+            int64_t next = 0;
+            for (int64_t i = at + 1; i < set.KeysetSize() && next == 0; ++i)
+                if (!set.KeyDeleted(i)) next = set.KeyAt(i);
+            for (int64_t i = at - 1; i >= 0 && next == 0; --i)
+                if (!set.KeyDeleted(i)) next = set.KeyAt(i);
+            set.Requery();
+            if (set.HasBookmark(next)) set.SetBookmark(next);
+        }
+        if (toldDeleted) {
+            CZelle hint;
+            if (!set.IsBOF() && !set.IsEOF() && set.CurrentLoaded()) {
+                hint.id = set.m_ID;
+                hint.bookmark = set.GetBookmark();
+                hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
+            }
+            doc.UpdateAllViews(sender, Notice::RecordsDeleted, hint);
+        }
+    } catch (const CEngineError& e) {
+        // The keyset could not be read again: the file is locked as well.
+        port.ShowMessage(BusyMessage(e.Description()));
+        CCollectionsFormData d;
+        d.readable = false;
+        return d;
+    }
+    CCollectionsFormData d = LoadCollectionsForm(set);
+    if (!d.readable) port.ShowMessage(BusyMessage(set.LoadErrorText()));
+    return d;
+}
+
+bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender) {
+    CCollectionsSet& set = doc.Collections();
+    if (!set.IsOpen() || set.IsBOF() || set.IsEOF() || set.IsDeleted()) return true;
+    set.Move(0);
+    if (set.CurrentLoaded()) return true;
+    ShowCollectionsRecord(port, doc, sender);
+    return false;
 }
 
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
@@ -197,7 +274,7 @@ CTypingHelp TypingHelp(CWorkNamesSetNC& pickList, const std::string& before, con
     if (!pickList.FindFirst("[Name]>=" + QuoteSql(now))) return help;
     if (StartsWith(pickList.m_Name, now, caseSensitive)) {
         help.completed = true;
-        help.name = now + pickList.m_Name.substr(now.size());
+        help.name = pickList.m_Name; // as the work name is written, so that saving it needs no correction
     }
     Proposals(pickList, help);
     return help;
@@ -239,6 +316,11 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         return false;
 
     CCollectionsSet& set = doc.Collections();
+    if (set.IsOpen() && !set.CurrentLoaded()) {
+        // The form shows nothing of this record: saving would write into a record nobody saw.
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
+        return false;
+    }
     CWorkNamesSetNC& pickList = doc.WorkNames();
     const std::string criterion = "[Name]=" + QuoteSql(data.speciesName);
     if (pickList.IsOpen() && pickList.FindFirst(criterion)) {

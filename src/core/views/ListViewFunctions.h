@@ -65,8 +65,10 @@ public:
     // Recount, reposition and reread the window.
     void Refresh();
     // Applies a new filter (code -1) or sort (code -2) text to the set, as the list's own
-    // filter and sort commands do; false (previous state kept) when it finds nothing.
-    bool ApplyFilterOrSort(int code, const std::string& text);
+    // filter and sort commands do; false (previous state kept) when it finds nothing. A filter
+    // of a kind ("FilterStandard", "FilterGeneral", "FilterNo") is stored as the one in force,
+    // as the form views store theirs, so that every filter line tells it.
+    bool ApplyFilterOrSort(int code, const std::string& text, const std::string& filterKind = {});
 
     // What the window shows.
     int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }

@@ -24,6 +24,18 @@ bool EnsurePicklistWorkName(CDatabase& db, const std::string& name) {
     return true;
 }
 
+bool WorkNameIsLinked(CDatabase& db, const std::string& name) {
+    CStatement find(db, "SELECT 1 FROM [Collections] WHERE [SpeciesName]=?1 LIMIT 1");
+    find.BindText(1, name);
+    return find.Step();
+}
+
+bool WorkNamesInFilterAreLinked(CDatabase& db, const std::string& filter) {
+    CStatement find(db, "SELECT 1 FROM [WorkNames] WHERE " + (filter.empty() ? "1" : "(" + filter + ")") +
+                            " AND [Name] IN (SELECT [SpeciesName] FROM [Collections]) LIMIT 1");
+    return find.Step();
+}
+
 void AddUnspecifiedRecord(CUserInteractionNC&, CRecordSet& set, const std::string& speciesName) {
     EnsurePicklistWorkName(*set.Database(), speciesName);
     set.AddNew();
