@@ -383,6 +383,17 @@ private slots:
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1003"));
         QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("4 | 2"));
         QCOMPARE(list->Model().RecordCount(), 4);
+        // The same from the list.
+        other.Execute("DELETE FROM [Collections] WHERE [ID]=3");
+        s.port.shown.clear();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(
+            s.port.LastText(),
+            std::string("Error 063111: The record has been deleted by another program.\nThe next record is "
+                        "shown."));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1004"));
+        QCOMPARE(list->Model().RecordCount(), 3);
     }
 };
 

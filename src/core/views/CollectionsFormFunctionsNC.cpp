@@ -53,13 +53,6 @@ void Proposals(CWorkNamesSetNC& pickList, CTypingHelp& help) {
     help.proposalsChanged = true;
 }
 
-std::string BusyMessage(const std::string& description) {
-    return "Error 063110: The database is busy: another program is writing to it.\n"
-           "The record cannot be read now. The form stays read-only until you read the record\n"
-           "again with Undo (Ctrl U) or move to another record.\nDB-Error description:\n" +
-           description;
-}
-
 void Notify(CNerivoCollectionsDoc& doc, CViewNC* sender, int code, const std::string& oldName,
             const std::string& newName) {
     CZelle hint;
@@ -174,52 +167,17 @@ std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings,
 CCollectionsFormData ShowCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc,
                                            CViewNC* sender) {
     CCollectionsSet& set = doc.Collections();
-    bool toldDeleted = false;
-    try {
-        while (set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted() &&
-               set.LoadErrorNumber() == EngineErrorNo::RecordDeleted) {
-            if (!toldDeleted)
-                port.ShowMessage("Error 063111: The record has been deleted by another program.\n"
-                                 "The next record is shown.");
-            toldDeleted = true;
-            // The record that followed it, or the one before when it was the last.
-            const int64_t at = set.KeysetIndex();
-            int64_t next = 0;
-            for (int64_t i = at + 1; i < set.KeysetSize() && next == 0; ++i)
-                if (!set.KeyDeleted(i)) next = set.KeyAt(i);
-            for (int64_t i = at - 1; i >= 0 && next == 0; --i)
-                if (!set.KeyDeleted(i)) next = set.KeyAt(i);
-            set.Requery();
-            if (set.HasBookmark(next)) set.SetBookmark(next);
-        }
-        if (toldDeleted) {
-            CZelle hint;
-            if (!set.IsBOF() && !set.IsEOF() && set.CurrentLoaded()) {
-                hint.id = set.m_ID;
-                hint.bookmark = set.GetBookmark();
-                hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
-            }
-            doc.UpdateAllViews(sender, Notice::RecordsDeleted, hint);
-        }
-    } catch (const CEngineError& e) {
-        // The keyset could not be read again: the file is locked as well.
-        port.ShowMessage(BusyMessage(e.Description()));
-        CCollectionsFormData d;
-        d.readable = false;
-        return d;
-    }
+    const bool busy = ReadCurrentRecord(port, set, &doc, sender) == RecordRead::Busy;
     CCollectionsFormData d = LoadCollectionsForm(set);
-    if (!d.readable) port.ShowMessage(BusyMessage(set.LoadErrorText()));
-    return d;
+    if (!busy) return d;
+    CCollectionsFormData none; // nothing of any record
+    none.shortInfo = d.shortInfo;
+    none.readable = false;
+    return none;
 }
 
 bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender) {
-    CCollectionsSet& set = doc.Collections();
-    if (!set.IsOpen() || set.IsBOF() || set.IsEOF() || set.IsDeleted()) return true;
-    set.Move(0);
-    if (set.CurrentLoaded()) return true;
-    ShowCollectionsRecord(port, doc, sender);
-    return false;
+    return ReadCurrentRecord(port, doc.Collections(), &doc, sender) == RecordRead::Read;
 }
 
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,

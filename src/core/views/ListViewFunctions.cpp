@@ -339,6 +339,20 @@ void StoreFilterInForce(CSettingsStoreNC& settings, const CRecordSet& set, const
 
 } // namespace
 
+bool CListViewModelNC::Reread() {
+    if (!m_set || !m_set->IsOpen() || m_count == 0) return true;
+    switch (ReadCurrentRecord(m_port, *m_set, m_doc, m_view)) {
+    case RecordRead::Read:
+        return true;
+    case RecordRead::Skipped:
+        Refresh();
+        return false;
+    case RecordRead::Busy:
+        return false;
+    }
+    return false;
+}
+
 bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, const std::string& filterKind) {
     if (!m_set || !m_set->IsOpen()) return false;
     const bool isFilter = code == Notice::FilterChanged;

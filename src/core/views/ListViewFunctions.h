@@ -58,6 +58,9 @@ public:
     bool ClickRow(int rowIndex);
     bool ScrollTrack(int64_t trackPosition);
     bool Jump(bool ask);
+    // A command works from the current record as it is now: false when it was deleted by
+    // another program (skipped to the next one) or cannot be read (the file locked).
+    bool Reread();
     // The set was moved by a command (a search): show its record and tell the other views (-9).
     void FollowSet();
     // A notice from another view of the document.

@@ -7,7 +7,9 @@
 namespace nc {
 
 class CDatabase;
+class CNerivoCollectionsDoc;
 class CRecordSet;
+class CViewNC;
 class CUserInteractionNC;
 
 // Makes sure the work name exists with its pick-list flag set; true when it was added.
@@ -24,6 +26,16 @@ inline constexpr const char* kLinkedWorkNameMessage =
 bool WorkNameIsLinked(CDatabase& db, const std::string& name);
 // True when a work name that the filter (a WHERE text on WorkNames, empty for all) finds is linked.
 bool WorkNamesInFilterAreLinked(CDatabase& db, const std::string& filter);
+
+// What reading the current record again found.
+enum class RecordRead { Read, Skipped, Busy };
+// Reads the set's current record again before a view shows it or a command works from it.
+// A record another program deleted is skipped: a message, the record after it (before it, at
+// the end) becomes current and the document's other views hear -8 (Skipped). One that cannot
+// be read now, the file being locked by another program, gives Busy after BusyMessage.
+RecordRead ReadCurrentRecord(CUserInteractionNC& port, CRecordSet& set, CNerivoCollectionsDoc* doc,
+                             CViewNC* sender);
+std::string BusyMessage(const std::string& description);
 
 // Adds a Collections record with the values of a new record and the given species
 // name (its work name made sure first) through set, and makes it current.

@@ -50,7 +50,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     // The filter commands: the same dialogs as the forms, applied by the list itself.
     auto guarded = [this](std::function<void()> f) {
         return [this, f] {
-            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            if (m_doc.HasUnsavedChanges(m_context.port) || !m_model.Reread()) return;
             f();
         };
     };
