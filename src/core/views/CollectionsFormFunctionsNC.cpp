@@ -89,30 +89,37 @@ void EstablishPickList(CNerivoCollectionsDoc& doc, const std::string& path, cons
     w.Requery();
 }
 
-void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d) {
-    set.m_Family = d.family;
-    set.m_Genus = d.genus;
-    set.m_Epithet = d.epithet;
-    set.m_Subspecies = d.subspecies;
-    set.m_Variety = d.variety;
-    set.m_SpeciesName = d.speciesName;
-    set.m_SpNameOriginal = d.spNameOriginal;
-    set.m_CollectionNumber = d.collectionNumber;
-    set.m_Date = d.date;
-    set.m_Collector_Observer = d.collector;
-    set.m_Latitude = std::strtod(Trim(d.latitude).c_str(), nullptr);
-    set.m_Longitude = std::strtod(Trim(d.longitude).c_str(), nullptr);
-    set.m_GridRef = d.gridRef;
-    set.m_Altitude = static_cast<int16_t>(std::atoi(Trim(d.altitude).c_str()));
-    set.m_Locality = d.locality;
-    set.m_HerbarID = d.herbarId;
-    set.m_HerbarLocation = d.herbarLocation;
-    set.m_SourceProvider = d.sourceProvider;
-    set.m_Notes = d.notes;
-    set.m_Proposal = d.proposal;
-    set.m_Rationale = d.rationale;
-    set.m_Selection = d.selection;
-    set.m_Changed = d.changed;
+// Writes into the members only what the user changed against what the form was loaded with:
+// a value another program wrote meanwhile stays, and an untouched number is never converted
+// back from its text.
+void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d, const CCollectionsFormData& loaded) {
+    auto text = [](std::string& member, const std::string& now, const std::string& was) {
+        if (now != was) member = now;
+    };
+    text(set.m_Family, d.family, loaded.family);
+    text(set.m_Genus, d.genus, loaded.genus);
+    text(set.m_Epithet, d.epithet, loaded.epithet);
+    text(set.m_Subspecies, d.subspecies, loaded.subspecies);
+    text(set.m_Variety, d.variety, loaded.variety);
+    text(set.m_SpeciesName, d.speciesName, loaded.speciesName);
+    text(set.m_SpNameOriginal, d.spNameOriginal, loaded.spNameOriginal);
+    text(set.m_CollectionNumber, d.collectionNumber, loaded.collectionNumber);
+    text(set.m_Date, d.date, loaded.date);
+    text(set.m_Collector_Observer, d.collector, loaded.collector);
+    if (d.latitude != loaded.latitude) set.m_Latitude = std::strtod(Trim(d.latitude).c_str(), nullptr);
+    if (d.longitude != loaded.longitude) set.m_Longitude = std::strtod(Trim(d.longitude).c_str(), nullptr);
+    text(set.m_GridRef, d.gridRef, loaded.gridRef);
+    if (d.altitude != loaded.altitude)
+        set.m_Altitude = static_cast<int16_t>(std::atoi(Trim(d.altitude).c_str()));
+    text(set.m_Locality, d.locality, loaded.locality);
+    text(set.m_HerbarID, d.herbarId, loaded.herbarId);
+    text(set.m_HerbarLocation, d.herbarLocation, loaded.herbarLocation);
+    text(set.m_SourceProvider, d.sourceProvider, loaded.sourceProvider);
+    text(set.m_Notes, d.notes, loaded.notes);
+    text(set.m_Proposal, d.proposal, loaded.proposal);
+    text(set.m_Rationale, d.rationale, loaded.rationale);
+    if (d.selection != loaded.selection) set.m_Selection = d.selection;
+    if (d.changed != loaded.changed) set.m_Changed = d.changed;
 }
 
 } // namespace
@@ -274,6 +281,8 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         return false;
 
     CCollectionsSet& set = doc.Collections();
+    // The members still hold the record as the form was loaded with it.
+    const CCollectionsFormData loaded = LoadCollectionsForm(set);
     if (set.IsOpen() && !set.CurrentLoaded()) {
         // The form shows nothing of this record: saving would write into a record nobody saw.
         port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
@@ -312,7 +321,7 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
     const int32_t id = set.m_ID;
     try {
         set.Edit();
-        WriteForm(set, data);
+        WriteForm(set, data, loaded);
         set.Update();
     } catch (const CEngineError& e) {
         set.CancelUpdate();
