@@ -407,7 +407,7 @@ bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     }
-    if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress && m_readable) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & Qt::ControlModifier) &&
             (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
