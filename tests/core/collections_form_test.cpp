@@ -295,4 +295,27 @@ TEST_F(FormTest, ARecordDeletedByAnotherProgramIsSkipped) {
     }
 }
 
+TEST_F(FormTest, TheFilterLineTellsTheFilterInForce) {
+    struct Case {
+        std::string kind, stored, inForce, line; // line: the whole text, or its beginning for a description
+    };
+    const std::vector<Case> cases = {
+        {"FilterStandardCollections", "[Altitude]>0", "", "no filter"}, // cleared by a command
+        {"FilterStandardCollections", "[Altitude]>0", "[Altitude]>0", "Standard: "},
+        {"FilterGeneralCollections", "[SelectionTemp]=true", "[SelectionTemp]=true", "Extended: "},
+        {"FilterStandardCollections", "[Altitude]>0", "([Altitude]>0) OR [SelectionTemp]=true", "Standard: "},
+        {"FilterNoCollections", "", "[Altitude]>0", "Filter: [Altitude]>0"},
+        {"FilterStandardCollections", "[Altitude]>0", "[Altitude]<0", "Filter: [Altitude]<0"},
+    };
+    CCollectionsSet& set = doc.Collections();
+    for (const auto& c : cases) {
+        settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", c.kind);
+        settings.WriteText("FilterCriterion", c.kind, c.stored);
+        set.SetFilter(c.inForce);
+        const std::string line = FormFilterLine(port, settings, set);
+        EXPECT_EQ(line.substr(0, c.line.size()), c.line) << c.inForce;
+        EXPECT_EQ(line == c.line, c.line.back() != ' ') << line;
+    }
+}
+
 } // namespace nc::test
