@@ -3,7 +3,10 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
+#include "core/db/CStatement.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
+
+#include <sqlite3.h>
 
 namespace nc::test {
 
@@ -168,7 +171,8 @@ TEST_F(FormTest, TypingHelpCompletesFromThePickList) {
     EXPECT_FALSE(h.completed);
     EXPECT_FALSE(h.proposalsChanged);
     h = TypingHelp(pick, "A", "ab", false);
-    EXPECT_EQ(h.name, "abrus precatorius"); // typed letters kept, the rest from the name
+    EXPECT_EQ(h.name, "Abrus precatorius"); // as the work name is written
+    EXPECT_EQ(h.typedLength, 2u);
     h = TypingHelp(pick, "A", "ab", true);
     EXPECT_FALSE(h.completed); // case sensitive: "Abrus" does not begin with "ab"
     h = TypingHelp(pick, "", "Ad", false);
@@ -209,6 +213,109 @@ TEST_F(TempDirTest, FormInitialUpdateRestoresTheStoredFilterAndFillsAnEmptyTable
     EXPECT_EQ(doc.Collections().m_SpeciesName, "unspecified");
     EXPECT_EQ(doc.WorkNames().GetRecordCount(), 1);
     EXPECT_TRUE(port.shown.empty());
+}
+
+TEST_F(FormTest, ACompletedNameIsSavedWithoutACaseWarning) {
+    CCollectionsFormData d = LoadCollectionsForm(doc.Collections());
+    d.speciesName = TypingHelp(doc.WorkNames(), "A", "ac", false).name;
+    ASSERT_TRUE(SaveCollectionsForm(port, doc, &form, d));
+    EXPECT_TRUE(port.shown.empty()) << port.LastText();
+    EXPECT_EQ(doc.Collections().m_SpeciesName, "Acacia erioloba");
+}
+
+TEST_F(FormTest, SaveWritesOnlyTheFieldsTheUserChanged) {
+    const double lat = -22.123456789012346, lon = 17.98765432109876;
+    CDatabase other;
+    other.Open(path);
+    CStatement put(other, "UPDATE [Collections] SET [Latitude]=?1,[Longitude]=?2 WHERE [ID]=1");
+    put.BindDouble(1, lat);
+    put.BindDouble(2, lon);
+    put.Step();
+    CCollectionsSet& set = doc.Collections();
+    set.Move(0);
+    CCollectionsFormData d = LoadCollectionsForm(set);
+    EXPECT_EQ(std::strtod(d.latitude.c_str(), nullptr), lat); // shown as the same number
+    EXPECT_EQ(d.longitude, "17.98765432109876");
+    // Meanwhile another program moves the record a little; the user edits only the locality.
+    other.Execute("UPDATE [Collections] SET [Longitude]=18.5 WHERE [ID]=1");
+    d.locality = "Kuiseb";
+    ASSERT_TRUE(SaveCollectionsForm(port, doc, &form, d));
+    CStatement read(other, "SELECT [Latitude],[Longitude],[Locality] FROM [Collections] WHERE [ID]=1");
+    ASSERT_TRUE(read.Step());
+    EXPECT_EQ(read.ColumnDouble(0), lat);
+    EXPECT_EQ(read.ColumnDouble(1), 18.5);
+    EXPECT_EQ(read.ColumnText(2), "Kuiseb");
+}
+
+TEST_F(FormTest, ARecordThatCannotBeReadIsNeitherShownNorSavedInto) {
+    CCollectionsSet& set = doc.Collections();
+    CCollectionsFormData first = LoadCollectionsForm(set);
+    sqlite3_busy_timeout(doc.Database().Handle(), 0); // the same answer as after the wait, at once
+    CDatabase other;
+    other.Open(path);
+    other.Execute("BEGIN EXCLUSIVE");
+    set.MoveNext();
+    const CCollectionsFormData shown = LoadCollectionsForm(set);
+    EXPECT_EQ(shown.shortInfo, "7 | 2");
+    EXPECT_EQ(shown.speciesName, ""); // never the record shown before
+    EXPECT_FALSE(shown.readable);
+    EXPECT_FALSE(ShowCollectionsRecord(port, doc, &form).readable);
+    EXPECT_EQ(port.LastText().rfind("Error 063110: The database is busy", 0), 0u) << port.LastText();
+    other.Execute("COMMIT");
+    first.locality = "written into the wrong record";
+    EXPECT_FALSE(SaveCollectionsForm(port, doc, &form, first));
+    EXPECT_EQ(port.LastText(), "Error 063104: It is not possible to save the record in this moment.");
+    EXPECT_EQ(Count("SELECT count(*) FROM [Collections] WHERE [Locality]='somewhere'"), 7);
+    // Asked again, the record is read.
+    EXPECT_TRUE(RereadCollectionsRecord(port, doc, &form));
+    EXPECT_EQ(LoadCollectionsForm(set).speciesName, "Acacia erioloba");
+}
+
+TEST_F(FormTest, ARecordDeletedByAnotherProgramIsSkipped) {
+    struct Case {
+        int64_t current, next;
+    };
+    for (const Case c : {Case{2, 3}, Case{7, 6}}) {
+        CCollectionsSet& set = doc.Collections();
+        set.Requery();
+        ASSERT_TRUE(set.FindFirst("[ID]=" + std::to_string(c.current)));
+        CDatabase other;
+        other.Open(path);
+        other.Execute("DELETE FROM [Collections] WHERE [ID]=" + std::to_string(c.current));
+        list.notices.clear();
+        port.shown.clear();
+        EXPECT_FALSE(RereadCollectionsRecord(port, doc, &form)) << c.current;
+        EXPECT_EQ(port.LastText(),
+                  "Error 063111: The record has been deleted by another program.\nThe next record is shown.");
+        EXPECT_EQ(set.m_ID, c.next);
+        EXPECT_EQ(LoadCollectionsForm(set).speciesName, set.m_SpeciesName);
+        ASSERT_FALSE(list.notices.empty());
+        EXPECT_EQ(list.notices.back().first, -8);
+        EXPECT_TRUE(RereadCollectionsRecord(port, doc, &form)); // the next one is there
+    }
+}
+
+TEST_F(FormTest, TheFilterLineTellsTheFilterInForce) {
+    struct Case {
+        std::string kind, stored, inForce, line; // line: the whole text, or its beginning for a description
+    };
+    const std::vector<Case> cases = {
+        {"FilterStandardCollections", "[Altitude]>0", "", "no filter"}, // cleared by a command
+        {"FilterStandardCollections", "[Altitude]>0", "[Altitude]>0", "Standard: "},
+        {"FilterGeneralCollections", "[SelectionTemp]=true", "[SelectionTemp]=true", "Extended: "},
+        {"FilterStandardCollections", "[Altitude]>0", "([Altitude]>0) OR [SelectionTemp]=true", "Standard: "},
+        {"FilterNoCollections", "", "[Altitude]>0", "Filter: [Altitude]>0"},
+        {"FilterStandardCollections", "[Altitude]>0", "[Altitude]<0", "Filter: [Altitude]<0"},
+    };
+    CCollectionsSet& set = doc.Collections();
+    for (const auto& c : cases) {
+        settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", c.kind);
+        settings.WriteText("FilterCriterion", c.kind, c.stored);
+        set.SetFilter(c.inForce);
+        const std::string line = FormFilterLine(port, settings, set);
+        EXPECT_EQ(line.substr(0, c.line.size()), c.line) << c.inForce;
+        EXPECT_EQ(line == c.line, c.line.back() != ' ') << line;
+    }
 }
 
 } // namespace nc::test

@@ -2,8 +2,10 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/views/RecordViewRulesNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
 #include <cmath>
@@ -344,6 +346,90 @@ TEST_F(CommandsTest, DeleteDuplicatesComparesNeighbours) {
     CForwardSet check;
     check.Open(doc.Database(), "PRAGMA integrity_check");
     EXPECT_EQ(check.GetFieldValue(0).AsText(), "ok");
+}
+
+TEST_F(CommandsTest, RandomSelectKeepsTheOldMarksWhenItCannotFinish) {
+    doc.Database().Execute("UPDATE [Collections] SET [Selection]=TRUE WHERE [ID] IN (2,5)");
+    // Marking a record fails as a kill at that moment would stop it: after the old marks were cleared.
+    doc.Database().Execute(
+        "CREATE TEMP TRIGGER nc_stop BEFORE UPDATE OF [Selection] ON [Collections] "
+        "WHEN NEW.[Selection]=1 AND OLD.[Selection]=0 BEGIN SELECT RAISE(ABORT,'stopped'); END");
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CJumpDialogModel&>(m).distance = "3";
+        return true;
+    });
+    bool done = true;
+    try {
+        done = RandomSelectCommand(port, settings, *set, &sender, false, -5);
+    } catch (const CEngineError&) {
+        done = false;
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(Count("[Selection]=TRUE"), 2);
+    EXPECT_EQ(Count("[Selection]=TRUE AND [ID] IN (2,5)"), 2);
+}
+
+TEST_F(CommandsTest, DeleteDuplicatesFindsEqualNamesWhateverTheCaseBetween) {
+    CDatabase& db = doc.Database();
+    for (const char* name : {"Bauhinia", "bauhinia", "Bauhinia"}) {
+        const int64_t id = AddSpecimen(db, name);
+        db.Execute("UPDATE [Collections] SET [Latitude]=1.5,[Longitude]=2.5 WHERE [ID]=" +
+                   std::to_string(id));
+    }
+    set->SetFilter("[Latitude]=1.5");
+    set->Requery();
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CConfirmDialogModel&>(m).backup = false;
+        return true;
+    });
+    Confirm("Efface");
+    ASSERT_TRUE(DeleteDuplicatesCommand(port, settings, *set, &sender));
+    EXPECT_EQ(Count("[Latitude]=1.5"), 2);
+    EXPECT_EQ(Count("[ID]=9"), 0); // the second "Bauhinia"; "bauhinia" is another name
+}
+
+TEST_F(CommandsTest, WorkNamesThatRecordsUseAreNeverDeleted) {
+    CDatabase& db = doc.Database();
+    db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Unused name')");
+    CWorkNamesSetNC& names = doc.WorkNamesSet(path);
+    names.SetSort("[Name]");
+    const std::string refused = "In [Collections] exits at least one record\nwith the current species work "
+                                "name.\nIt is not possible to delete a work name in this case.\n";
+    struct Case {
+        std::string what;
+        std::string filter;  // of the work-name set
+        std::string current; // its current name
+        bool deleted;
+    };
+    const std::vector<Case> cases = {
+        {"delete record", "", "Acacia", false},
+        {"delete record", "", "Unused name", true},
+        {"delete all shown", "[Name] LIKE 'A*'", "Abrus", false},
+        {"delete all shown", "[Name]<>'Unused name'", "Acacia", false},
+        {"delete duplicates", "", "Abrus", false},
+    };
+    for (const auto& c : cases) {
+        port.shown.clear();
+        port.answers = {Answer::Yes};
+        Confirm("Efface");
+        names.SetFilter(c.filter);
+        names.Requery();
+        ASSERT_TRUE(names.FindFirst("[Name]=" + QuoteSql(c.current))) << c.what;
+        bool done = false;
+        if (c.what == "delete record") done = DeleteRecordCommand(port, names, &sender);
+        if (c.what == "delete all shown") done = DeleteAllShownCommand(port, settings, names, &sender);
+        if (c.what == "delete duplicates") done = DeleteDuplicatesCommand(port, settings, names, &sender);
+        EXPECT_EQ(done, c.deleted) << c.what << " " << c.current;
+        EXPECT_EQ(Count(), 6) << c.what << " " << c.current; // no record went with a name
+        CForwardSet left;
+        left.Open(db, "SELECT count(*) FROM [WorkNames] WHERE [Name]=" + QuoteSql(c.current));
+        EXPECT_EQ(left.GetFieldValue(0).AsInt(), c.deleted ? 0 : 1) << c.what << " " << c.current;
+        if (c.what != "delete duplicates" && !c.deleted) {
+            EXPECT_EQ(port.LastText(), refused) << c.what << " " << c.current;
+        }
+        port.dialogs.clear();
+    }
+    EXPECT_TRUE(WorkNameIsLinked(db, "ACACIA")); // the engine's comparison ignores case
 }
 
 } // namespace nc::test

@@ -17,8 +17,10 @@
 #include "ui_CCollectionsFormView.h"
 
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 #include <clocale>
 
@@ -60,6 +62,39 @@ class RecordViewsTest : public QObject {
         tx.Commit();
         return path;
     }
+
+    // The standard filter dialog answered with one criterion on one field.
+    static void FilterOn(CScriptedInteractionNC& port, const std::string& field,
+                         const std::string& criterion) {
+        port.dialogs.push_back([=](CDialogModel& m) {
+            auto& f = dynamic_cast<CFilterDialogModel&>(m);
+            f.group[0].field =
+                static_cast<int>(std::find(f.fields.begin(), f.fields.end(), field) - f.fields.begin());
+            f.group[0].criterion = criterion;
+            f.connection = 0;
+            return true;
+        });
+    }
+
+    // The combined Collections window: the form and the list of one document.
+    static std::pair<CCollectionsFormView*, CListViewNC*> OpenCombined(Shell& s) {
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        QApplication::setActiveWindow(&s.frame);
+        return {s.Find<CCollectionsFormView>(), s.Find<CListViewNC>()};
+    }
+
+    // Claims the form's Undo key for the edits, as their X11 key bindings do (delete the line).
+    struct EditsClaimCtrlU : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ShortcutOverride &&
+                (qobject_cast<QLineEdit*>(watched) || qobject_cast<QPlainTextEdit*>(watched))) {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_U && key->modifiers() == Qt::ControlModifier) event->accept();
+            }
+            return false;
+        }
+    };
 
     QTemporaryDir m_dir;
     int m_count = 0;
@@ -134,10 +169,10 @@ private slots:
         QCOMPARE(form->Form().altitude->text(), QStringLiteral("-999"));
         QCOMPARE(list->Model().RecordCount(), 6);
         QVERIFY(list->Model().RowIsCurrent(5));
-        // Typing help completes from the pick list; the typed part stays, the rest is selected.
+        // Typing help completes from the pick list as the work name is written; the rest is selected.
         form->Form().speciesName->clear();
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
-        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("o'brien's weed"));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("O'Brien's weed"));
         QCOMPARE(form->Form().speciesName->selectedText(), QStringLiteral("rien's weed"));
     }
 
@@ -253,6 +288,141 @@ private slots:
         QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h + h / 2),
                  list->palette().color(QPalette::Highlight));
         QCOMPARE(after.pixelColor(list->ColumnLeft(3) + 200, h + h / 2), CListViewNC::MarkedOnly());
+    }
+
+    void workNamesListRefusesToDeleteANameThatRecordsUse() {
+        Shell s(MakeDatabase(5));
+        s.frame.OpenView("CWorkNamesListViewNC");
+        auto* list = s.Find<CListViewNC>();
+        QVERIFY(list);
+        QApplication::setActiveWindow(&s.frame);
+        list->setFocus();
+        s.port.answers = {Answer::Yes};
+        QTest::keyClick(list, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(s.port.LastText(),
+                 std::string("In [Collections] exits at least one record\nwith the current "
+                             "species work name.\nIt is not possible to delete a work "
+                             "name in this case.\n"));
+        QCOMPARE(list->Model().RecordCount(), 5);
+        CStatement count(s.frame.Children().front()->Document().Database(),
+                         "SELECT count(*) FROM [Collections]");
+        QVERIFY(count.Step());
+        QCOMPARE(count.ColumnInt(0), 5);
+    }
+
+    void pageKeysMoveByTheListRowsAlsoInSeparateWindows() {
+        Shell s(MakeDatabase(300));
+        s.frame.OpenView("CCollectionsListView");
+        auto* list = s.Find<CListViewNC>();
+        s.frame.OpenView("CCollectionsFormView");
+        auto* form = s.Find<CCollectionsFormView>();
+        QVERIFY(list && form);
+        QCOMPARE(s.frame.Children().size(), 2); // two windows, one document
+        QCoreApplication::processEvents();
+        const int rows = list->Model().VisibleRows();
+        QVERIFY(rows != 20);
+        QCOMPARE(form->PageRows(), rows);
+        QApplication::setActiveWindow(&s.frame);
+        form->Form().genus->setFocus();
+        QTest::keyClick(form->Form().genus, Qt::Key_PageDown);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species %1").arg(1001 + rows));
+    }
+
+    void filterLineTellsTheFilterInForce() {
+        Shell s(MakeDatabase(40));
+        auto [form, list] = OpenCombined(s);
+        // Set in the list: the form's line names it.
+        FilterOn(s.port, "SpeciesName", "Species 101*");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F10);
+        QCOMPARE(list->Model().RecordCount(), 10);
+        QCOMPARE(form->Form().filterInfo->text(),
+                 QStringLiteral("Standard: Collections.SpeciesName=Species 101*"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("10 | 1"));
+        // A filter on the marks is dropped by Select records: the line says so.
+        FilterOn(s.port, "Selection", "false");
+        form->Form().genus->setFocus();
+        QTest::keyClick(form->Form().genus, Qt::Key_F10);
+        QCOMPARE(form->Form().filterInfo->text(), QStringLiteral("Standard: Collections.Selection=false"));
+        QTest::keyClick(form->Form().genus, Qt::Key_F8);
+        QCOMPARE(list->Model().RecordCount(), 40);
+        QCOMPARE(form->Form().filterInfo->text(), QStringLiteral("no filter"));
+    }
+
+    void undoKeyReloadsTheRecordFromAnyField() {
+        Shell s(MakeDatabase(5));
+        auto [form, list] = OpenCombined(s);
+        EditsClaimCtrlU claim;
+        qApp->installEventFilter(&claim);
+        QTest::keyClicks(form->Form().locality, QStringLiteral("Kuiseb"));
+        form->Form().collector->setFocus();
+        QTest::keyClicks(form->Form().collector, QStringLiteral("Someone"));
+        QVERIFY(form->IsModified());
+        QTest::keyClick(form->Form().collector, Qt::Key_U, Qt::ControlModifier);
+        qApp->removeEventFilter(&claim);
+        QVERIFY(!form->IsModified());
+        QCOMPARE(form->Form().locality->toPlainText(), QString());
+        QCOMPARE(form->Form().collector->text(), QString());
+        // Without edits the key changes nothing either.
+        form->Form().speciesName->setFocus();
+        QTest::keyClick(form->Form().speciesName, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1001"));
+    }
+
+    void aLockedDatabaseKeepsTheFormReadOnlyUntilReloaded() {
+        const std::string path = MakeDatabase(5);
+        Shell s(path);
+        auto [form, list] = OpenCombined(s);
+        sqlite3_busy_timeout(s.frame.Children().front()->Document().Database().Handle(), 0);
+        CDatabase other;
+        other.Open(path);
+        other.Execute("BEGIN EXCLUSIVE");
+        form->nextAction->trigger();
+        QVERIFY(s.port.LastText().rfind("Error 063110: The database is busy", 0) == 0);
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("5 | 2"));
+        QCOMPARE(form->Form().speciesName->text(), QString()); // never record 1's values under 2
+        QVERIFY(!form->IsReadable());
+        QVERIFY(form->Form().speciesName->isReadOnly());
+        QVERIFY(form->Form().locality->isReadOnly());
+        QVERIFY(!form->saveAction->isEnabled());
+        QVERIFY(form->undoAction->isEnabled());
+        other.Execute("COMMIT");
+        form->undoAction->trigger(); // read it again
+        QVERIFY(form->IsReadable());
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1002"));
+        QVERIFY(!form->Form().speciesName->isReadOnly());
+        QVERIFY(!form->undoAction->isEnabled());
+    }
+
+    void aRecordDeletedElsewhereIsSkippedBeforeTheFilterStep() {
+        const std::string path = MakeDatabase(5);
+        Shell s(path);
+        auto [form, list] = OpenCombined(s);
+        form->nextAction->trigger();
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1002"));
+        CDatabase other;
+        other.Open(path);
+        other.Execute("DELETE FROM [Collections] WHERE [ID]=2");
+        form->Form().genus->setFocus();
+        QTest::keyClick(form->Form().genus, Qt::Key_F10, Qt::ShiftModifier); // No filter
+        QCOMPARE(
+            s.port.LastText(),
+            std::string("Error 063111: The record has been deleted by another program.\nThe next record is "
+                        "shown."));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1003"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("4 | 2"));
+        QCOMPARE(list->Model().RecordCount(), 4);
+        // The same from the list.
+        other.Execute("DELETE FROM [Collections] WHERE [ID]=3");
+        s.port.shown.clear();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(
+            s.port.LastText(),
+            std::string("Error 063111: The record has been deleted by another program.\nThe next record is "
+                        "shown."));
+        QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1004"));
+        QCOMPARE(list->Model().RecordCount(), 3);
     }
 };
 

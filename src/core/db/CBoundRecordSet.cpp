@@ -21,14 +21,22 @@ CVariant CBoundRecordSet::MemberValue(const Target& t) const {
 
 void CBoundRecordSet::OnCurrentChanged() {
     m_afterAddNew = false;
+    m_loadError = 0;
+    m_loadErrorText.clear();
     if (!IsOpen() || IsBOF() || IsEOF() || IsDeleted()) return;
     for (auto& b : m_bindings) {
         if (b.index < 0) b.index = FieldIndex(b.field);
         CVariant v;
         try {
             v = GetFieldValue(b.index);
-        } catch (const CEngineError&) {
-            return; // the record is gone (deleted elsewhere): the members keep what they showed
+        } catch (const CEngineError& e) {
+            // Gone or locked: members that kept the record shown before would pass for this one.
+            m_loadError = e.Number();
+            m_loadErrorText = e.Description();
+            InitMembers();
+            for (auto& c : m_bindings)
+                c.loaded = MemberValue(c.member);
+            return;
         }
         struct Loader {
             const CVariant& v;
@@ -49,6 +57,7 @@ void CBoundRecordSet::OnAddNew() {
 }
 
 void CBoundRecordSet::OnBeforeUpdate() {
+    if (!m_afterAddNew && m_loadError != 0) throw CEngineError(m_loadError, m_loadErrorText);
     for (auto& b : m_bindings) {
         if (b.index < 0) b.index = FieldIndex(b.field);
         const CVariant now = MemberValue(b.member);

@@ -17,6 +17,13 @@ public:
     using CRecordSet::Open;
     void Open(CDatabase& db, bool readOnly = false) { CRecordSet::Open(db, GetDefaultSQL(), readOnly); }
 
+    // False when the current record could not be read (deleted by another program, or the file
+    // locked): the members then hold their initial values, never another record's, and an edit
+    // of it is refused until the record is read again (a move, Move(0)).
+    bool CurrentLoaded() const { return m_loadError == 0; }
+    int LoadErrorNumber() const { return m_loadError; }
+    const std::string& LoadErrorText() const { return m_loadErrorText; }
+
 protected:
     using Target = std::variant<int32_t*, int16_t*, double*, bool*, std::string*>;
     // Binds a member to a field; call in the constructor, in field order.
@@ -38,6 +45,8 @@ private:
     };
     std::vector<Binding> m_bindings;
     bool m_afterAddNew = false;
+    int m_loadError = 0;
+    std::string m_loadErrorText;
 };
 
 } // namespace nc

@@ -6,12 +6,13 @@
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/filter/FilterFunctionsNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 namespace nc {
@@ -91,30 +92,37 @@ void EstablishPickList(CNerivoCollectionsDoc& doc, const std::string& path, cons
     w.Requery();
 }
 
-void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d) {
-    set.m_Family = d.family;
-    set.m_Genus = d.genus;
-    set.m_Epithet = d.epithet;
-    set.m_Subspecies = d.subspecies;
-    set.m_Variety = d.variety;
-    set.m_SpeciesName = d.speciesName;
-    set.m_SpNameOriginal = d.spNameOriginal;
-    set.m_CollectionNumber = d.collectionNumber;
-    set.m_Date = d.date;
-    set.m_Collector_Observer = d.collector;
-    set.m_Latitude = DoubleOf(d.latitude);
-    set.m_Longitude = DoubleOf(d.longitude);
-    set.m_GridRef = d.gridRef;
-    if (ReadInteger(Trim(d.altitude), set.m_Altitude) != NumberRead::Ok) set.m_Altitude = 0;
-    set.m_Locality = d.locality;
-    set.m_HerbarID = d.herbarId;
-    set.m_HerbarLocation = d.herbarLocation;
-    set.m_SourceProvider = d.sourceProvider;
-    set.m_Notes = d.notes;
-    set.m_Proposal = d.proposal;
-    set.m_Rationale = d.rationale;
-    set.m_Selection = d.selection;
-    set.m_Changed = d.changed;
+// Writes into the members only what the user changed against what the form was loaded with:
+// a value another program wrote meanwhile stays, and an untouched number is never converted
+// back from its text.
+void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d, const CCollectionsFormData& loaded) {
+    auto text = [](std::string& member, const std::string& now, const std::string& was) {
+        if (now != was) member = now;
+    };
+    text(set.m_Family, d.family, loaded.family);
+    text(set.m_Genus, d.genus, loaded.genus);
+    text(set.m_Epithet, d.epithet, loaded.epithet);
+    text(set.m_Subspecies, d.subspecies, loaded.subspecies);
+    text(set.m_Variety, d.variety, loaded.variety);
+    text(set.m_SpeciesName, d.speciesName, loaded.speciesName);
+    text(set.m_SpNameOriginal, d.spNameOriginal, loaded.spNameOriginal);
+    text(set.m_CollectionNumber, d.collectionNumber, loaded.collectionNumber);
+    text(set.m_Date, d.date, loaded.date);
+    text(set.m_Collector_Observer, d.collector, loaded.collector);
+    if (d.latitude != loaded.latitude) set.m_Latitude = DoubleOf(d.latitude);
+    if (d.longitude != loaded.longitude) set.m_Longitude = DoubleOf(d.longitude);
+    text(set.m_GridRef, d.gridRef, loaded.gridRef);
+    if (d.altitude != loaded.altitude && ReadInteger(Trim(d.altitude), set.m_Altitude) != NumberRead::Ok)
+        set.m_Altitude = 0;
+    text(set.m_Locality, d.locality, loaded.locality);
+    text(set.m_HerbarID, d.herbarId, loaded.herbarId);
+    text(set.m_HerbarLocation, d.herbarLocation, loaded.herbarLocation);
+    text(set.m_SourceProvider, d.sourceProvider, loaded.sourceProvider);
+    text(set.m_Notes, d.notes, loaded.notes);
+    text(set.m_Proposal, d.proposal, loaded.proposal);
+    text(set.m_Rationale, d.rationale, loaded.rationale);
+    if (d.selection != loaded.selection) set.m_Selection = d.selection;
+    if (d.changed != loaded.changed) set.m_Changed = d.changed;
 }
 
 } // namespace
@@ -124,6 +132,10 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     d.shortInfo =
         std::to_string(set.GetRecordCount()) + " | " + std::to_string(set.GetAbsolutePosition() + 1);
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return d;
+    if (!set.CurrentLoaded()) {
+        d.readable = false;
+        return d;
+    }
     d.family = set.m_Family;
     d.genus = set.m_Genus;
     d.epithet = set.m_Epithet;
@@ -148,6 +160,34 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     d.selection = set.m_Selection;
     d.changed = set.m_Changed;
     return d;
+}
+
+std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+    const std::string& filter = set.GetFilter();
+    if (filter.empty()) return "no filter";
+    const std::string word = set.TableName();
+    const std::string kind =
+        settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
+    const std::string stored = settings.GetText("FilterCriterion", kind, "");
+    const bool described = kind != "FilterNo" + word && !stored.empty() &&
+                           (filter == stored || filter.rfind("(" + stored + ") OR ", 0) == 0);
+    return described ? FilterDescription(port, settings, set) : "Filter: " + filter;
+}
+
+CCollectionsFormData ShowCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc,
+                                           CViewNC* sender) {
+    CCollectionsSet& set = doc.Collections();
+    const bool busy = ReadCurrentRecord(port, set, &doc, sender) == RecordRead::Busy;
+    CCollectionsFormData d = LoadCollectionsForm(set);
+    if (!busy) return d;
+    CCollectionsFormData none; // nothing of any record
+    none.shortInfo = d.shortInfo;
+    none.readable = false;
+    return none;
+}
+
+bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender) {
+    return ReadCurrentRecord(port, doc.Collections(), &doc, sender) == RecordRead::Read;
 }
 
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
@@ -202,7 +242,7 @@ CTypingHelp TypingHelp(CWorkNamesSetNC& pickList, const std::string& before, con
     if (!pickList.FindFirst("[Name]>=" + QuoteSql(now))) return help;
     if (StartsWith(pickList.m_Name, now, caseSensitive)) {
         help.completed = true;
-        help.name = now + pickList.m_Name.substr(now.size());
+        help.name = pickList.m_Name; // as the work name is written, so that saving it needs no correction
     }
     Proposals(pickList, help);
     return help;
@@ -244,6 +284,13 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         return false;
 
     CCollectionsSet& set = doc.Collections();
+    // The members still hold the record as the form was loaded with it.
+    const CCollectionsFormData loaded = LoadCollectionsForm(set);
+    if (set.IsOpen() && !set.CurrentLoaded()) {
+        // The form shows nothing of this record: saving would write into a record nobody saw.
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
+        return false;
+    }
     CWorkNamesSetNC& pickList = doc.WorkNames();
     const std::string criterion = "[Name]=" + QuoteSql(data.speciesName);
     if (pickList.IsOpen() && pickList.FindFirst(criterion)) {
@@ -277,7 +324,7 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
     const int32_t id = set.m_ID;
     try {
         set.Edit();
-        WriteForm(set, data);
+        WriteForm(set, data, loaded);
         set.Update();
     } catch (const CEngineError& e) {
         set.CancelUpdate();

@@ -10,6 +10,7 @@ namespace nc {
 
 class CCollectionsSet;
 class CNerivoCollectionsDoc;
+class CRecordSet;
 class CSettingsStoreNC;
 class CUserInteractionNC;
 class CViewNC;
@@ -25,11 +26,25 @@ struct CCollectionsFormData {
     bool selection = false;
     bool changed = false;
     std::string shortInfo; // "count | position"
+    bool readable = true;  // false: the record could not be read; the form shows nothing of it
     bool operator==(const CCollectionsFormData&) const = default;
 };
 
 // The texts of the current record.
 CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set);
+// The texts of the current record for the form. A record another program deleted is skipped
+// with a message: the next one becomes current and the other views hear -8. A record that
+// cannot be read now (the file is locked) gives readable=false after the busy message.
+CCollectionsFormData ShowCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc,
+                                           CViewNC* sender);
+// Reads the current record again before a command works from it; false (after the messages
+// of ShowCollectionsRecord) when it is gone or cannot be read, and the command must not run.
+bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender);
+
+// The form's filter line: the filter in force on the set, whichever view or command set it.
+// The stored description when it names that filter (or that filter widened to keep a new
+// record in view); otherwise the filter text itself.
+std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 
 // Opening the form: filter and sort from the settings store, the pick list of work
 // names made sure, a record in an empty table.

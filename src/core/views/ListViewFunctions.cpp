@@ -1,6 +1,7 @@
 #include "core/views/ListViewFunctions.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
@@ -226,9 +227,13 @@ void CListViewModelNC::AfterMove(int64_t) {
     if (m_doc) {
         CZelle hint;
         hint.bookmark = varSelectedRow;
-        hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
-        hint.texts[HintText::SpeciesName] =
-            m_set->GetFieldValue(m_set->HasField("SpeciesName") ? "SpeciesName" : "Name").AsText();
+        try {
+            hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+            hint.texts[HintText::SpeciesName] =
+                m_set->GetFieldValue(m_set->HasField("SpeciesName") ? "SpeciesName" : "Name").AsText();
+        } catch (const CEngineError&) {
+            // Not readable now (locked, or deleted elsewhere): the views that show it say so.
+        }
         m_doc->UpdateAllViews(m_view, Notice::RecordMoved, hint);
     }
 }
@@ -322,7 +327,33 @@ bool CListViewModelNC::Jump(bool ask) {
     return true;
 }
 
-bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text) {
+namespace {
+
+// The filter kind and text the filter lines read, for the set's table.
+void StoreFilterInForce(CSettingsStoreNC& settings, const CRecordSet& set, const std::string& kind,
+                        const std::string& text) {
+    const std::string word = set.TableName();
+    settings.WriteText("FilterCriterion", "Filter" + word + "KindOf", kind + word);
+    settings.WriteText("FilterCriterion", kind + word, kind == "FilterNo" ? std::string() : text);
+}
+
+} // namespace
+
+bool CListViewModelNC::Reread() {
+    if (!m_set || !m_set->IsOpen() || m_count == 0) return true;
+    switch (ReadCurrentRecord(m_port, *m_set, m_doc, m_view)) {
+    case RecordRead::Read:
+        return true;
+    case RecordRead::Skipped:
+        Refresh();
+        return false;
+    case RecordRead::Busy:
+        return false;
+    }
+    return false;
+}
+
+bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, const std::string& filterKind) {
     if (!m_set || !m_set->IsOpen()) return false;
     const bool isFilter = code == Notice::FilterChanged;
     const std::string previous = isFilter ? m_set->GetFilter() : m_set->GetSort();
@@ -347,6 +378,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text) {
             if (!previousFinds) {
                 store("");
                 m_set->Requery();
+                StoreFilterInForce(m_settings, *m_set, "FilterNo", "");
             }
             m_port.ShowMessage(std::string("The filter expression doesn't find any record.\n") +
                                (previousFinds ? "The last filter expression will be reconstructed."
@@ -358,6 +390,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text) {
         Refresh();
         return false;
     }
+    if (isFilter && !filterKind.empty()) StoreFilterInForce(m_settings, *m_set, filterKind, text);
     m_set->MoveLast();
     if (!m_set->FindFirst("[ID]=" + std::to_string(oldId))) m_set->MoveFirst();
     m_first = m_set->KeysetIndex();

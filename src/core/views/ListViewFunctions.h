@@ -59,6 +59,9 @@ public:
     bool ClickRow(int rowIndex);
     bool ScrollTrack(int64_t trackPosition);
     bool Jump(bool ask);
+    // A command works from the current record as it is now: false when it was deleted by
+    // another program (skipped to the next one) or cannot be read (the file locked).
+    bool Reread();
     // The set was moved by a command (a search): show its record and tell the other views (-9).
     void FollowSet();
     // A notice from another view of the document.
@@ -66,8 +69,10 @@ public:
     // Recount, reposition and reread the window.
     void Refresh();
     // Applies a new filter (code -1) or sort (code -2) text to the set, as the list's own
-    // filter and sort commands do; false (previous state kept) when it finds nothing.
-    bool ApplyFilterOrSort(int code, const std::string& text);
+    // filter and sort commands do; false (previous state kept) when it finds nothing. A filter
+    // of a kind ("FilterStandard", "FilterGeneral", "FilterNo") is stored as the one in force,
+    // as the form views store theirs, so that every filter line tells it.
+    bool ApplyFilterOrSort(int code, const std::string& text, const std::string& filterKind = {});
 
     // What the window shows.
     int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }

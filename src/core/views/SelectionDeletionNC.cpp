@@ -142,19 +142,7 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
                                   : "The input is not a positive number.\nPlease try again.");
     }
     CWaitCursor wait(port);
-    SetFieldInFilter(port, false, set, "Selection", true);
     settings.WriteInt(section, "RandomSelect", n);
-    CDatabase& db = *set.Database();
-    std::vector<int64_t> keys;
-    {
-        std::string sql = "SELECT rowid FROM " + TableOf(set);
-        if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
-        if (!set.GetSort().empty()) sql += " ORDER BY " + KeysetSortText(set.GetFilter(), set.GetSort());
-        CStatement st(db, sql);
-        while (st.Step())
-            keys.push_back(st.ColumnInt(0));
-    }
-    const auto h = static_cast<int64_t>(keys.size());
     if (seed == 0) {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
@@ -163,9 +151,22 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
         if (seed == 0) seed = -1;
     }
     static CSubtractiveRandomNC generator; // the generator's state lives for the whole run
-    std::vector<bool> chosen(static_cast<size_t>(h), false);
-    {
-        CTransaction tx(db);
+    CDatabase& db = *set.Database();
+    try {
+        // The old marks go and the new ones come in one transaction: never the one without the other.
+        CTransaction tx(db, true);
+        SetFieldInFilter(port, false, set, "Selection", true);
+        std::vector<int64_t> keys;
+        {
+            std::string sql = "SELECT rowid FROM " + TableOf(set);
+            if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
+            if (!set.GetSort().empty()) sql += " ORDER BY " + KeysetSortText(set.GetFilter(), set.GetSort());
+            CStatement st(db, sql);
+            while (st.Step())
+                keys.push_back(st.ColumnInt(0));
+        }
+        const auto h = static_cast<int64_t>(keys.size());
+        std::vector<bool> chosen(static_cast<size_t>(h), false);
         CStatement mark(db, "UPDATE " + TableOf(set) + " SET [Selection]=TRUE WHERE rowid=?1");
         for (int64_t done = 0; done < std::min<int64_t>(n, h);) {
             const auto offset =
@@ -177,7 +178,12 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
             mark.Step();
             ++done;
         }
+        mark = CStatement();
         tx.Commit();
+    } catch (const CEngineError& e) {
+        port.ShowMessage(e.Description());
+        set.Move(0);
+        return false;
     }
     set.Move(0);
     Notify(set, sender, fromList ? Notice::RecordChanged : Notice::ContentsCopied);
@@ -186,6 +192,15 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
 }
 
 bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sender) {
+    const bool workName = set.TableName() == "WorkNames";
+    std::string name;
+    if (workName && set.GetRecordCount() > 0 && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
+        name = set.GetFieldValue("Name").AsText();
+        if (WorkNameIsLinked(*set.Database(), name)) {
+            port.ShowMessage(kLinkedWorkNameMessage);
+            return false;
+        }
+    }
     if (set.GetRecordCount() == 0) {
         port.ShowMessage("There is no record to be deleted.");
         return false;
@@ -198,7 +213,14 @@ bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sen
                  "Delete record", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
         return false;
     try {
+        // Checked again where it counts: a record may have taken the name while the question was open.
+        CTransaction tx(*set.Database(), true);
+        if (workName && WorkNameIsLinked(*set.Database(), name)) {
+            port.ShowMessage(kLinkedWorkNameMessage);
+            return false;
+        }
         set.Delete();
+        tx.Commit();
     } catch (const CEngineError& e) {
         port.ShowMessage(e.Description());
         return false;
@@ -211,6 +233,11 @@ bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sen
 
 bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
                            CViewNC* sender) {
+    const bool workNames = set.TableName() == "WorkNames";
+    if (workNames && WorkNamesInFilterAreLinked(*set.Database(), set.GetFilter())) {
+        port.ShowMessage(kLinkedWorkNameMessage);
+        return false;
+    }
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel m;
     m.title = "Delete all records in the current filter";
@@ -227,7 +254,13 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, m.backup, db)) return false;
     try {
+        CTransaction tx(db, true);
+        if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter())) {
+            port.ShowMessage(kLinkedWorkNameMessage);
+            return false;
+        }
         db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
+        tx.Commit();
     } catch (const CEngineError& e) {
         port.ShowMessage(e.Description());
         return false;
@@ -246,6 +279,11 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
 
 bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
                              CViewNC* sender) {
+    if (set.TableName() != "Collections") {
+        // Work names are unique; the walk below reads Collections and must never run on another filter.
+        port.ShowMessage("No duplicates found!");
+        return false;
+    }
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel info;
     info.title = "Delete all duplikates in the current filter";
@@ -265,7 +303,9 @@ bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& setting
         return false;
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, info.backup, db)) return false;
-    const std::string sort = "[SpeciesName],[Latitude],[Longitude]";
+    // Equal names must be neighbours for the walk below: the column's own order ignores case and
+    // would put "abrus" between two "Abrus".
+    const std::string sort = "[SpeciesName] COLLATE BINARY,[Latitude],[Longitude]";
     std::string sql = "SELECT rowid,[SpeciesName],[Latitude],[Longitude] FROM [Collections]";
     if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
     sql += " ORDER BY " + KeysetSortText(set.GetFilter(), sort);

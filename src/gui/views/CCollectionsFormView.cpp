@@ -9,6 +9,7 @@
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
+#include "gui/views/CListViewNC.h"
 #include "gui/views/ViewActionsNC.h"
 #include "ui_CCollectionsFormView.h"
 
@@ -50,6 +51,11 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         l->setToolTip(QStringLiteral("Double-click to take this work name"));
     }
     m_ui->speciesName->installEventFilter(this);
+    // The form's Undo key wins over the edits' own binding of it (delete the line, on X11).
+    for (QWidget* w : findChildren<QLineEdit*>())
+        w->installEventFilter(this);
+    for (QWidget* w : findChildren<QPlainTextEdit*>())
+        w->installEventFilter(this);
     Colour(m_ui->sortInfo, QColor(0, 0, 255), Qt::white);
 
     saveAction = AddAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
@@ -63,10 +69,8 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         AddAction(QStringLiteral("&Previous record"), QKeySequence(Qt::Key_Up), [this] { MoveBy(-1); });
     nextAction = AddAction(QStringLiteral("Ne&xt record"), QKeySequence(Qt::Key_Down), [this] { MoveBy(1); });
     lastAction = AddAction(QStringLiteral("&Last record"), QKeySequence(), [this] { MoveBy(MoveToLast); });
-    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown),
-              [this] { MoveBy(listRows ? listRows() : 20); });
-    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp),
-              [this] { MoveBy(-(listRows ? listRows() : 20)); });
+    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown), [this] { MoveBy(PageRows()); });
+    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp), [this] { MoveBy(-PageRows()); });
     m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"),
                                     QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(true); }));
@@ -79,7 +83,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     auto filterCommand =
         [this](bool (*command)(CUserInteractionNC&, CSettingsStoreNC&, CRecordSet&, CViewNC*)) {
             return [this, command] {
-                if (m_doc.HasUnsavedChanges(m_context.port)) return;
+                if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
                 command(m_context.port, m_context.settings, m_doc.Collections(), this);
                 Load();
             };
@@ -99,7 +103,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     // Sort and search.
     auto command = [this](std::function<bool()> f, bool moved) {
         return [this, f, moved] {
-            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
             if (f()) {
                 Load();
                 if (moved) NotifyMoved();
@@ -283,13 +287,40 @@ void CCollectionsFormView::Show(const CCollectionsFormData& d) {
 void CCollectionsFormView::Load() {
     CCollectionsSet& set = m_doc.Collections();
     if (!set.IsOpen()) return;
-    Show(LoadCollectionsForm(set));
+    const CCollectionsFormData d = ShowCollectionsRecord(m_context.port, m_doc, this);
+    Show(d);
+    SetReadable(d.readable);
     UpdateInfoLines();
     SetModified(false);
 }
 
+bool CCollectionsFormView::Reread() {
+    if (RereadCollectionsRecord(m_context.port, m_doc, this)) return true;
+    Load();
+    return false;
+}
+
+void CCollectionsFormView::SetReadable(bool readable) {
+    m_readable = readable;
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e != m_ui->spNameOriginal) e->setReadOnly(!readable);
+    for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>())
+        e->setReadOnly(!readable);
+    for (QCheckBox* c : {m_ui->selection, m_ui->changed, m_ui->editable})
+        c->setEnabled(readable);
+    if (!readable) m_ui->spNameOriginal->setReadOnly(true);
+}
+
+int CCollectionsFormView::PageRows() const {
+    for (CViewNC* v : m_doc.Views())
+        if (auto* list = dynamic_cast<CListViewNC*>(v);
+            list && list->ViewClassName() == "CCollectionsListView")
+            return list->Model().VisibleRows();
+    return 20;
+}
+
 void CCollectionsFormView::UpdateInfoLines() {
-    const std::string filter = FilterDescription(m_context.port, m_context.settings, m_doc.Collections());
+    const std::string filter = FormFilterLine(m_context.port, m_context.settings, m_doc.Collections());
     m_ui->filterInfo->setText(Q(filter));
     Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
     // The stored rows describe the sort only while one is in force.
@@ -314,22 +345,22 @@ void CCollectionsFormView::UpdateCommands() {
     CCollectionsSet& set = m_doc.Collections();
     const int64_t pos = set.IsOpen() ? set.GetAbsolutePosition() : -1;
     const int64_t count = set.IsOpen() ? set.GetRecordCount() : 0;
-    saveAction->setEnabled(!clean);
-    undoAction->setEnabled(!clean);
+    saveAction->setEnabled(!clean && m_readable);
+    undoAction->setEnabled(!clean || !m_readable); // unread: Undo reads the record again
     firstAction->setEnabled(clean && pos > 0);
     previousAction->setEnabled(clean && pos > 0);
     nextAction->setEnabled(clean && pos >= 0 && pos < count - 1);
     lastAction->setEnabled(clean && pos >= 0 && pos < count - 1);
     for (QAction* a : m_cleanOnly)
-        a->setEnabled(clean);
+        a->setEnabled(clean && m_readable);
     m_ui->saveButton->setEnabled(saveAction->isEnabled());
     m_ui->undoButton->setEnabled(undoAction->isEnabled());
     m_ui->firstButton->setEnabled(firstAction->isEnabled());
     m_ui->previousButton->setEnabled(previousAction->isEnabled());
     m_ui->nextButton->setEnabled(nextAction->isEnabled());
     m_ui->lastButton->setEnabled(lastAction->isEnabled());
-    m_ui->newRecordButton->setEnabled(clean);
-    m_ui->copyRecordButton->setEnabled(clean);
+    m_ui->newRecordButton->setEnabled(clean && m_readable);
+    m_ui->copyRecordButton->setEnabled(clean && m_readable);
 }
 
 void CCollectionsFormView::ShowProposals(const CTypingHelp& help) {
@@ -357,6 +388,16 @@ void CCollectionsFormView::OnSpeciesEdited(const QString& text) {
 }
 
 bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        // The form's Undo key is never the edits' (on X11 they take it to delete the line):
+        // the edit does not claim it, so the shortcut reaches Undo, and a key press left over
+        // while Undo is disabled changes nothing.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != this && QKeySequence(key->keyCombination()) == undoAction->shortcut()) {
+            if (event->type() == QEvent::ShortcutOverride) event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (QLabel* l : m_proposals)
             if (watched == l && !l->text().isEmpty()) {
@@ -366,7 +407,7 @@ bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     }
-    if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress) {
+    if (watched == m_ui->speciesName && event->type() == QEvent::KeyPress && m_readable) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & Qt::ControlModifier) &&
             (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
@@ -401,7 +442,7 @@ bool CCollectionsFormView::Save() {
 }
 
 void CCollectionsFormView::NewRecord(bool reset) {
-    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
     if (!NewCollectionsRecord(m_context.port, m_doc, this, reset)) return;
     Load();
     m_ui->speciesName->setFocus();
@@ -422,7 +463,7 @@ void CCollectionsFormView::MoveBy(int n) {
 }
 
 void CCollectionsFormView::ToggleSelection() {
-    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
     if (ToggleCollectionsSelection(m_context.port, m_doc, this)) Load();
 }
 

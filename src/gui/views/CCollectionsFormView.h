@@ -34,8 +34,10 @@ public:
     bool IsModified() const;
     CCollectionsFormData Data() const;
     Ui::CCollectionsFormView& Form() { return *m_ui; }
-    // Rows of an open Collections list view (for Page up and down), set by the window.
-    std::function<int()> listRows;
+    // Page up and down: the rows of an open Collections list view of the document, or 20.
+    int PageRows() const;
+    // False while the record could not be read (the file locked): nothing of it is shown or saved.
+    bool IsReadable() const { return m_readable; }
     // Ctrl Q: show the list of the same table.
     std::function<void()> showList;
 
@@ -61,6 +63,9 @@ private:
     void Load();
     void Show(const CCollectionsFormData& d);
     void SetModified(bool modified);
+    void SetReadable(bool readable);
+    // A command works from the record as it is now; false when it is gone or cannot be read.
+    bool Reread();
     void UpdateCommands();
     void UpdateInfoLines();
     void OnSpeciesEdited(const QString& text);
@@ -77,6 +82,7 @@ private:
     std::vector<QLabel*> m_proposals;
     std::string m_lastSpecies;
     bool m_loading = false;
+    bool m_readable = true;
 };
 
 } // namespace nc

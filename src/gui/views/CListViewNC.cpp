@@ -50,7 +50,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     // The filter commands: the same dialogs as the forms, applied by the list itself.
     auto guarded = [this](std::function<void()> f) {
         return [this, f] {
-            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            if (m_doc.HasUnsavedChanges(m_context.port) || !m_model.Reread()) return;
             f();
         };
     };
@@ -59,23 +59,26 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
             CFilterResult r;
             if (!StandardFilter(m_context.port, m_context.settings, *setPtr, r)) return;
             const std::string text = ListFilterText(m_context.port, r);
-            if (text != ErrorCaseError) m_model.ApplyFilterOrSort(Notice::FilterChanged, text);
+            if (text != ErrorCaseError)
+                m_model.ApplyFilterOrSort(Notice::FilterChanged, text, "FilterStandard");
         }));
     add(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), guarded([this, setPtr] {
             SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp", true);
             SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp_2", true);
-            m_model.ApplyFilterOrSort(Notice::FilterChanged, "");
+            m_model.ApplyFilterOrSort(Notice::FilterChanged, "", "FilterNo");
         }));
     add(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
         guarded([this, setPtr] {
             CFilterResult r;
             if (!ExtendedFilter(m_context.port, m_context.settings, *setPtr, true, r)) return;
             const std::string text = ListFilterText(m_context.port, r);
-            if (text != ErrorCaseError) m_model.ApplyFilterOrSort(Notice::FilterChanged, text);
+            if (text != ErrorCaseError)
+                m_model.ApplyFilterOrSort(Notice::FilterChanged, text, "FilterGeneral");
         }));
     add(QStringLiteral("&Recover last extended filter"), QKeySequence(), guarded([this, setPtr] {
             m_model.ApplyFilterOrSort(Notice::FilterChanged,
-                                      RecoverExtendedFilterText(m_context.settings, *setPtr));
+                                      RecoverExtendedFilterText(m_context.settings, *setPtr),
+                                      "FilterGeneral");
         }));
     add(QStringLiteral("&Create a file for filter..."), QKeySequence(),
         [this, setPtr] { CreateFilterFileCommand(m_context.port, m_context.settings, *setPtr); });

@@ -84,7 +84,6 @@ void RegisterRecordViews(CMainFrame& frame) {
                            split->addWidget(list);
                            split->setSizes({630, 500});
                            split->setStretchFactor(1, 1);
-                           form->listRows = [list] { return list->Model().VisibleRows(); };
                            return split;
                        });
 
