@@ -12,7 +12,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListViewFunctions.h"
 #include "core/views/SelectionDeletionNC.h"
@@ -198,7 +198,7 @@ void ExtendedFilterFile(Context& c) {
         2,
         [&] {
             CFilterResult r;
-            if (!ExtendedFilter(port, settings, set, false, r))
+            if (!ExtendedFilter(port, settings, set, FilterDialog::Skip, r))
                 std::fprintf(stderr, "%s\n", port.LastText().c_str());
             ourMarks = Marks(db);
         },
@@ -294,7 +294,7 @@ void DeleteDuplicates(Context& c) {
             dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
             return true;
         });
-        DeleteDuplicatesCommand(port, settings, set, nullptr);
+        DeleteDuplicatesCommand({port, settings, nullptr, nullptr}, set);
         oursRemaining = set.GetRecordCount();
     });
     Report("delete_duplicates", ours, plain,
@@ -313,7 +313,7 @@ void SelectRecords(Context& c) {
     auto [ours, plain] = BestOf(
         2,
         [&] {
-            SetFieldInFilter(port, value, set, "Selection", true);
+            SetFieldInFilter(port, set, "Selection", {.value = value, .requery = true});
             value = !value;
         },
         [&] {

@@ -7,7 +7,7 @@
 #include "core/db/CForwardSet.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DBStructureFunctionsNC.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
 
 #include <algorithm>
@@ -92,7 +92,7 @@ int RunWhere(const std::vector<std::string>& a) {
     int count = 0;
     nc::ParseEntryList(port, a[2], entries, count);
     const std::string text =
-        nc::CriterionText(port, field, type, entries, count, false, a.size() > 3 && a[3] == "--not");
+        nc::CriterionText(port, field, type, entries, count, {.negate = a.size() > 3 && a[3] == "--not"});
     if (text == nc::ErrorCaseError) return 1;
     std::cout << text << "\n";
     return 0;

@@ -5,6 +5,7 @@
 #include "core/db/CForwardSet.h"
 #include "core/db/CStatement.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
+#include "core/views/SelectionDeletionNC.h"
 
 #include <sqlite3.h>
 
@@ -188,7 +189,7 @@ TEST_F(FormTest, TypingHelpCompletesFromThePickList) {
 }
 
 TEST_F(FormTest, SelectionToggleAndNoticesFromTheList) {
-    ASSERT_TRUE(ToggleCollectionsSelection(port, doc, &form));
+    ASSERT_TRUE(ToggleSelectionCommand({port, settings, &doc, &form}, doc.Collections()));
     EXPECT_TRUE(doc.Collections().m_Selection);
     EXPECT_EQ(list.notices.back().first, -4);
     CZelle hint;

@@ -4,7 +4,8 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
+#include "core/filter/FilterDialogSettingsNC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,7 +31,7 @@ std::string Criterion(CScriptedInteractionNC& port, const std::string& field, Cr
     CTableau t;
     int rows = 0;
     ParseEntryList(port, text, t, rows);
-    return CriterionText(port, field, type, t, rows, false, negate);
+    return CriterionText(port, field, type, t, rows, {.negate = negate});
 }
 
 } // namespace
@@ -107,15 +108,15 @@ TEST(CriterionText, ByFieldType) {
 
 TEST(CombineCriteria, Connections) {
     CScriptedInteractionNC port;
-    EXPECT_EQ(CombineCriteria(port, "a", "b", "AND"), "(a) AND (b)");
-    EXPECT_EQ(CombineCriteria(port, "a", "b", "OR"), "(a) OR (b)");
-    EXPECT_EQ(CombineCriteria(port, "a", "b", "NO"), "a");
-    EXPECT_EQ(CombineCriteria(port, "a", ErrorCaseError, "AND"), "a");
-    EXPECT_EQ(CombineCriteria(port, ErrorCaseError, "b", "OR"), "b");
+    EXPECT_EQ(CombineCriteria(port, "a", "b", FilterConnection::And), "(a) AND (b)");
+    EXPECT_EQ(CombineCriteria(port, "a", "b", FilterConnection::Or), "(a) OR (b)");
+    EXPECT_EQ(CombineCriteria(port, "a", "b", FilterConnection::No), "a");
+    EXPECT_EQ(CombineCriteria(port, "a", ErrorCaseError, FilterConnection::And), "a");
+    EXPECT_EQ(CombineCriteria(port, ErrorCaseError, "b", FilterConnection::Or), "b");
     EXPECT_TRUE(port.shown.empty());
-    EXPECT_EQ(CombineCriteria(port, ErrorCaseError, "b", "AND"), ErrorCaseError);
+    EXPECT_EQ(CombineCriteria(port, ErrorCaseError, "b", FilterConnection::And), ErrorCaseError);
     EXPECT_EQ(port.LastText(), "No valid record for the current query");
-    EXPECT_EQ(CombineCriteria(port, "a", "b", "XOR"), ErrorCaseError);
+    EXPECT_EQ(CombineCriteria(port, "a", "b", static_cast<FilterConnection>(7)), ErrorCaseError);
     EXPECT_EQ(port.LastText(), "Error 132266: Impossible case");
 }
 
@@ -149,7 +150,7 @@ protected:
             (fromFile ? f.group[0].file : f.group[0].criterion) = criterion;
             f.group[0].fromFile = fromFile;
             f.group[0].negate = negate;
-            f.connection = connection;
+            f.connection = static_cast<FilterConnection>(connection);
             if (connection) {
                 const auto it = std::find(f.secondFields.begin(), f.secondFields.end(), field2);
                 f.group[1].field = static_cast<int>(it - f.secondFields.begin());
@@ -179,7 +180,7 @@ protected:
 
 TEST_F(FilterTest, StandardFilterCommandAppliesRemembersAndDescribes) {
     Dialog("Locality", "O'Brien*;Namib*");
-    ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "[Locality] LIKE 'O''Brien*' OR [Locality] LIKE 'Namib*'");
     EXPECT_EQ(set->GetRecordCount(), 3);
     EXPECT_EQ(settings.GetText("FilterCriterion", "FilterCollectionsKindOf", ""),
@@ -188,14 +189,14 @@ TEST_F(FilterTest, StandardFilterCommandAppliesRemembersAndDescribes) {
 
     // b:a finds nothing: the message names the expression and the filter stays.
     Dialog("Genus", "b:a");
-    EXPECT_FALSE(StandardFilterCommand(port, settings, *set, nullptr));
+    EXPECT_FALSE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(port.LastText(), "No record found.\nfilter expression: \n([Genus]>='b' AND [Genus]<='a')");
     EXPECT_EQ(set->GetFilter(), "[Locality] LIKE 'O''Brien*' OR [Locality] LIKE 'Namib*'");
     // ...and the dialog shows the previous choices next time.
     EXPECT_EQ(settings.GetText("FilterStandardCollections", "EditFilterOne", ""), "O'Brien*;Namib*");
 
     Dialog("Altitude", "100:400", false, false, 1, "SpeciesName", "A*");
-    ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "(([Altitude]>=100 AND [Altitude]<=400)) AND ([SpeciesName] LIKE 'A*')");
     EXPECT_EQ(set->GetRecordCount(), 2);
     EXPECT_EQ(FilterDescription(port, settings, *set),
@@ -206,7 +207,7 @@ TEST_F(FilterTest, StandardFilterCommandAppliesRemembersAndDescribes) {
     EXPECT_EQ(FilterDescription(port, settings, fresh),
               "Standard: (Collections.Altitude=100:400) AND (Collections.SpeciesName=A*)");
 
-    ASSERT_TRUE(NoFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(NoFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "");
     EXPECT_EQ(FilterDescription(port, settings, *set), "no filter");
     EXPECT_EQ(Marked(), (std::vector<int64_t>{2, 3}));
@@ -214,7 +215,7 @@ TEST_F(FilterTest, StandardFilterCommandAppliesRemembersAndDescribes) {
 
 TEST_F(FilterTest, ExtendedFilterMarksRecordsEntryByEntry) {
     Dialog("Locality", "namib*;NAMIB DESERT;windhoek");
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true");
     EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2, 5})); // two entries hit record 2: marked once
     EXPECT_EQ(set->GetRecordCount(), 3);
@@ -222,26 +223,26 @@ TEST_F(FilterTest, ExtendedFilterMarksRecordsEntryByEntry) {
               "Extended: Collections.Locality=namib*;NAMIB DESERT;windhoek");
 
     Dialog("SpeciesName", "ölbaum;Abrus precatorius", true); // NOT over the whole mark set
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2, 4}));
 
     Dialog("Genus", "nothing at all", true); // NOT of nothing: every record
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(Marked().size(), 5u);
 
     Dialog("Altitude", "100:400;1650", false, false, 1, "SpeciesName", "A*");
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "([SelectionTemp]=true) AND ([SelectionTemp_2]=true)");
     EXPECT_EQ(Marked(), (std::vector<int64_t>{2, 3, 5}));
     EXPECT_EQ(Marked("SelectionTemp_2"), (std::vector<int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(set->GetRecordCount(), 2);
 
     // Recover brings back the records of the marks as they stand.
-    ASSERT_TRUE(NoFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(NoFilterCommand({port, settings, nullptr, nullptr}, *set));
     doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE, [SelectionTemp_2]=FALSE");
     doc.Database().Execute(
         "UPDATE [Collections] SET [SelectionTemp]=TRUE, [SelectionTemp_2]=TRUE WHERE [ID]=4");
-    ASSERT_TRUE(RecoverExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(RecoverExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true AND [SelectionTemp_2]=true");
     EXPECT_EQ(set->GetRecordCount(), 1);
     EXPECT_EQ(set->m_ID, 4);
@@ -251,34 +252,34 @@ TEST_F(FilterTest, FilterFilesAndTheirRules) {
     // UTF-16 is refused before any record is marked.
     doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [ID]=3");
     Dialog("Locality", File("utf16.txt", std::string("\xFF\xFEN\0a\0m\0", 8)), false, true);
-    EXPECT_FALSE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    EXPECT_FALSE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(port.LastText().rfind("Error 198592: NerivoBase expects the filter file in ANSI-Format.\n", 0),
               0u);
     EXPECT_EQ(Marked(), std::vector<int64_t>{3});
 
     const std::string ok998 = std::string(998, 'x') + "\nNamib*\n";
     Dialog("Locality", File("998.txt", ok998), false, true);
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(Marked(), (std::vector<int64_t>{1, 2}));
     Dialog("Locality", File("999.txt", std::string(999, 'x') + "\n"), false, true);
-    EXPECT_FALSE(StandardFilterCommand(port, settings, *set, nullptr));
+    EXPECT_FALSE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(port.LastText(),
               "Error 526287: The filter file contains lines with more than 1000 characters.\n"
               "NerivoBase cannot interpret such long lines.");
     Dialog("Locality", PathOf("missing.txt"), false, true);
-    EXPECT_FALSE(StandardFilterCommand(port, settings, *set, nullptr));
+    EXPECT_FALSE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(port.LastText(), "Error: " + PathOf("missing.txt") + "-File do not exist!");
 
     // The second criterion's file: a long line is cut after 79 characters and ends the reading.
     const std::string second = "Acacia*;" + std::string(71, 'z') + "Abrus*;more\r\nAloe*\n";
     Dialog("Altitude", "0:5000", false, false, 1, "SpeciesName", File("second.txt", second), true);
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(Marked("SelectionTemp_2"),
               (std::vector<int64_t>{1, 2})); // neither Abrus (cut) nor Aloe (not read)
 
     // A file in code page 1252 is read as such.
     Dialog("SpeciesName", File("cp1252.txt", "\xD6lbaum;\n"), false, true);
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(Marked(), std::vector<int64_t>{5});
 }
 
@@ -295,13 +296,13 @@ TEST_F(FilterTest, CreateAFileForFilterReadsBackToTheSameRecords) {
         return true;
     });
     port.answers = {Answer::Ok};
-    ASSERT_TRUE(CreateFilterFileCommand(port, settings, *set));
+    ASSERT_TRUE(CreateFilterFileCommand({port, settings}, *set));
     std::ifstream in(file);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "-22.345678912;\n0;\n0.1;\n");
     EXPECT_TRUE(std::filesystem::exists(PathOf("latBackup1.txt")));
     Dialog("Latitude", file, false, true);
-    ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(set->GetRecordCount(), 5);
     EXPECT_EQ(settings.GetText("DialogCreateFileCollection", "EditFieldOne", ""), file);
 }
@@ -325,8 +326,8 @@ TEST_F(FilterTest, NumericEntriesAreNumbersInBothFilters) {
             port.shown.clear();
             doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE");
             Dialog("Altitude", c.criterion);
-            const bool ok = extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
-                                     : StandardFilterCommand(port, settings, *set, nullptr);
+            const bool ok = extended ? ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set)
+                                     : StandardFilterCommand({port, settings, nullptr, nullptr}, *set);
             EXPECT_EQ(ok, !c.ids.empty()) << c.criterion;
             EXPECT_EQ(port.LastText(), c.message) << c.criterion;
             std::vector<int64_t> shown;
@@ -336,7 +337,7 @@ TEST_F(FilterTest, NumericEntriesAreNumbersInBothFilters) {
             if (extended) {
                 EXPECT_EQ(Marked(), c.ids) << c.criterion; // nothing marked when refused
             }
-            ASSERT_TRUE(NoFilterCommand(port, settings, *set, nullptr));
+            ASSERT_TRUE(NoFilterCommand({port, settings, nullptr, nullptr}, *set));
         }
 }
 
@@ -347,7 +348,7 @@ TEST_F(FilterTest, ExtendedFilterAsksAgainAfterAnEngineError) {
                            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     Dialog("Locality", "Fish river");
     Dialog("Locality", "Namib*"); // the user corrects the criterion
-    ASSERT_TRUE(ExtendedFilterCommand(port, settings, *set, nullptr));
+    ASSERT_TRUE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_TRUE(port.dialogs.empty());
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.shown[0].text, "Error 197356:\nrefused\nPerhaps the current field does not match with the "
@@ -358,7 +359,7 @@ TEST_F(FilterTest, ExtendedFilterAsksAgainAfterAnEngineError) {
 
     Dialog("Locality", "Fish*"); // a wildcard entry runs a statement of its own
     port.dialogs.push_back([](CDialogModel&) { return false; });
-    ASSERT_FALSE(ExtendedFilterCommand(port, settings, *set, nullptr)); // ...and Cancel ends it
+    ASSERT_FALSE(ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set)); // ...and Cancel ends it
     EXPECT_EQ(port.LastText(), "Error 197356:\nrefused\nPerhaps the current field does not match with the "
                                "filter expression.");
     EXPECT_EQ(set->GetFilter(), "[SelectionTemp]=true");
@@ -383,16 +384,16 @@ TEST_F(FilterTest, FilterFilesWithoutEntriesAreRefused) {
         for (const bool extended : {false, true}) {
             port.shown.clear();
             Dialog("Locality", c.path, false, true);
-            EXPECT_FALSE(extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
-                                  : StandardFilterCommand(port, settings, *set, nullptr))
+            EXPECT_FALSE(extended ? ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set)
+                                  : StandardFilterCommand({port, settings, nullptr, nullptr}, *set))
                 << c.path;
             EXPECT_EQ(port.LastText(), c.message);
             EXPECT_EQ(set->GetFilter(), "[Altitude]<1000");
             // The second criterion's file is held to the same rule.
             port.shown.clear();
             Dialog("Altitude", "0:5000", false, false, 1, "SpeciesName", c.path, true);
-            EXPECT_FALSE(extended ? ExtendedFilterCommand(port, settings, *set, nullptr)
-                                  : StandardFilterCommand(port, settings, *set, nullptr))
+            EXPECT_FALSE(extended ? ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set)
+                                  : StandardFilterCommand({port, settings, nullptr, nullptr}, *set))
                 << c.path;
             EXPECT_EQ(port.LastText(), c.message);
             EXPECT_EQ(set->GetRecordCount(), 3);
@@ -423,7 +424,7 @@ TEST_F(FilterTest, CreateAFileForFilterWritesValuesThatReadBackExactly) {
             d.path = file;
             return true;
         });
-        ASSERT_TRUE(CreateFilterFileCommand(port, settings, *set));
+        ASSERT_TRUE(CreateFilterFileCommand({port, settings}, *set));
         std::ifstream in(file);
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (std::string(field) == "Latitude")
@@ -431,7 +432,7 @@ TEST_F(FilterTest, CreateAFileForFilterWritesValuesThatReadBackExactly) {
         else
             EXPECT_EQ(all, "\"a:b\";\n\"a;b\";\n\"say \"hi\"\";\n[u]nknown;\nx[*]y;\n");
         Dialog(field, file, false, true);
-        ASSERT_TRUE(StandardFilterCommand(port, settings, *set, nullptr)) << port.LastText();
+        ASSERT_TRUE(StandardFilterCommand({port, settings, nullptr, nullptr}, *set)) << port.LastText();
         std::vector<int64_t> ids;
         for (set->MoveFirst(); !set->IsEOF(); set->MoveNext())
             ids.push_back(set->m_ID);
@@ -445,12 +446,13 @@ TEST_F(FilterTest, SetFieldInFilterMarksTheFilterAndKeepsTheRecord) {
     set->SetFilter("[Altitude]<1000");
     set->Requery();
     set->MoveNext();
-    SetFieldInFilter(port, true, *set, "Selection", true);
+    SetFieldInFilter(port, *set, "Selection", {.value = true, .requery = true});
     EXPECT_EQ(Marked("Selection"), (std::vector<int64_t>{2, 3, 4}));
     EXPECT_EQ(set->m_ID, 3);
     set->SetFilter("[Selection]=FALSE");
     set->Requery();
-    SetFieldInFilter(port, true, *set, "[Selection]", true); // the filter names the field it changes
+    SetFieldInFilter(port, *set, "[Selection]",
+                     {.value = true, .requery = true}); // the filter names the field it changes
     EXPECT_EQ(Marked("Selection").size(), 5u);
     EXPECT_EQ(set->GetFilter(), "");
     EXPECT_EQ(set->m_ID, 1);

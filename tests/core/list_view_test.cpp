@@ -159,9 +159,9 @@ TEST_F(ListViewTest, ScrollThumbAndJumpDialog) {
         dynamic_cast<CJumpDialogModel&>(m).distance = "30";
         return true;
     });
-    ASSERT_TRUE(model.Jump(true));
+    ASSERT_TRUE(model.Jump(JumpKind::Ask));
     EXPECT_EQ(set->m_ID, 50);
-    ASSERT_TRUE(model.Jump(false));
+    ASSERT_TRUE(model.Jump(JumpKind::Repeat));
     EXPECT_EQ(set->m_ID, 80);
     EXPECT_EQ(model.varSelectedRow, 80);
     EXPECT_EQ(Trim(model.CellText(model.FilledRows() - 1, 8)), "80");

@@ -164,21 +164,21 @@ TEST_F(RoutinesTest, JumpStoresItsDistanceAndRepeats) {
         jump.distance = "3";
         return true;
     });
-    ASSERT_TRUE(JumpByDistance(port, settings, true, doc, nullptr, *set, bookmark));
+    ASSERT_TRUE(JumpByDistance({port, settings, &doc, nullptr}, JumpKind::Ask, *set, bookmark));
     EXPECT_EQ(offered, "0");
     EXPECT_EQ(set->m_ID, 4);
     EXPECT_EQ(settings.GetInt("CCollectionsSet", "Jump", 0), 3);
-    ASSERT_TRUE(JumpByDistance(port, settings, false, doc, nullptr, *set, bookmark)); // Ctrl F3
+    ASSERT_TRUE(JumpByDistance({port, settings, &doc, nullptr}, JumpKind::Repeat, *set, bookmark)); // Ctrl F3
     EXPECT_EQ(set->m_ID, 7);
     EXPECT_EQ(listener.notices.back(), std::make_pair(-9, 7));
     port.dialogs.push_back([](CDialogModel& m) {
         dynamic_cast<CJumpDialogModel&>(m).distance = "far";
         return true;
     });
-    ASSERT_TRUE(JumpByDistance(port, settings, true, doc, nullptr, *set, bookmark));
+    ASSERT_TRUE(JumpByDistance({port, settings, &doc, nullptr}, JumpKind::Ask, *set, bookmark));
     EXPECT_EQ(set->m_ID, 7); // not a number: a jump of 0
     port.dialogs.push_back([](CDialogModel&) { return false; });
-    EXPECT_FALSE(JumpByDistance(port, settings, true, doc, nullptr, *set, bookmark));
+    EXPECT_FALSE(JumpByDistance({port, settings, &doc, nullptr}, JumpKind::Ask, *set, bookmark));
     EXPECT_EQ(settings.GetInt("CCollectionsSet", "Jump", 99), 0);
 }
 
@@ -189,7 +189,7 @@ TEST_F(RoutinesTest, JumpRefusesADistanceBeyondAnInt) {
             dynamic_cast<CJumpDialogModel&>(m).distance = typed;
             return true;
         });
-        EXPECT_FALSE(JumpByDistance(port, settings, true, doc, nullptr, *set, bookmark)) << typed;
+        EXPECT_FALSE(JumpByDistance({port, settings, &doc, nullptr}, JumpKind::Ask, *set, bookmark)) << typed;
         EXPECT_EQ(port.LastText(),
                   "The distance " + typed + " is too large.\nType a number from -2147483648 to 2147483647.");
         EXPECT_EQ(set->m_ID, 1);

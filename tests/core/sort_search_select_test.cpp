@@ -155,29 +155,29 @@ TEST_F(CommandsTest, SortDialogTextAndDescription) {
         s.rows = {{FieldIndex("Altitude"), 1}};
         return true;
     });
-    ASSERT_TRUE(SortCommand(port, settings, *set, &sender));
+    ASSERT_TRUE(SortCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(set->GetSort(), "[Altitude] DESC");
     EXPECT_EQ(settings.GetText("SortCriterion", "SortGeneralCollections", ""), "[Altitude] DESC");
     set->MoveFirst();
     EXPECT_EQ(set->m_Altitude, 600);
     port.dialogs.push_back([](CDialogModel&) { return false; });
-    ASSERT_TRUE(SortCommand(port, settings, *set, &sender)); // Cancel applies the empty sort
+    ASSERT_TRUE(SortCommand({port, settings, nullptr, &sender}, *set)); // Cancel applies the empty sort
     EXPECT_EQ(set->GetSort(), "");
     EXPECT_EQ(listener.codes.back(), -2);
 }
 
 TEST_F(CommandsTest, SearchByFieldType) {
     SearchFor("Locality", "Namib*");
-    ASSERT_TRUE(Search(port, settings, 0, *set, bookmark));
+    ASSERT_TRUE(Search(port, settings, SearchMode::First, *set, bookmark));
     EXPECT_EQ(set->m_ID, 1);
-    ASSERT_TRUE(Search(port, settings, 1, *set, bookmark)); // F3: the next occurrence
+    ASSERT_TRUE(Search(port, settings, SearchMode::Next, *set, bookmark)); // F3: the next occurrence
     EXPECT_EQ(set->m_ID, 2);
-    ASSERT_TRUE(Search(port, settings, 1, *set, bookmark));
+    ASSERT_TRUE(Search(port, settings, SearchMode::Next, *set, bookmark));
     EXPECT_EQ(set->m_ID, 6);
-    EXPECT_FALSE(Search(port, settings, 1, *set, bookmark));
+    EXPECT_FALSE(Search(port, settings, SearchMode::Next, *set, bookmark));
     EXPECT_EQ(port.LastText(), "There exists no such value in the field!");
     EXPECT_EQ(set->m_ID, 6); // stays
-    ASSERT_TRUE(Search(port, settings, 2, *set, bookmark));
+    ASSERT_TRUE(Search(port, settings, SearchMode::Previous, *set, bookmark));
     EXPECT_EQ(set->m_ID, 2);
 
     struct Case {
@@ -204,7 +204,8 @@ TEST_F(CommandsTest, SearchByFieldType) {
         set->SetBookmark(2);
         port.shown.clear();
         SearchFor(c.field, c.text);
-        EXPECT_EQ(Search(port, settings, 0, *set, bookmark), c.id != 0) << c.field << " " << c.text;
+        EXPECT_EQ(Search(port, settings, SearchMode::First, *set, bookmark), c.id != 0)
+            << c.field << " " << c.text;
         EXPECT_EQ(set->m_ID, c.id ? c.id : 2) << c.field << " " << c.text;
         EXPECT_EQ(port.LastText(), c.message) << c.field << " " << c.text;
     }
@@ -224,13 +225,13 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
     doc.Database().Execute("UPDATE [Collections] SET [Selection]=TRUE WHERE [ID]=1");
     set->SetFilter("[Selection]=FALSE");
     set->Requery();
-    ASSERT_TRUE(SelectRecordsCommand(port, *set, true, &sender));
+    ASSERT_TRUE(SelectRecordsCommand({port, settings, nullptr, &sender}, *set, SelectionChange::Select));
     EXPECT_EQ(Count("[Selection]=TRUE"), 6); // exactly the five that were shown, plus the one marked before
     EXPECT_EQ(listener.codes.back(), -1);
 
     set->SetFilter("[Selection]=TRUE");
     set->Requery();
-    EXPECT_FALSE(RandomSelectCommand(port, settings, *set, &sender, false));
+    EXPECT_FALSE(RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = false}));
     EXPECT_EQ(port.LastText(),
               "The field 'Selection' is part of the filter expression.\nUnfortunately it is impossible "
               "to set a random selection\nwhen the selection field is involved.");
@@ -244,7 +245,8 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
         dynamic_cast<CJumpDialogModel&>(m).distance = " 2 ";
         return true;
     });
-    ASSERT_TRUE(RandomSelectCommand(port, settings, *set, &sender, true, -7));
+    ASSERT_TRUE(
+        RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = true, .seed = -7}));
     EXPECT_EQ(port.Texts()[port.Texts().size() - 2],
               "The input is not a positive number.\nPlease try again.");
     EXPECT_EQ(port.LastText(), "Done");
@@ -255,7 +257,8 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
         dynamic_cast<CJumpDialogModel&>(m).distance = "100";
         return true;
     });
-    ASSERT_TRUE(RandomSelectCommand(port, settings, *set, &sender, false, -3));
+    ASSERT_TRUE(
+        RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = false, .seed = -3}));
     EXPECT_EQ(Count("[Selection]=TRUE"), 6); // more than the filter holds: every record
     EXPECT_EQ(listener.codes.back(), -27);
 }
@@ -268,7 +271,9 @@ TEST_F(CommandsTest, RandomSelectRefusesCountsBeyondAnInt) {
             return true;
         });
         port.dialogs.push_back([](CDialogModel&) { return false; }); // the user gives up
-        EXPECT_FALSE(RandomSelectCommand(port, settings, *set, &sender, true, -7)) << typed;
+        EXPECT_FALSE(
+            RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = true, .seed = -7}))
+            << typed;
         EXPECT_EQ(port.LastText(),
                   "The number is too large: at most 2147483647 records can be selected.\nPlease try again.");
         EXPECT_EQ(Count("[Selection]=TRUE"), 1) << typed; // the old marks stay
@@ -278,14 +283,14 @@ TEST_F(CommandsTest, RandomSelectRefusesCountsBeyondAnInt) {
 TEST_F(CommandsTest, DeleteRecordNeverTheLast) {
     set->SetFilter("[ID]=5");
     set->Requery();
-    EXPECT_FALSE(DeleteRecordCommand(port, *set, &sender));
+    EXPECT_FALSE(DeleteRecordCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(port.LastText(), "The only record cannot be deleted.");
     set->SetFilter("");
     set->Requery();
     set->SetBookmark(6);
     port.answers = {Answer::No, Answer::Yes};
-    EXPECT_FALSE(DeleteRecordCommand(port, *set, &sender));
-    ASSERT_TRUE(DeleteRecordCommand(port, *set, &sender));
+    EXPECT_FALSE(DeleteRecordCommand({port, settings, nullptr, &sender}, *set));
+    ASSERT_TRUE(DeleteRecordCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(set->m_ID, 5); // the last one went: the new last is current
     EXPECT_EQ(Count(), 5);
     EXPECT_EQ(listener.codes.back(), -8);
@@ -295,7 +300,7 @@ TEST_F(CommandsTest, DeleteAllShownRecords) {
     settings.WriteText("Confirmation", "Word", "Weg");
     Confirm("Efface");
     Confirm("Weg");
-    EXPECT_FALSE(DeleteAllShownCommand(port, settings, *set, &sender)); // no filter
+    EXPECT_FALSE(DeleteAllShownCommand({port, settings, nullptr, &sender}, *set)); // no filter
     EXPECT_EQ(port.Texts()[0], "Error: The password is wrong, please try again.");
     EXPECT_EQ(port.LastText(),
               "The filter criterion is empty.\nThis must be a mistake.\nYou don't want to delete all "
@@ -311,7 +316,7 @@ TEST_F(CommandsTest, DeleteAllShownRecords) {
     });
     set->SetFilter("[Altitude]>=0");
     set->Requery();
-    ASSERT_TRUE(DeleteAllShownCommand(port, settings, *set, &sender));
+    ASSERT_TRUE(DeleteAllShownCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_NE(text.find("Use the password 'Weg'."), std::string::npos);
     EXPECT_EQ(Count(), 1);
     set->MoveFirst();
@@ -331,7 +336,7 @@ TEST_F(CommandsTest, DeleteDuplicatesComparesNeighbours) {
     });
     Confirm("efface");
     Confirm("Efface");
-    ASSERT_TRUE(DeleteDuplicatesCommand(port, settings, *set, &sender));
+    ASSERT_TRUE(DeleteDuplicatesCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(port.Texts()[0], "Error: The password is wrong. It must be >Efface<. Please, try again!");
     // 0.000005 apart: duplicates (the later of 3 and 1 in the sorted order goes); 0.0001 apart, or "abrus"
     // against "Abrus": not. Of the two equal Acacia records one stays.
@@ -341,7 +346,7 @@ TEST_F(CommandsTest, DeleteDuplicatesComparesNeighbours) {
     EXPECT_FALSE(std::filesystem::exists(PathOf("testBackup1.mdb")));
     port.dialogs.push_back([](CDialogModel&) { return true; });
     Confirm("Efface");
-    EXPECT_FALSE(DeleteDuplicatesCommand(port, settings, *set, &sender));
+    EXPECT_FALSE(DeleteDuplicatesCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(port.LastText(), "No duplicates found!");
     CForwardSet check;
     check.Open(doc.Database(), "PRAGMA integrity_check");
@@ -360,7 +365,7 @@ TEST_F(CommandsTest, RandomSelectKeepsTheOldMarksWhenItCannotFinish) {
     });
     bool done = true;
     try {
-        done = RandomSelectCommand(port, settings, *set, &sender, false, -5);
+        done = RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = false, .seed = -5});
     } catch (const CEngineError&) {
         done = false;
     }
@@ -383,7 +388,7 @@ TEST_F(CommandsTest, DeleteDuplicatesFindsEqualNamesWhateverTheCaseBetween) {
         return true;
     });
     Confirm("Efface");
-    ASSERT_TRUE(DeleteDuplicatesCommand(port, settings, *set, &sender));
+    ASSERT_TRUE(DeleteDuplicatesCommand({port, settings, nullptr, &sender}, *set));
     EXPECT_EQ(Count("[Latitude]=1.5"), 2);
     EXPECT_EQ(Count("[ID]=9"), 0); // the second "Bauhinia"; "bauhinia" is another name
 }
@@ -416,9 +421,11 @@ TEST_F(CommandsTest, WorkNamesThatRecordsUseAreNeverDeleted) {
         names.Requery();
         ASSERT_TRUE(names.FindFirst("[Name]=" + QuoteSql(c.current))) << c.what;
         bool done = false;
-        if (c.what == "delete record") done = DeleteRecordCommand(port, names, &sender);
-        if (c.what == "delete all shown") done = DeleteAllShownCommand(port, settings, names, &sender);
-        if (c.what == "delete duplicates") done = DeleteDuplicatesCommand(port, settings, names, &sender);
+        if (c.what == "delete record") done = DeleteRecordCommand({port, settings, nullptr, &sender}, names);
+        if (c.what == "delete all shown")
+            done = DeleteAllShownCommand({port, settings, nullptr, &sender}, names);
+        if (c.what == "delete duplicates")
+            done = DeleteDuplicatesCommand({port, settings, nullptr, &sender}, names);
         EXPECT_EQ(done, c.deleted) << c.what << " " << c.current;
         EXPECT_EQ(Count(), 6) << c.what << " " << c.current; // no record went with a name
         CForwardSet left;

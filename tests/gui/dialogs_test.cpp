@@ -84,7 +84,7 @@ private slots:
         f.buttons->button(QDialogButtonBox::Help)->click();
         QCOMPARE(helpTopic, QStringLiteral("Filter.htm"));
         dialog.accept();
-        QCOMPARE(model.connection, 2);
+        QCOMPARE(model.connection, FilterConnection::Or);
         QCOMPARE(model.group[0].criterion, std::string("Namib*"));
         QVERIFY(model.group[0].negate);
         QVERIFY(model.group[1].fromFile);

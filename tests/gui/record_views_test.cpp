@@ -5,7 +5,8 @@
 #include "core/db/CDatabase.h"
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
+#include "core/filter/FilterDialogSettingsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "gui/app/CChildFrame.h"
@@ -71,7 +72,7 @@ class RecordViewsTest : public QObject {
             f.group[0].field =
                 static_cast<int>(std::find(f.fields.begin(), f.fields.end(), field) - f.fields.begin());
             f.group[0].criterion = criterion;
-            f.connection = 0;
+            f.connection = FilterConnection::No;
             return true;
         });
     }

@@ -31,8 +31,11 @@ bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecord
     return true;
 }
 
-bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask,
-                    CNerivoCollectionsDoc& doc, CViewNC* sender, CRecordSet& set, int64_t& bookmark) {
+bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set, int64_t& bookmark) {
+    auto& [port, settings, docPtr, sender] = ctx;
+    if (!docPtr) return false;
+    CNerivoCollectionsDoc& doc = *docPtr;
+    const bool ask = kind == JumpKind::Ask;
     const CDataSetNames* names = DataTableNames(set.Kind());
     const std::string section = names ? names->className : "";
     int distance = settings.GetInt(section, "Jump", 0);

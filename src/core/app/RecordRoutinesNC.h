@@ -1,6 +1,7 @@
 #pragma once
 // Routines the record views call: moving by a number of records, the jump by a
 // stored distance, and replacing a work name in every Collections record.
+#include "core/app/CCommandContextNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <climits>
@@ -37,8 +38,8 @@ struct CJumpDialogModel : CDialogModel {
 
 // With ask the dialog offers the stored distance and stores what was typed; without it
 // (Repeat jump) the stored distance is used. The other views hear notice -9.
-bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool ask,
-                    CNerivoCollectionsDoc& doc, CViewNC* sender, CRecordSet& set, int64_t& bookmark);
+enum class JumpKind { Ask, Repeat };
+bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set, int64_t& bookmark);
 
 // The replace dialog: two lists of every work name.
 struct CErsetzenDialogModel : CDialogModel {

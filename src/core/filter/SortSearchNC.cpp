@@ -74,7 +74,8 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
     return text;
 }
 
-bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender) {
+bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
     const std::string text = SortText(port, settings, set);
     std::string count;
     int64_t bookmark = 0;
@@ -112,8 +113,9 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, Fiel
     }
 }
 
-bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set,
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode searchMode, CRecordSet& set,
             int64_t& bookmark) {
+    const int mode = static_cast<int>(searchMode);
     if (mode < 0 || mode > 2) {
         port.ShowMessage("Unzulässige Aufrufart!");
         return false;
@@ -198,6 +200,18 @@ bool FindByValue(CUserInteractionNC& port, bool& found, const std::string& field
             if (set.GetFieldValue(field).AsText() == value) found = true;
     }
     return true;
+}
+
+bool SearchCommand(const CCommandContextNC& ctx, CRecordSet& set, SearchMode mode) {
+    int64_t bookmark = 0;
+    if (mode == SearchMode::First) {
+        if (!Search(ctx.port, ctx.settings, mode, set, bookmark)) return false;
+        ctx.settings.WriteText("SearchSpecOccurr", "SearchModus", "SearchField");
+        return true;
+    }
+    if (ctx.settings.GetText("SearchCollections", "SearchModus", "SearchField") != "SearchField")
+        return false;
+    return Search(ctx.port, ctx.settings, mode, set, bookmark);
 }
 
 } // namespace nc

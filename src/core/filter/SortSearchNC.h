@@ -1,6 +1,7 @@
 #pragma once
 // Sort: the sort dialog's rows, the ORDER BY text and the sort line. Search: the
 // search dialog, the criterion by field type, find first/next/previous, find by value.
+#include "core/app/CCommandContextNC.h"
 #include "core/db/TableDefinitions.h"
 #include "core/port/CUserInteractionNC.h"
 
@@ -27,7 +28,7 @@ std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const
 // "Genus ascend | Date descend", from the stored rows.
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 // The form views' sort command; true when the new sort is in force.
-bool SortCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set, CViewNC* sender);
+bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 struct CSearchDialogModel : CDialogModel {
     std::vector<std::string> fields; // plain names
@@ -38,8 +39,11 @@ struct CSearchDialogModel : CDialogModel {
 enum class SearchMode { First = 0, Next = 1, Previous = 2 };
 // Moves set to the first (next, previous) record whose field matches; stays put and
 // answers false when none does.
-bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, int mode, CRecordSet& set,
+bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode mode, CRecordSet& set,
             int64_t& bookmark);
+// The form views' search commands: Search keeps the search mode of a field search, and Search
+// next and previous go on only in that mode.
+bool SearchCommand(const CCommandContextNC& ctx, CRecordSet& set, SearchMode mode);
 // The search criterion for a field of the given storage type, or "" after a message.
 std::string SearchCriterion(CUserInteractionNC& port, const std::string& field, FieldType fieldType,
                             const std::string& text);

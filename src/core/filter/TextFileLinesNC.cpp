@@ -2,6 +2,10 @@
 
 #include "core/db/TextFunctions.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace nc {
 
 bool IsValidUtf8(std::string_view s) {
@@ -41,6 +45,30 @@ size_t Utf8Length(std::string_view text) {
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return n;
+}
+
+TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return TextFileRead::IsDirectory;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return TextFileRead::CannotOpen;
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string content = s.str();
+    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3); // UTF-8 byte-order mark
+    size_t pos = 0;
+    while (pos < content.size()) {
+        const size_t lf = content.find('\n', pos);
+        CTextLine line;
+        line.terminated = lf != std::string::npos;
+        std::string_view raw(content.data() + pos, (line.terminated ? lf : content.size()) - pos);
+        pos = line.terminated ? lf + 1 : content.size();
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        line.startsWithFF = !raw.empty() && static_cast<unsigned char>(raw[0]) == 0xFF;
+        line.text = LineToUtf8(raw);
+        lines.push_back(std::move(line));
+    }
+    return TextFileRead::Ok;
 }
 
 } // namespace nc

@@ -3,6 +3,7 @@
 // later CSV files): valid UTF-8 is taken as it is, anything else as code page 1252.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nc {
 
@@ -12,5 +13,18 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 std::string LineToUtf8(std::string_view bytes);
 // Characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
+
+// One line of a text file: its text as UTF-8 (without the line end), whether a line end
+// closed it, and whether its first byte was 0xFF (a file in UTF-16, which the program refuses).
+struct CTextLine {
+    std::string text;
+    bool terminated = false;
+    bool startsWithFF = false;
+};
+
+enum class TextFileRead { Ok, IsDirectory, CannotOpen };
+
+// Reads a whole text file as lines ("\n" or "\r\n"); a UTF-8 byte-order mark is skipped.
+TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines);
 
 } // namespace nc

@@ -6,7 +6,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/RecordViewRulesNC.h"
@@ -421,26 +421,6 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
     hint.bookmark = newId;
     hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
     doc.UpdateAllViews(sender, Notice::RecordsAdded, hint);
-    return true;
-}
-
-bool ToggleCollectionsSelection(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender) {
-    CCollectionsSet& set = doc.Collections();
-    if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) return false;
-    try {
-        set.Edit();
-        set.m_Selection = !set.m_Selection;
-        set.Update();
-    } catch (const CEngineError& e) {
-        set.CancelUpdate();
-        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" +
-                         e.Description());
-        return false;
-    }
-    CZelle hint;
-    hint.id = set.m_ID;
-    hint.bookmark = set.GetBookmark();
-    doc.UpdateAllViews(sender, Notice::RecordChanged, hint);
     return true;
 }
 

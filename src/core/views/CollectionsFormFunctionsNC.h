@@ -69,8 +69,6 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
                          CCollectionsFormData& data);
 // New (reset) or Copy of the current record; the new record becomes current.
 bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset);
-// Inverts Selection of the current record and saves it.
-bool ToggleCollectionsSelection(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender);
 
 // Notices from other views; true when the form must reload its record.
 bool CollectionsFormOnUpdate(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, int code,

@@ -8,6 +8,8 @@
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
+#include "core/filter/FilterCommandsNC.h"
+#include "core/filter/FilterDialogSettingsNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
@@ -314,12 +316,10 @@ void CListViewModelNC::FollowSet() {
     AfterMove(0);
 }
 
-bool CListViewModelNC::Jump(bool ask) {
+bool CListViewModelNC::Jump(JumpKind kind) {
     if (!m_set || !m_doc || m_count == 0) return false;
     int64_t bookmark = 0;
-    const int64_t before = m_set->KeysetIndex();
-    if (!JumpByDistance(m_port, m_settings, ask, *m_doc, m_view, *m_set, bookmark)) return false;
-    (void)before;
+    if (!JumpByDistance(Context(), kind, *m_set, bookmark)) return false;
     varPrevSelectedRow = varSelectedRow;
     varSelectedRow = bookmark;
     Reposition();
@@ -330,12 +330,6 @@ bool CListViewModelNC::Jump(bool ask) {
 namespace {
 
 // The filter kind and text the filter lines read, for the set's table.
-void StoreFilterInForce(CSettingsStoreNC& settings, const CRecordSet& set, const std::string& kind,
-                        const std::string& text) {
-    const std::string word = set.TableName();
-    settings.WriteText("FilterCriterion", "Filter" + word + "KindOf", kind + word);
-    settings.WriteText("FilterCriterion", kind + word, kind == "FilterNo" ? std::string() : text);
-}
 
 } // namespace
 
@@ -378,7 +372,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, cons
             if (!previousFinds) {
                 store("");
                 m_set->Requery();
-                StoreFilterInForce(m_settings, *m_set, "FilterNo", "");
+                StoreFilterInForce(m_settings, m_set->TableName(), "FilterNo", "");
             }
             m_port.ShowMessage(std::string("The filter expression doesn't find any record.\n") +
                                (previousFinds ? "The last filter expression will be reconstructed."
@@ -390,7 +384,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, cons
         Refresh();
         return false;
     }
-    if (isFilter && !filterKind.empty()) StoreFilterInForce(m_settings, *m_set, filterKind, text);
+    if (isFilter && !filterKind.empty()) StoreFilterInForce(m_settings, m_set->TableName(), filterKind, text);
     m_set->MoveLast();
     if (!m_set->FindFirst("[ID]=" + std::to_string(oldId))) m_set->MoveFirst();
     m_first = m_set->KeysetIndex();
@@ -447,6 +441,78 @@ void CListViewModelNC::OnUpdate(CViewNC* sender, int code, const CZelle&) {
     } else {
         m_port.ShowMessage("Error 311722: invalid update in Species work names (List)!");
     }
+}
+
+bool CListViewModelNC::Ready() {
+    if (!m_set || !m_set->IsOpen()) return false;
+    if (m_doc && m_doc->HasUnsavedChanges(m_port)) return false;
+    return Reread();
+}
+
+bool CListViewModelNC::ApplyDialogFilter(const CFilterResult& r, const std::string& filterKind) {
+    const std::string text = ListFilterText(m_port, r);
+    return text != ErrorCaseError && ApplyFilterOrSort(Notice::FilterChanged, text, filterKind);
+}
+
+bool CListViewModelNC::RunStandardFilter() {
+    CFilterResult r;
+    return Ready() && StandardFilter(m_port, m_settings, *m_set, r) && ApplyDialogFilter(r, "FilterStandard");
+}
+
+bool CListViewModelNC::RunNoFilter() {
+    if (!Ready()) return false;
+    ResetTemporaryMarks(m_port, *m_set);
+    return ApplyFilterOrSort(Notice::FilterChanged, "", "FilterNo");
+}
+
+bool CListViewModelNC::RunExtendedFilter() {
+    CFilterResult r;
+    return Ready() && ExtendedFilter(m_port, m_settings, *m_set, FilterDialog::Show, r) &&
+           ApplyDialogFilter(r, "FilterGeneral");
+}
+
+bool CListViewModelNC::RunRecoverExtendedFilter() {
+    return Ready() && ApplyFilterOrSort(Notice::FilterChanged, RecoverExtendedFilterText(m_settings, *m_set),
+                                        "FilterGeneral");
+}
+
+bool CListViewModelNC::RunCreateFilterFile() {
+    return m_set && CreateFilterFileCommand(Context(), *m_set);
+}
+
+bool CListViewModelNC::RunSort() {
+    return Ready() && ApplyFilterOrSort(Notice::SortChanged, SortText(m_port, m_settings, *m_set));
+}
+
+bool CListViewModelNC::RunSearch(SearchMode mode) {
+    int64_t bookmark = 0;
+    if (!Ready() || !Search(m_port, m_settings, mode, *m_set, bookmark)) return false;
+    FollowSet();
+    return true;
+}
+
+bool CListViewModelNC::RunToggleSelection() {
+    if (!Ready() || !ToggleSelectionCommand(Context(), *m_set)) return false;
+    Refresh();
+    return true;
+}
+
+bool CListViewModelNC::RunSelectRecords(SelectionChange change) {
+    if (!Ready() || !SelectRecordsCommand(Context(), *m_set, change)) return false;
+    OnUpdate(nullptr, Notice::FilterChanged, {});
+    return true;
+}
+
+bool CListViewModelNC::RunRandomSelect() {
+    if (!Ready() || !RandomSelectCommand(Context(), *m_set, {.fromList = true})) return false;
+    OnUpdate(nullptr, Notice::FilterChanged, {});
+    return true;
+}
+
+bool CListViewModelNC::RunDeleteRecord() {
+    if (!Ready() || !DeleteRecordCommand(Context(), *m_set)) return false;
+    OnUpdate(nullptr, Notice::RecordsDeleted, {});
+    return true;
 }
 
 } // namespace nc

@@ -2,8 +2,12 @@
 // The machinery of the list views: which records show in which rows of the
 // window, what is current and marked, and what each key, wheel turn, scroll-bar
 // action and click does to the shared record set. Only the visible rows are read.
+#include "core/app/CCommandContextNC.h"
 #include "core/app/CViewNC.h"
+#include "core/app/RecordRoutinesNC.h"
+#include "core/filter/SortSearchNC.h"
 #include "core/lists/CTableau.h"
+#include "core/views/SelectionDeletionNC.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +17,7 @@ namespace nc {
 
 class CNerivoCollectionsDoc;
 class CRecordSet;
+struct CFilterResult;
 class CSettingsStoreNC;
 class CUserInteractionNC;
 
@@ -58,7 +63,7 @@ public:
     bool Navigate(NavCode code, int64_t n = 0);
     bool ClickRow(int rowIndex);
     bool ScrollTrack(int64_t trackPosition);
-    bool Jump(bool ask);
+    bool Jump(JumpKind kind);
     // A command works from the current record as it is now: false when it was deleted by
     // another program (skipped to the next one) or cannot be read (the file locked).
     bool Reread();
@@ -73,6 +78,21 @@ public:
     // of a kind ("FilterStandard", "FilterGeneral", "FilterNo") is stored as the one in force,
     // as the form views store theirs, so that every filter line tells it.
     bool ApplyFilterOrSort(int code, const std::string& text, const std::string& filterKind = {});
+
+    // The commands of a list window's Records menu, each on the list's set and refused while a
+    // form holds unsaved edits or the current record cannot be read; false when nothing changed.
+    CCommandContextNC Context() const { return {m_port, m_settings, m_doc, m_view}; }
+    bool RunStandardFilter();
+    bool RunNoFilter();
+    bool RunExtendedFilter();
+    bool RunRecoverExtendedFilter();
+    bool RunCreateFilterFile();
+    bool RunSort();
+    bool RunSearch(SearchMode mode);
+    bool RunToggleSelection();
+    bool RunSelectRecords(SelectionChange change);
+    bool RunRandomSelect();
+    bool RunDeleteRecord();
 
     // What the window shows.
     int FilledRows() const { return static_cast<int>(m_rowKeys.size()); }
@@ -97,6 +117,8 @@ public:
 
 private:
     bool Guard();
+    bool Ready();
+    bool ApplyDialogFilter(const CFilterResult& result, const std::string& filterKind);
     int64_t StepLive(int64_t index, int64_t k) const;
     int64_t FirstLive() const;
     int64_t LastLive() const;

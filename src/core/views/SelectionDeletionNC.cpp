@@ -9,7 +9,7 @@
 #include "core/db/NumberConversions.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/views/RecordViewRulesNC.h"
 
@@ -109,14 +109,36 @@ CRandomSelectDialogModel::CRandomSelectDialogModel() {
     prompt = "Type in any positive number to set the number of selected records.";
 }
 
-bool SelectRecordsCommand(CUserInteractionNC& port, CRecordSet& set, bool value, CViewNC* sender) {
-    SetFieldInFilter(port, value, set, "Selection", true);
+bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, SelectionChange change) {
+    auto& [port, settings, doc, sender] = ctx;
+    SetFieldInFilter(port, set, "Selection", {.value = change == SelectionChange::Select, .requery = true});
     Notify(set, sender, Notice::FilterChanged);
     return true;
 }
 
-bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                         CViewNC* sender, bool fromList, int seed) {
+bool ToggleSelectionCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    if (!set.IsOpen() || set.IsBOF() || set.IsEOF() || set.IsDeleted()) return false;
+    try {
+        set.Edit();
+        set.SetFieldValue("Selection", CVariant::FromBool(!set.GetFieldValue("Selection").AsBool()));
+        set.Update();
+    } catch (const CEngineError& e) {
+        set.CancelUpdate();
+        ctx.port.ShowMessage("Error 147956: Cannot update [" + set.TableName() +
+                             "]\nDB-Error description:\n" + e.Description());
+        return false;
+    }
+    CZelle hint;
+    hint.id = static_cast<decltype(hint.id)>(set.GetFieldValue("ID").AsInt());
+    hint.bookmark = set.GetBookmark();
+    if (ctx.doc) ctx.doc->UpdateAllViews(ctx.sender, Notice::RecordChanged, hint);
+    return true;
+}
+
+bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomSelectOptions options) {
+    auto& [port, settings, doc, sender] = ctx;
+    const bool fromList = options.fromList;
+    int seed = options.seed;
     if (set.GetFilter().find("[Selection]") != std::string::npos) {
         port.ShowMessage("The field 'Selection' is part of the filter expression.\n"
                          "Unfortunately it is impossible to set a random selection\n"
@@ -155,7 +177,7 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
     try {
         // The old marks go and the new ones come in one transaction: never the one without the other.
         CTransaction tx(db, true);
-        SetFieldInFilter(port, false, set, "Selection", true);
+        SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
         std::vector<int64_t> keys;
         {
             std::string sql = "SELECT rowid FROM " + TableOf(set);
@@ -191,8 +213,9 @@ bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, C
     return true;
 }
 
-bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sender) {
-    const bool workName = set.TableName() == "WorkNames";
+bool DeleteRecordCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    const bool workName = set.Kind() == DataSet::WorkNames;
     std::string name;
     if (workName && set.GetRecordCount() > 0 && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
         name = set.GetFieldValue("Name").AsText();
@@ -231,9 +254,9 @@ bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sen
     return true;
 }
 
-bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                           CViewNC* sender) {
-    const bool workNames = set.TableName() == "WorkNames";
+bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    const bool workNames = set.Kind() == DataSet::WorkNames;
     if (workNames && WorkNamesInFilterAreLinked(*set.Database(), set.GetFilter())) {
         port.ShowMessage(kLinkedWorkNameMessage);
         return false;
@@ -277,9 +300,9 @@ bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     return true;
 }
 
-bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                             CViewNC* sender) {
-    if (set.TableName() != "Collections") {
+bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    if (set.Kind() != DataSet::Collections) {
         // Work names are unique; the walk below reads Collections and must never run on another filter.
         port.ShowMessage("No duplicates found!");
         return false;

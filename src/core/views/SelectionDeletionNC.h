@@ -1,6 +1,7 @@
 #pragma once
 // Selection marks and deletions: select / deselect the records of the filter,
 // random select, delete the current record, all shown records, all duplicates.
+#include "core/app/CCommandContextNC.h"
 #include "core/app/RecordRoutinesNC.h"
 
 #include <array>
@@ -45,15 +46,21 @@ struct CConfirmDialogModel : CDialogModel {
     std::string password;
 };
 
-// Sets Selection to value in all records of the filter; notice -1.
-bool SelectRecordsCommand(CUserInteractionNC& port, CRecordSet& set, bool value, CViewNC* sender);
-// Marks min(n, records) records of the filter at random. seed 0: from the time of day.
-bool RandomSelectCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                         CViewNC* sender, bool fromList, int seed = 0);
-bool DeleteRecordCommand(CUserInteractionNC& port, CRecordSet& set, CViewNC* sender);
-bool DeleteAllShownCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                           CViewNC* sender);
-bool DeleteDuplicatesCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                             CViewNC* sender);
+enum class SelectionChange { Select, Deselect };
+
+// Sets or clears Selection in all records of the filter; notice -1.
+bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, SelectionChange change);
+
+struct CRandomSelectOptions {
+    bool fromList = false; // the list's command: "Done" at the end, notice -4 instead of -27
+    int seed = 0;          // 0: from the time of day
+};
+// Marks min(n, records) records of the filter at random.
+bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomSelectOptions options = {});
+// Toggles the Selection mark of the current record; notice -4.
+bool ToggleSelectionCommand(const CCommandContextNC& ctx, CRecordSet& set);
+bool DeleteRecordCommand(const CCommandContextNC& ctx, CRecordSet& set);
+bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set);
+bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 } // namespace nc

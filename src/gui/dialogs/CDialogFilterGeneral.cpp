@@ -65,7 +65,7 @@ CDialogFilterGeneral::CDialogFilterGeneral(CFilterDialogModel& model,
             if (!chosen.isEmpty()) file->setText(chosen);
         });
     }
-    if (QAbstractButton* b = radios->button(model.connection)) b->setChecked(true);
+    if (QAbstractButton* b = radios->button(static_cast<int>(model.connection))) b->setChecked(true);
     connect(radios, &QButtonGroup::idClicked, this, &CDialogFilterGeneral::UpdateEnabling);
     connect(m_ui->buttons, &QDialogButtonBox::helpRequested, this, [help] {
         if (help) help(QStringLiteral("Filter.htm"));
@@ -102,7 +102,9 @@ void CDialogFilterGeneral::accept() {
          m_ui->fromFileOne, m_ui->fileOne);
     read(m_model.group[1], m_ui->tableTwo, m_ui->fieldTwo, m_ui->criterionTwo, m_ui->notTwo,
          m_ui->fromFileTwo, m_ui->fileTwo);
-    m_model.connection = m_ui->radioAnd->isChecked() ? 1 : m_ui->radioOr->isChecked() ? 2 : 0;
+    m_model.connection = m_ui->radioAnd->isChecked()  ? FilterConnection::And
+                         : m_ui->radioOr->isChecked() ? FilterConnection::Or
+                                                      : FilterConnection::No;
     QDialog::accept();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The filter dialog of the standard and the extended filter: two criteria, each
 // typed or read from a file, with NOT, and their connection.
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
+#include "core/filter/FilterDialogSettingsNC.h"
 
 #include <QDialog>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/SelectionDeletionNC.h"
@@ -73,101 +73,60 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp), [this] { MoveBy(-PageRows()); });
     m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"),
                                     QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(true); }));
+    m_cleanOnly.push_back(
+        AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(JumpKind::Ask); }));
     m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3),
-                                    [this] { Jump(false); }));
+                                    [this] { Jump(JumpKind::Repeat); }));
     AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
         if (showList) showList();
     });
-    // The filter commands.
-    auto filterCommand =
-        [this](bool (*command)(CUserInteractionNC&, CSettingsStoreNC&, CRecordSet&, CViewNC*)) {
-            return [this, command] {
-                if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
-                command(m_context.port, m_context.settings, m_doc.Collections(), this);
-                Load();
-            };
+    // The commands on the records of the filter: one core command each, run while the form
+    // holds no unsaved edit and its record can be read; the form shows the record afterwards.
+    struct CRecordCommand {
+        QString label;
+        QKeySequence key;
+        std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
+        bool moves; // the other views follow to the record found
+    };
+    auto search = [](SearchMode mode) {
+        return
+            [mode](const CCommandContextNC& ctx, CRecordSet& set) { return SearchCommand(ctx, set, mode); };
+    };
+    auto select = [](SelectionChange change) {
+        return [change](const CCommandContextNC& ctx, CRecordSet& set) {
+            return SelectRecordsCommand(ctx, set, change);
         };
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10),
-                                    filterCommand(&StandardFilterCommand)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10),
-                                    filterCommand(&NoFilterCommand)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Set an &extended filter..."),
-                                    QKeySequence(Qt::CTRL | Qt::Key_F10),
-                                    filterCommand(&ExtendedFilterCommand)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Recover last extended filter"), QKeySequence(),
-                                    filterCommand(&RecoverExtendedFilterCommand)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Create a file for filter..."), QKeySequence(), [this] {
-        CreateFilterFileCommand(m_context.port, m_context.settings, m_doc.Collections());
-    }));
-    // Sort and search.
-    auto command = [this](std::function<bool()> f, bool moved) {
-        return [this, f, moved] {
+    };
+    const std::vector<CRecordCommand> commands = {
+        {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), StandardFilterCommand,
+         false},
+        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, false},
+        {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
+         ExtendedFilterCommand, false},
+        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, false},
+        {QStringLiteral("&Create a file for filter..."), {}, CreateFilterFileCommand, false},
+        {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), SortCommand, false},
+        {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), search(SearchMode::First), true},
+        {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), search(SearchMode::Next), true},
+        {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+         search(SearchMode::Previous), true},
+        {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), select(SelectionChange::Select), false},
+        {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), select(SelectionChange::Deselect),
+         false},
+        {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
+         [](const CCommandContextNC& ctx, CRecordSet& set) { return RandomSelectCommand(ctx, set); }, false},
+        {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
+         false},
+        {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
+        {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+    };
+    for (const auto& c : commands)
+        m_cleanOnly.push_back(AddAction(c.label, c.key, [this, run = c.run, moves = c.moves] {
             if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
-            if (f()) {
-                Load();
-                if (moved) NotifyMoved();
-            }
-        };
-    };
-    auto search = [this](int mode) {
-        return [this, mode] {
-            if (mode == 0) {
-                int64_t bm = 0;
-                if (!Search(m_context.port, m_context.settings, 0, m_doc.Collections(), bm)) return false;
-                m_context.settings.WriteText("SearchSpecOccurr", "SearchModus", "SearchField");
-                return true;
-            }
-            if (m_context.settings.GetText("SearchCollections", "SearchModus", "SearchField") !=
-                "SearchField")
-                return false;
-            int64_t bm = 0;
-            return Search(m_context.port, m_context.settings, mode, m_doc.Collections(), bm);
-        };
-    };
-    m_cleanOnly.push_back(AddAction(
-        QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11),
-        command([this] { return SortCommand(m_context.port, m_context.settings, m_doc.Collections(), this); },
-                false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-                                    command(search(0), true)));
-    m_cleanOnly.push_back(
-        AddAction(QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), command(search(1), true)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-                                    command(search(2), true)));
-    // Selection marks and deletions.
-    m_cleanOnly.push_back(AddAction(
-        QStringLiteral("Select records"), QKeySequence(Qt::Key_F8),
-        command([this] { return SelectRecordsCommand(m_context.port, m_doc.Collections(), true, this); },
-                false)));
-    m_cleanOnly.push_back(AddAction(
-        QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9),
-        command([this] { return SelectRecordsCommand(m_context.port, m_doc.Collections(), false, this); },
-                false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
-                                    command(
-                                        [this] {
-                                            return RandomSelectCommand(m_context.port, m_context.settings,
-                                                                       m_doc.Collections(), this, false);
-                                        },
-                                        false)));
-    m_cleanOnly.push_back(AddAction(
-        QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-        command([this] { return DeleteRecordCommand(m_context.port, m_doc.Collections(), this); }, false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all shown records..."), QKeySequence(),
-                                    command(
-                                        [this] {
-                                            return DeleteAllShownCommand(m_context.port, m_context.settings,
-                                                                         m_doc.Collections(), this);
-                                        },
-                                        false)));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Delete all duplicates..."), QKeySequence(),
-                                    command(
-                                        [this] {
-                                            return DeleteDuplicatesCommand(m_context.port, m_context.settings,
-                                                                           m_doc.Collections(), this);
-                                        },
-                                        false)));
+            const bool done = run(Context(), m_doc.Collections());
+            Load();
+            if (done && moves) NotifyMoved();
+        }));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
@@ -464,13 +423,16 @@ void CCollectionsFormView::MoveBy(int n) {
 
 void CCollectionsFormView::ToggleSelection() {
     if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
-    if (ToggleCollectionsSelection(m_context.port, m_doc, this)) Load();
+    if (ToggleSelectionCommand(Context(), m_doc.Collections())) Load();
 }
 
-void CCollectionsFormView::Jump(bool ask) {
+void CCollectionsFormView::Jump(JumpKind kind) {
     int64_t bookmark = 0;
-    if (JumpByDistance(m_context.port, m_context.settings, ask, m_doc, this, m_doc.Collections(), bookmark))
-        Load();
+    if (JumpByDistance(Context(), kind, m_doc.Collections(), bookmark)) Load();
+}
+
+CCommandContextNC CCollectionsFormView::Context() {
+    return {m_context.port, m_context.settings, &m_doc, this};
 }
 
 void CCollectionsFormView::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {

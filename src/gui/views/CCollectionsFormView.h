@@ -1,7 +1,9 @@
 #pragma once
 // The Collections form: one record at a time, typing help for the species
 // name, Save with the work-name rules, New, Copy, Undo and moves.
+#include "core/app/CCommandContextNC.h"
 #include "core/app/CViewNC.h"
+#include "core/app/RecordRoutinesNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
 
 #include <QWidget>
@@ -47,7 +49,8 @@ public:
     void Undo();
     void MoveBy(int n);
     void ToggleSelection();
-    void Jump(bool ask);
+    void Jump(JumpKind kind);
+    CCommandContextNC Context();
 
     QAction* saveAction = nullptr;
     QAction* undoAction = nullptr;

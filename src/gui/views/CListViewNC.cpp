@@ -1,7 +1,7 @@
 #include "gui/views/CListViewNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/filter/FilterFunctionsNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
@@ -34,102 +34,51 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     m_model.Attach(&doc, &set, this);
     m_model.InitialUpdate();
 
-    auto add = [this](const QString& text, const QKeySequence& key, std::function<void()> f) {
-        return AddViewAction(this, m_actions, text, key, [this, f] {
-            f();
+    // The list's commands: every one is a core command of the list model.
+    CListViewModelNC& m = m_model;
+    AddViewCommands(
+        this, m_actions,
+        {
+            {QStringLiteral("&First record"), {}, [&m] { m.Navigate(NavCode::Home); }},
+            {QStringLiteral("&Previous record"), {}, [&m] { m.Navigate(NavCode::Up); }},
+            {QStringLiteral("&Next record"), {}, [&m] { m.Navigate(NavCode::Down); }},
+            {QStringLiteral("&Last record"), {}, [&m] { m.Navigate(NavCode::End); }},
+            {QStringLiteral("&Jump..."), {}, [&m] { m.Jump(JumpKind::Ask); }},
+            {QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3),
+             [&m] { m.Jump(JumpKind::Repeat); }},
+            {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10),
+             [&m] { m.RunStandardFilter(); }},
+            {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), [&m] { m.RunNoFilter(); }},
+            {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
+             [&m] { m.RunExtendedFilter(); }},
+            {QStringLiteral("&Recover last extended filter"), {}, [&m] { m.RunRecoverExtendedFilter(); }},
+            {QStringLiteral("&Create a file for filter..."), {}, [&m] { m.RunCreateFilterFile(); }},
+            {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), [&m] { m.RunSort(); }},
+            {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+             [&m] { m.RunSearch(SearchMode::First); }},
+            {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3),
+             [&m] { m.RunSearch(SearchMode::Next); }},
+            {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
+             [&m] { m.RunSearch(SearchMode::Previous); }},
+            {QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space),
+             [&m] { m.RunToggleSelection(); }},
+            {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8),
+             [&m] { m.RunSelectRecords(SelectionChange::Select); }},
+            {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9),
+             [&m] { m.RunSelectRecords(SelectionChange::Deselect); }},
+            {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
+             [&m] { m.RunRandomSelect(); }},
+            {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+             [&m] { m.RunDeleteRecord(); }},
+            {QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+             [this] {
+                 if (showForm) showForm();
+             }},
+        },
+        [this] {
             SyncScrollBar();
             viewport()->update();
         });
-    };
-    add(QStringLiteral("&First record"), QKeySequence(), [this] { m_model.Navigate(NavCode::Home); });
-    add(QStringLiteral("&Previous record"), QKeySequence(), [this] { m_model.Navigate(NavCode::Up); });
-    add(QStringLiteral("&Next record"), QKeySequence(), [this] { m_model.Navigate(NavCode::Down); });
-    add(QStringLiteral("&Last record"), QKeySequence(), [this] { m_model.Navigate(NavCode::End); });
-    add(QStringLiteral("&Jump..."), QKeySequence(), [this] { m_model.Jump(true); });
-    add(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), [this] { m_model.Jump(false); });
-    // The filter commands: the same dialogs as the forms, applied by the list itself.
-    auto guarded = [this](std::function<void()> f) {
-        return [this, f] {
-            if (m_doc.HasUnsavedChanges(m_context.port) || !m_model.Reread()) return;
-            f();
-        };
-    };
-    CRecordSet* setPtr = &set;
-    add(QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), guarded([this, setPtr] {
-            CFilterResult r;
-            if (!StandardFilter(m_context.port, m_context.settings, *setPtr, r)) return;
-            const std::string text = ListFilterText(m_context.port, r);
-            if (text != ErrorCaseError)
-                m_model.ApplyFilterOrSort(Notice::FilterChanged, text, "FilterStandard");
-        }));
-    add(QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), guarded([this, setPtr] {
-            SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp", true);
-            SetFieldInFilter(m_context.port, true, *setPtr, "SelectionTemp_2", true);
-            m_model.ApplyFilterOrSort(Notice::FilterChanged, "", "FilterNo");
-        }));
-    add(QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
-        guarded([this, setPtr] {
-            CFilterResult r;
-            if (!ExtendedFilter(m_context.port, m_context.settings, *setPtr, true, r)) return;
-            const std::string text = ListFilterText(m_context.port, r);
-            if (text != ErrorCaseError)
-                m_model.ApplyFilterOrSort(Notice::FilterChanged, text, "FilterGeneral");
-        }));
-    add(QStringLiteral("&Recover last extended filter"), QKeySequence(), guarded([this, setPtr] {
-            m_model.ApplyFilterOrSort(Notice::FilterChanged,
-                                      RecoverExtendedFilterText(m_context.settings, *setPtr),
-                                      "FilterGeneral");
-        }));
-    add(QStringLiteral("&Create a file for filter..."), QKeySequence(),
-        [this, setPtr] { CreateFilterFileCommand(m_context.port, m_context.settings, *setPtr); });
-    // Sort and search.
-    add(QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), guarded([this, setPtr] {
-            m_model.ApplyFilterOrSort(Notice::SortChanged,
-                                      SortText(m_context.port, m_context.settings, *setPtr));
-        }));
-    for (int mode = 0; mode < 3; ++mode) {
-        const QString text = mode == 0   ? QStringLiteral("Searc&h...")
-                             : mode == 1 ? QStringLiteral("Search ne&xt")
-                                         : QStringLiteral("Search pre&vious");
-        const QKeySequence key = mode == 0   ? QKeySequence(Qt::CTRL | Qt::Key_F)
-                                 : mode == 1 ? QKeySequence(Qt::Key_F3)
-                                             : QKeySequence(Qt::SHIFT | Qt::Key_F3);
-        add(text, key, guarded([this, setPtr, mode] {
-                int64_t bm = 0;
-                if (Search(m_context.port, m_context.settings, mode, *setPtr, bm)) m_model.FollowSet();
-            }));
-    }
-    // Selection marks and deletion of single records.
-    add(QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space), guarded([this, setPtr] {
-            if (setPtr->IsBOF() || setPtr->IsEOF()) return;
-            setPtr->Edit();
-            setPtr->SetFieldValue("Selection",
-                                  CVariant::FromBool(!setPtr->GetFieldValue("Selection").AsBool()));
-            setPtr->Update();
-            CZelle hint;
-            hint.bookmark = setPtr->GetBookmark();
-            m_doc.UpdateAllViews(this, Notice::RecordChanged, hint);
-            m_model.Refresh();
-        }));
-    add(QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), guarded([this, setPtr] {
-            SelectRecordsCommand(m_context.port, *setPtr, true, this);
-            m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
-        }));
-    add(QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), guarded([this, setPtr] {
-            SelectRecordsCommand(m_context.port, *setPtr, false, this);
-            m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
-        }));
-    add(QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8), guarded([this, setPtr] {
-            if (RandomSelectCommand(m_context.port, m_context.settings, *setPtr, this, true))
-                m_model.OnUpdate(nullptr, Notice::FilterChanged, {});
-        }));
-    add(QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), guarded([this, setPtr] {
-            if (DeleteRecordCommand(m_context.port, *setPtr, this))
-                m_model.OnUpdate(nullptr, Notice::RecordsDeleted, {});
-        }));
-    add(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
-        if (showForm) showForm();
-    });
 
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {

@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace nc {
 
@@ -17,6 +18,27 @@ inline QAction* AddViewAction(QWidget* view, QList<QAction*>& list, const QStrin
     view->addAction(a);
     list.push_back(a);
     return a;
+}
+
+// One row of a view's command table: the menu label, the key, and the core command it runs.
+struct CViewCommandNC {
+    QString label;
+    QKeySequence key;
+    std::function<void()> run;
+};
+
+// Builds the view's actions from its command table, in the table's order; after (if any)
+// runs behind every command, to repaint.
+inline std::vector<QAction*> AddViewCommands(QWidget* view, QList<QAction*>& list,
+                                             const std::vector<CViewCommandNC>& table,
+                                             const std::function<void()>& after = {}) {
+    std::vector<QAction*> out;
+    for (const auto& c : table)
+        out.push_back(AddViewAction(view, list, c.label, c.key, [run = c.run, after] {
+            run();
+            if (after) after();
+        }));
+    return out;
 }
 
 } // namespace nc
