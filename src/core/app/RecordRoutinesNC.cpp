@@ -42,7 +42,7 @@ bool JumpByDistance(CUserInteractionNC& port, CSettingsStoreNC& settings, bool a
     }
     if (!MoveBy(port, distance, doc, set, bookmark)) return false;
     CZelle hint;
-    hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+    hint.id = set.GetFieldValue("ID").AsInt();
     hint.bookmark = bookmark;
     hint.texts[0] = std::to_string(SetCode(port, section));
     doc.UpdateAllViews(sender, -9, hint);

@@ -14,7 +14,7 @@ public:
     }
     std::string GetDefaultSQL() const override { return "[Settings]"; }
 
-    int32_t m_ID;
+    int64_t m_ID;
     std::string m_Kind, m_Content;
 
 protected:

@@ -9,7 +9,7 @@ public:
     CWorkNamesSetNC();
     std::string GetDefaultSQL() const override { return "[WorkNames]"; }
 
-    int32_t m_ID;
+    int64_t m_ID;
     std::string m_Name;
     bool m_Selection, m_SelectionTemp, m_SelectionTemp_2, m_PicklistSpecies;
 

@@ -18,10 +18,10 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, int mode, const std::string
     const std::string kept = isFilter ? set.GetFilter() : set.GetSort();
     auto store = [&](const std::string& t) { isFilter ? set.SetFilter(t) : set.SetSort(t); };
 
-    int32_t keptId = 0;
+    int64_t keptId = 0;
     bool hadCurrent = false;
     if (set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
-        keptId = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+        keptId = set.GetFieldValue("ID").AsInt();
         hadCurrent = true;
     }
     store(text);
@@ -74,7 +74,7 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, int mode, const std::string
     hint.texts[1] = set.GetSort();
     hint.texts[2] = recordCount;
     hint.texts[3] = cls;
-    hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+    hint.id = set.GetFieldValue("ID").AsInt();
     hint.bookmark = bookmark;
     if (sender && sender->GetDocument()) sender->GetDocument()->UpdateAllViews(sender, mode, hint);
     return true;

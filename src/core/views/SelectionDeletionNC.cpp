@@ -28,7 +28,7 @@ void Notify(CRecordSet& set, CViewNC* sender, int code) {
     CZelle hint;
     if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
         hint.bookmark = set.GetBookmark();
-        hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+        hint.id = set.GetFieldValue("ID").AsInt();
     }
     hint.texts[HintText::Filter] = set.GetFilter();
     sender->GetDocument()->UpdateAllViews(sender, code, hint);
