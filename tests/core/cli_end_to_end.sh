@@ -30,6 +30,19 @@ check "new --yes reports the move" $'The existing file was moved to xBackup1.mdb
 check "backup of the replaced file" "keep me;" "$("$CLI" query xBackup1.mdb 'SELECT [Name] FROM [WorkNames]')"
 check "new file is empty" "0;" "$("$CLI" query x.mdb 'SELECT count(*) FROM [WorkNames]')"
 
+# Another program that has the file open: nothing is moved, and no move is reported.
+"$CLI" new z.mdb >/dev/null 2>&1
+coproc OTHER { sqlite3 z.mdb; }
+echo "SELECT count(*) FROM Settings;" >&"${OTHER[1]}"; read -r answer <&"${OTHER[0]}"
+check "the other program reads the file" "2" "$answer"
+out=$("$CLI" new z.mdb --yes 2>/dev/null); rc=$?
+check "new on a file in use is refused" 1 "$rc"; check "new on a file in use reports no move" "" "$out"
+check "the file in use stays, without a backup" "z.mdb" "$(ls z*)"
+echo "INSERT INTO WorkNames(Name) VALUES ('other');" >&"${OTHER[1]}"
+exec {OTHER[1]}>&-; wait "$OTHER_PID"
+check "the other program's write landed" "other;" "$("$CLI" query z.mdb 'SELECT [Name] FROM [WorkNames]')"
+check "integrity after the refusal" "ok" "$(sqlite3 z.mdb 'PRAGMA integrity_check')"
+
 mkdir folder.mdb
 "$CLI" new folder.mdb --yes >/dev/null 2>&1; rc=$?
 check "new over a folder is refused" 1 "$rc"
@@ -78,8 +91,9 @@ check "where: interval and value" "([Altitude]>=100 AND [Altitude]<=200) OR [Alt
     "$("$CLI" where Collections Altitude '100:200;350')"
 check "where: apostrophes doubled, NOT" "NOT ([Locality] LIKE 'O''Brien*')" "$("$CLI" where Collections Locality "O'Brien*" --not)"
 "$CLI" where Collections Altitude "1 OR 1=1" >/dev/null 2>&1; rc=$?; check "where: numbers are checked" 1 "$rc"
-for crit in "100:" ":200"; do
-    "$CLI" where Collections Altitude "$crit" >/dev/null 2>&1; rc=$?; check "where: empty bound in $crit" 1 "$rc"
+for crit in "Altitude 100:" "Altitude :200" "Locality a:" "Locality :b"; do
+    out=$("$CLI" where Collections $crit 2>/dev/null); rc=$?
+    check "where: empty bound in $crit" 1 "$rc"; check "where: no criterion for $crit" "" "$out"
 done
 err=$("$CLI" where Collections "" x 2>&1 >/dev/null); rc=$?
 check "where: an empty field name" 1 "$rc"; check "where: an empty field name says so" "No field [] in Collections" "$err"
