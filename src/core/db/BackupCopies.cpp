@@ -109,14 +109,15 @@ std::string ClaimBackupName(const std::string& path, int& err) {
     }
 }
 
-// How many open file descriptors of all processes we may look at refer to the file (Linux /proc).
-// SQLite keeps no lock while a connection is idle, so an open connection shows only here.
+// How many open file descriptors of all processes we may look at refer to the file (Linux /proc);
+// -1 where that cannot be seen. SQLite keeps no lock while a connection is idle, so an open
+// connection shows only here.
 int OpenHandleCount(const std::string& path) {
     struct stat target {};
-    if (::stat(path.c_str(), &target) != 0) return 0;
+    if (::stat(path.c_str(), &target) != 0) return -1;
     int count = 0;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return 0;
+    DIR* proc = ::access("/proc/self/fd", R_OK) == 0 ? ::opendir("/proc") : nullptr;
+    if (!proc) return -1;
     while (const dirent* p = ::readdir(proc)) {
         if (p->d_name[0] < '0' || p->d_name[0] > '9') continue;
         const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
@@ -173,7 +174,8 @@ bool MoveDatabaseToBackup(CUserInteractionNC& port, const std::string& path, std
     }
     std::error_code ec;
     // Holding the exclusive lock, ours must be the only handle, and no journal may be left.
-    if (OpenHandleCount(path) != 1 || fs::exists(path + "-journal", ec)) {
+    const int handles = OpenHandleCount(path);
+    if ((handles >= 0 && handles != 1) || fs::exists(path + "-journal", ec)) {
         port.ShowMessage(InUseText(path));
         return false;
     }
