@@ -6,6 +6,7 @@
 #include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
 #include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
@@ -30,9 +31,17 @@ struct Command {
 };
 
 int RunNew(const std::vector<std::string>& a) {
-    nc::CCliInteractionNC port;
+    const bool yes = a.size() > 1;
+    nc::CCliInteractionNC port(yes);
     const auto r = nc::NewDatabaseAt(port, a[0]);
+    // Only what happened: a move is reported when it was made, even if creation failed after it.
     if (!r.backupName.empty()) std::cout << "The existing file was moved to " << r.backupName << "\n";
+    if (r.outcome == nc::NewDatabaseOutcome::Cancelled) {
+        std::cerr << "'" << a[0]
+                  << "' exists and was left as it is. Give --yes to move it to its backup name and "
+                     "create a new database in its place.\n";
+        return 1;
+    }
     if (r.outcome != nc::NewDatabaseOutcome::Created) return 1;
     std::cout << "Done\n";
     return 0;
@@ -49,6 +58,11 @@ int RunQuery(const std::vector<std::string>& a) {
     nc::CCliInteractionNC port;
     nc::CDatabase db;
     db.Open(a[0], {.exclusive = false, .readOnly = true});
+    // A read-only connection still lets some statements write elsewhere (VACUUM INTO, ATTACH).
+    if (!nc::CStatement(db, a[1]).IsReadOnly()) {
+        std::cerr << "query runs only statements that read (SELECT); use exec to change a database.\n";
+        return 1;
+    }
     nc::CForwardSet set;
     set.Open(db, a[1]);
     std::string line;
@@ -74,7 +88,7 @@ int RunWhere(const std::vector<std::string>& a) {
     const std::string table = a[0] == "WorkNames" || a[0] == "Work names" ? "WorkNames" : a[0];
     std::vector<nc::CFieldDescriptor> rows;
     nc::FieldDescriptors(port, table, 0, rows);
-    const std::string field = a[1].front() == '[' ? a[1] : "[" + a[1] + "]";
+    const std::string field = !a[1].empty() && a[1].front() == '[' ? a[1] : "[" + a[1] + "]";
     const auto it = std::find_if(rows.begin(), rows.end(),
                                  [&](const nc::CFieldDescriptor& d) { return d.name == field; });
     if (it == rows.end()) {
@@ -93,7 +107,8 @@ int RunWhere(const std::vector<std::string>& a) {
     nc::ParseEntryList(port, a[2], entries, count);
     const std::string text =
         nc::CriterionText(port, field, type, entries, count, {.negate = a.size() > 3 && a[3] == "--not"});
-    if (text == nc::ErrorCaseError) return 1;
+    // Every message the criterion checks show is a refusal, whatever text came back.
+    if (text == nc::ErrorCaseError || port.MessageCount() > 0) return 1;
     std::cout << text << "\n";
     return 0;
 }
@@ -112,10 +127,12 @@ int RunCount(const std::vector<std::string>& a) {
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> commands = {
         {"new",
-         {"new FILE",
-          "Creates a new, empty database in FILE. An existing FILE is first moved to its\n"
-          "backup name (FILE's stem + \"Backup\" + the first free number + extension).",
-          1, RunNew}},
+         {"new FILE [--yes]",
+          "Creates a new, empty database in FILE. An existing FILE is left as it is unless\n"
+          "--yes is given; then it is moved to its backup name (FILE's stem + \"Backup\" + the\n"
+          "first free number + extension) before the new database takes its place. A FILE\n"
+          "that another program has open is not moved, and nothing is changed.",
+          -1, RunNew}},
         {"identify",
          {"identify FILE",
           "Tells what FILE is: prints \"current\" for a database of the latest structure,\n"
@@ -125,7 +142,8 @@ const std::map<std::string, Command>& Commands() {
         {"query",
          {"query FILE SQL",
           "Runs one SELECT statement on FILE (opened read-only) and prints each row with\n"
-          "every value followed by \";\". Field names in [brackets]; LIKE takes * and ?.",
+          "every value followed by \";\". Field names in [brackets]; LIKE takes * and ?.\n"
+          "A statement that would write anything is refused (exit status 1).",
           2, RunQuery}},
         {"where",
          {"where TABLE FIELD CRITERION [--not]",
@@ -188,7 +206,8 @@ int main(int argc, char** argv) {
             ? static_cast<int>(rest.size()) != c.args
             : static_cast<int>(rest.size()) < -c.args || (args[0] == "where" && rest.size() > 4) ||
                   (args[0] == "where" && rest.size() == 4 && rest[3] != "--not") ||
-                  (args[0] == "count" && rest.size() != 2 && !(rest.size() == 4 && rest[2] == "--filter"));
+                  (args[0] == "count" && rest.size() != 2 && !(rest.size() == 4 && rest[2] == "--filter")) ||
+                  (args[0] == "new" && (rest.size() > 2 || (rest.size() == 2 && rest[1] != "--yes")));
     if (usage) {
         std::cerr << "Usage: nerivocollections-cli " << c.usage << "\n";
         return ExitUsage;

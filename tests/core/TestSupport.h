@@ -6,9 +6,12 @@
 #include "core/db/TextFunctions.h"
 #include "core/port/CScriptedInteractionNC.h"
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace nc::test {
@@ -55,6 +58,64 @@ inline int64_t AddSpecimen(CDatabase& db, const std::string& species, const std:
     db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Locality]) VALUES (" +
                QuoteSql(species) + "," + QuoteSql(species) + "," + QuoteSql(locality) + ")");
     return db.LastInsertRowid();
+}
+
+// A child process that runs work, tells the parent it is done, and then waits to be killed
+// with SIGKILL, as a program dies: nothing it holds is closed or rolled back.
+class KilledChild {
+public:
+    explicit KilledChild(const std::function<void()>& work) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            int code = 0;
+            try {
+                work();
+            } catch (...) {
+                code = 1;
+            }
+            const char c = code ? 'f' : 'r';
+            if (write(ready[1], &c, 1) != 1 || code) _exit(code);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char c = 0;
+        m_ready = read(ready[0], &c, 1) == 1 && c == 'r';
+        close(ready[0]);
+    }
+    ~KilledChild() { Kill(); }
+    // True when the work was done and the child now waits.
+    bool Ready() const { return m_ready; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+// A program that dies in the middle of a large write: its changes have already reached the
+// file (a cache of a few pages spills them), and the journal that can undo them is left hot.
+inline void DieWhileWriting(const std::string& path) {
+    KilledChild writer([&] {
+        CDatabase& db = *new CDatabase; // never closed: the process dies holding it
+        db.Open(path);
+        db.Execute("PRAGMA cache_size=1");
+        db.Execute("BEGIN");
+        for (int i = 0; i < 800; ++i)
+            AddSpecimen(db, "Interrupted " + std::to_string(i), std::string(200, 'x'));
+        db.Execute("UPDATE [Settings] SET [Content]='20990101' WHERE [Kind]='DBSTRUCTURE'");
+    });
+    ASSERT_TRUE(writer.Ready());
+    writer.Kill();
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
 }
 
 } // namespace nc::test

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace nc::test {
 
@@ -18,6 +20,12 @@ std::string Read(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+std::set<std::string> BackupContents(const std::filesystem::path& dir, const std::string& stem) {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind(stem + "Backup", 0) == 0) out.insert(Read(e.path().string()));
+    return out;
 }
 int64_t CountRows(const std::string& path, const std::string& sql) {
     CDatabase db;
@@ -122,6 +130,131 @@ TEST_F(TempDirTest, CopyDatabaseFileReplacesAnExistingTarget) {
     EXPECT_EQ(CountRows(target, "SELECT count(*) FROM [Settings]"), 2);
     EXPECT_FALSE(CopyDatabaseFile(port, target, target)); // never onto itself
     EXPECT_EQ(CountRows(target, "SELECT count(*) FROM [Settings]"), 2);
+}
+
+TEST_F(TempDirTest, RacingBackupsNeverTakeTheSameName) {
+    constexpr int threads = 4, rounds = 40;
+    // Copies: every copy of one file gets a name of its own.
+    const std::string list = PathOf("list.txt");
+    Write(list, "the list");
+    std::vector<std::vector<std::string>> names(threads);
+    {
+        std::vector<std::jthread> copiers;
+        for (int t = 0; t < threads; ++t)
+            copiers.emplace_back([&, t] {
+                CScriptedInteractionNC own;
+                for (int i = 0; i < rounds; ++i)
+                    if (std::string name; MakeBackupCopy(own, list, name)) names[t].push_back(name);
+            });
+    }
+    std::set<std::string> distinct;
+    for (const auto& n : names)
+        distinct.insert(n.begin(), n.end());
+    EXPECT_EQ(distinct.size(), size_t(threads * rounds));
+
+    // Moves: each program puts its own file on the name and moves what is there; no file is lost.
+    const std::string x = PathOf("x.txt");
+    std::set<std::string> written;
+    std::vector<std::jthread> movers;
+    for (int t = 0; t < threads; ++t) {
+        for (int i = 0; i < rounds; ++i)
+            written.insert("file " + std::to_string(t) + "/" + std::to_string(i));
+        movers.emplace_back([&, t] {
+            CScriptedInteractionNC own;
+            for (int i = 0; i < rounds; ++i) {
+                const std::string mine = PathOf("own" + std::to_string(t));
+                Write(mine, "file " + std::to_string(t) + "/" + std::to_string(i));
+                while (link(mine.c_str(), x.c_str()) != 0) // wait until the name is free again
+                    std::this_thread::yield();
+                unlink(mine.c_str());
+                std::string name;
+                MoveToBackup(own, x, name); // may find the name already moved by another
+            }
+        });
+    }
+    movers.clear();
+    EXPECT_FALSE(std::filesystem::exists(x));
+    EXPECT_EQ(BackupContents(dir, "x"), written);
+}
+
+TEST_F(TempDirTest, ADatabaseInUseIsNotMoved) {
+    const std::string path = NewDatabase();
+    {
+        CDatabase db;
+        db.Open(path);
+        AddSpecimen(db, "Kept");
+    }
+    const std::string before = Read(path);
+    const std::string inUse =
+        "The file '" + path +
+        "' is open in another window or program.\nClose it there and try again. Nothing "
+        "has been changed.";
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> holdOpen; // answers what ends the holding
+    };
+    const Case cases[] = {
+        {"an idle connection of this program",
+         [&] {
+             auto db = std::make_shared<CDatabase>();
+             db->Open(path);
+             return [db] { db->Close(); };
+         }},
+        {"a reading connection of this program",
+         [&] {
+             auto db = std::make_shared<CDatabase>();
+             db->Open(path, {.readOnly = true});
+             auto read = std::make_shared<CReadTransaction>(*db);
+             CStatement(*db, "SELECT count(*) FROM [Collections]").Step();
+             return [db, read]() mutable {
+                 read.reset();
+                 db->Close();
+             };
+         }},
+        {"another program that has it open",
+         [&] {
+             auto child = std::make_shared<KilledChild>([&] {
+                 static CDatabase db; // stays open until the child is killed
+                 db.Open(path);
+             });
+             EXPECT_TRUE(child->Ready());
+             return [child] { child->Kill(); };
+         }},
+    };
+    for (const auto& c : cases) {
+        auto release = c.holdOpen();
+        CScriptedInteractionNC p;
+        std::string name = "stale";
+        EXPECT_FALSE(MoveToBackup(p, path, name)) << c.what;
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(p.LastText(), inUse) << c.what;
+        EXPECT_EQ(Read(path), before) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(PathOf("testBackup1.mdb"))) << c.what;
+        release();
+    }
+    std::string name;
+    ASSERT_TRUE(MoveToBackup(port, path, name)) << port.LastText();
+    EXPECT_EQ(Read(name), before);
+}
+
+TEST_F(TempDirTest, AMoveAfterACrashRollsTheJournalBackFirst) {
+    const std::string path = NewDatabase();
+    {
+        CDatabase db;
+        db.Open(path);
+        AddSpecimen(db, "Before the crash");
+    }
+    DieWhileWriting(path);
+    std::string name;
+    ASSERT_TRUE(MoveToBackup(port, path, name)) << port.LastText();
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(name + "-journal"));
+    EXPECT_EQ(CountRows(name, "SELECT count(*) FROM [Collections]"), 1);
+    CDatabase db;
+    db.Open(name, {.readOnly = true});
+    CStatement check(db, "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnText(0), "ok");
 }
 
 } // namespace nc::test

@@ -18,11 +18,44 @@ check "identify a new database" "current" "$out"; check "identify exit status" 0
 check "integrity" "ok" "$(sqlite3 x.mdb 'PRAGMA integrity_check')"
 check "foreign keys" "" "$(sqlite3 x.mdb 'PRAGMA foreign_key_check')"
 
-# A second "new" on the same name keeps the old file as its backup.
+# A second "new" on the same name replaces the file only when told to, and keeps it as its backup.
 "$CLI" exec x.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('keep me')" >/dev/null
-"$CLI" new x.mdb >/dev/null 2>&1
+err=$("$CLI" new x.mdb 2>&1 >/dev/null); rc=$?
+check "new without --yes leaves an existing file" 1 "$rc"
+check "new without --yes says so, not the dialog" \
+    "'x.mdb' exists and was left as it is. Give --yes to move it to its backup name and create a new database in its place." "$err"
+check "nothing was moved" "keep me;" "$("$CLI" query x.mdb 'SELECT [Name] FROM [WorkNames]')"
+out=$("$CLI" new x.mdb --yes 2>&1)
+check "new --yes reports the move" $'The existing file was moved to xBackup1.mdb\nDone' "$out"
 check "backup of the replaced file" "keep me;" "$("$CLI" query xBackup1.mdb 'SELECT [Name] FROM [WorkNames]')"
 check "new file is empty" "0;" "$("$CLI" query x.mdb 'SELECT count(*) FROM [WorkNames]')"
+
+# Another program that has the file open: nothing is moved, and no move is reported.
+"$CLI" new z.mdb >/dev/null 2>&1
+coproc OTHER { sqlite3 z.mdb; }
+echo "SELECT count(*) FROM Settings;" >&"${OTHER[1]}"; read -r answer <&"${OTHER[0]}"
+check "the other program reads the file" "2" "$answer"
+out=$("$CLI" new z.mdb --yes 2>/dev/null); rc=$?
+check "new on a file in use is refused" 1 "$rc"; check "new on a file in use reports no move" "" "$out"
+check "the file in use stays, without a backup" "z.mdb" "$(ls z*)"
+echo "INSERT INTO WorkNames(Name) VALUES ('other');" >&"${OTHER[1]}"
+exec {OTHER[1]}>&-; wait "$OTHER_PID"
+check "the other program's write landed" "other;" "$("$CLI" query z.mdb 'SELECT [Name] FROM [WorkNames]')"
+check "integrity after the refusal" "ok" "$(sqlite3 z.mdb 'PRAGMA integrity_check')"
+
+mkdir folder.mdb
+"$CLI" new folder.mdb --yes >/dev/null 2>&1; rc=$?
+check "new over a folder is refused" 1 "$rc"
+check "the folder stays" "folder.mdb" "$(ls -d folder*)"
+
+# A full disk (a file size limit here): the old file stays under its name, and no move is reported.
+"$CLI" new y.mdb >/dev/null 2>&1
+"$CLI" exec y.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('still here')" >/dev/null
+out=$(trap '' XFSZ; ulimit -f 4; "$CLI" new y.mdb --yes 2>/dev/null); rc=$?
+check "new on a full disk fails" 1 "$rc"
+check "new on a full disk reports no move" "" "$out"
+check "the old file is where it was" "still here;" "$("$CLI" query y.mdb 'SELECT [Name] FROM [WorkNames]')"
+check "no backup, no half-made file" "y.mdb" "$(ls y*)"
 
 for n in Abrus ABRUS Acacia "O'Brien"; do
     "$CLI" exec x.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('${n//\'/\'\'}')" >/dev/null 2>&1 || true
@@ -43,8 +76,12 @@ check "two statements are refused" 2 "$rc"
 check "nothing was deleted" "4;" "$("$CLI" query x.mdb 'SELECT count(*) FROM [WorkNames]')"
 err=$("$CLI" query x.mdb "SELECT [Nope] FROM [WorkNames]" 2>&1 >/dev/null); rc=$?
 check "engine error exit" 2 "$rc"; check "engine error text" "no such column: Nope" "$err"
-"$CLI" query x.mdb "DELETE FROM [WorkNames]" >/dev/null 2>&1; rc=$?
-check "query opens read-only" 2 "$rc"
+for sql in "DELETE FROM [WorkNames]" "VACUUM INTO 'copy.mdb'"; do
+    "$CLI" query x.mdb "$sql" >/dev/null 2>&1; rc=$?
+    check "query refuses to write: $sql" 1 "$rc"
+done
+check "nothing was written" "4;" "$("$CLI" query x.mdb 'SELECT count(*) FROM [WorkNames]')"
+check "no copy was made" "" "$(ls copy.mdb 2>/dev/null)"
 "$CLI" identify missing.mdb >/dev/null 2>&1; rc=$?; check "identify a missing file" 1 "$rc"
 "$CLI" query x.mdb >/dev/null 2>&1; rc=$?; check "usage error" 64 "$rc"
 "$CLI" frobnicate >/dev/null 2>&1; rc=$?; check "unknown command" 64 "$rc"
@@ -54,7 +91,12 @@ check "where: interval and value" "([Altitude]>=100 AND [Altitude]<=200) OR [Alt
     "$("$CLI" where Collections Altitude '100:200;350')"
 check "where: apostrophes doubled, NOT" "NOT ([Locality] LIKE 'O''Brien*')" "$("$CLI" where Collections Locality "O'Brien*" --not)"
 "$CLI" where Collections Altitude "1 OR 1=1" >/dev/null 2>&1; rc=$?; check "where: numbers are checked" 1 "$rc"
-"$CLI" where Collections Locality "a:" >/dev/null 2>&1; rc=$?; check "where: an empty bound is an error" 1 "$rc"
+for crit in "Altitude 100:" "Altitude :200" "Locality a:" "Locality :b"; do
+    out=$("$CLI" where Collections $crit 2>/dev/null); rc=$?
+    check "where: empty bound in $crit" 1 "$rc"; check "where: no criterion for $crit" "" "$out"
+done
+err=$("$CLI" where Collections "" x 2>&1 >/dev/null); rc=$?
+check "where: an empty field name" 1 "$rc"; check "where: an empty field name says so" "No field [] in Collections" "$err"
 check "count with a filter" "1" "$("$CLI" count x.mdb WorkNames --filter "[Name] LIKE 'o*'")"
 check "count all" "4" "$("$CLI" count x.mdb WorkNames)"
 

@@ -7,6 +7,8 @@
 #include "core/db/EngineDialect.h"
 #include "core/filter/RechenFunktionen.h"
 
+#include <functional>
+
 namespace nc::test {
 
 using Strings = std::vector<std::string>;
@@ -147,6 +149,44 @@ TEST_F(EngineTest, TransactionRollsBackUnlessCommitted) {
     }
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(Column("SELECT count(*) FROM [Collections]"), Strings{"2"});
+}
+
+TEST_F(EngineTest, BindsThatFailAreErrorsNotSilentNulls) {
+    CStatement st(db, "SELECT ?1 + ?2");
+    const std::function<void()> binds[] = {
+        [&] { st.BindNull(3); },
+        [&] { st.BindInt(0, 1); },
+        [&] { st.BindDouble(-1, 1.5); },
+        [&] { st.BindText(3, "x"); },
+        [&] { st.BindVariant(9, CVariant::FromLong(1)); },
+    };
+    for (size_t i = 0; i < std::size(binds); ++i)
+        EXPECT_THROW(binds[i](), CEngineError) << "bind case " << i;
+    st.BindInt(1, 2);
+    st.BindInt(2, 3);
+    ASSERT_TRUE(st.Step());
+    EXPECT_THROW(st.BindInt(1, 7), CEngineError); // still stepping: the value would be lost
+    EXPECT_EQ(st.ColumnInt(0), 5);
+}
+
+TEST_F(EngineTest, ATransactionOnAClosedConnectionEndsQuietly) {
+    for (const bool nested : {false, true}) {
+        CDatabase other;
+        other.Open(path);
+        {
+            CTransaction outer(other);
+            other.Execute("DELETE FROM [Collections]");
+            if (nested) {
+                CTransaction inner(other);
+                other.Execute("DELETE FROM [WorkNames]");
+                other.Close(); // the inner guard's rollback has no connection left
+            } else {
+                other.Close();
+            }
+        }
+        EXPECT_FALSE(other.IsOpen());
+    }
+    EXPECT_EQ(Column("SELECT count(*) FROM [Collections]"), Strings{"3"});
 }
 
 TEST_F(TempDirTest, OpenRefusesWhatIsNoDatabase) {

@@ -58,6 +58,19 @@ TEST_F(IdentifyTest, EveryBranch) {
          "There is no information about the version in table [Settings].\nThis is an unknown "
          "NerivoCollections "
          "database.\nSorry!"},
+        // A version row without a version tells no version, not an older one.
+        {{{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", ""}},
+         "unknown",
+         "There is no information about the version in table [Settings].\nThis is an unknown "
+         "NerivoCollections database.\nSorry!"},
+        {{{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", " \t "}},
+         "unknown",
+         "There is no information about the version in table [Settings].\nThis is an unknown "
+         "NerivoCollections database.\nSorry!"},
+        {{{"DBSTRUCTURE", ""}},
+         "unknown",
+         "There is no information about the version in table [Settings].\nThis is not a NerivoCollections "
+         "database.\nSorry!"},
     };
     for (const auto& c : cases) {
         const std::string path = WithSettings(c.rows);
@@ -109,6 +122,39 @@ TEST_F(IdentifyTest, InvalidVersionPointsToTheRealBackupName) {
         port.LastText().find("Please, look at a file like: 'case1Backup1.mdb'. This might be the backup"),
         std::string::npos)
         << port.LastText();
+}
+
+TEST_F(IdentifyTest, NullVersionTellsNoVersion) {
+    const std::string path = WithSettings({{"PRODUCT", "NerivoCollections"}});
+    {
+        CDatabase db;
+        db.Open(path);
+        db.Execute("INSERT INTO [Settings]([Kind],[Content]) VALUES ('DBSTRUCTURE',NULL)");
+    }
+    EXPECT_EQ(IdentifyDatabase(port, path, false), "unknown");
+    EXPECT_EQ(port.LastText(), "There is no information about the version in table [Settings].\n"
+                               "This is an unknown NerivoCollections database.\nSorry!");
+}
+
+TEST_F(IdentifyTest, AJournalLeftByACrashIsRolledBack) {
+    const std::string path = NewDatabase();
+    {
+        CDatabase db;
+        db.Open(path);
+        AddSpecimen(db, "Before the crash");
+    }
+    DieWhileWriting(path);
+    EXPECT_EQ(IdentifyDatabase(port, path, false), "current") << port.LastText();
+    EXPECT_TRUE(port.shown.empty());
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    CDatabase db;
+    db.Open(path, {.readOnly = true});
+    CStatement count(db, "SELECT count(*) FROM [Collections]");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.ColumnInt(0), 1);
+    CStatement check(db, "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnText(0), "ok");
 }
 
 TEST_F(IdentifyTest, FilesThatCannotBeRead) {

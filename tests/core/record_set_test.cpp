@@ -182,6 +182,39 @@ TEST_F(RecordSetTest, SeesChangesMadeOutsideTheSet) {
     EXPECT_EQ(rs.GetFieldValue("Locality").AsText(), "by another");
 }
 
+TEST_F(RecordSetTest, IntegersWrittenByOtherToolsReadBackUnwrapped) {
+    db.Execute("CREATE TABLE [Counts]([ID] INTEGER PRIMARY KEY AUTOINCREMENT, [N] INTEGER, [Free])");
+    const int64_t values[] = {3000000000, -3000000000, 2147483648, INT64_MAX, INT64_MIN};
+    for (const int64_t v : values)
+        db.Execute("INSERT INTO [Counts]([N],[Free]) VALUES (" + std::to_string(v) + "," + std::to_string(v) +
+                   ")");
+    CRecordSet counts;
+    counts.Open(db, "[Counts]");
+    for (const int64_t v : values) {
+        EXPECT_EQ(counts.GetFieldValue("N").AsInt(), v);
+        EXPECT_EQ(counts.GetFieldValue("Free").AsInt(), v); // no declared type
+        counts.MoveNext();
+    }
+    // Writing keeps to the declared 32-bit range of a long field.
+    counts.MoveFirst();
+    counts.Edit();
+    EXPECT_THROW(counts.SetFieldValueText("N", "3000000000"), CEngineError);
+    EXPECT_THROW(counts.SetFieldValue("N", CVariant::FromLong(-2147483649)), CEngineError);
+    counts.SetFieldValue("N", CVariant::FromLong(2147483647));
+    counts.Update();
+    EXPECT_EQ(counts.GetFieldValue("N").AsInt(), 2147483647);
+
+    // Numbering goes on from the largest number, not from a wrapped one.
+    db.Execute(
+        "INSERT INTO [Collections]([ID],[SpeciesName],[SpNameOriginal]) VALUES (3000000000,'Echo','Echo')");
+    rs.Requery();
+    rs.AddNew();
+    rs.SetFieldValueText("SpeciesName", "Echo");
+    rs.Update();
+    rs.SetBookmark(rs.GetLastModifiedBookmark());
+    EXPECT_EQ(rs.GetFieldValue("ID").AsInt(), 3000000001);
+}
+
 TEST_F(RecordSetTest, FieldInfosAndReadOnlySets) {
     EXPECT_EQ(rs.GetFieldCount(), 26);
     EXPECT_EQ(rs.GetFieldInfo(0).name, "ID");

@@ -28,6 +28,21 @@ struct RecordingView : CViewNC {
     int activated = 0;
 };
 
+TEST_F(TempDirTest, BoundNumbersBeyond32BitsAreNotWrapped) {
+    CDatabase db;
+    db.Open(NewDatabase());
+    AddSpecimen(db, "Abrus");
+    db.Execute("UPDATE [Collections] SET [ID]=3000000000");
+    CCollectionsSet set;
+    set.Open(db);
+    EXPECT_EQ(set.m_ID, 3000000000);
+    set.Edit();
+    set.m_Locality = "edited";
+    set.Update(); // the unchanged ID is not written back wrapped
+    EXPECT_EQ(set.m_ID, 3000000000);
+    EXPECT_EQ(set.m_Locality, "edited");
+}
+
 TEST(BoundSets, InitialValuesBeforeAnyRecordIsRead) {
     CCollectionsSet c;
     EXPECT_EQ(c.m_SpeciesName, "unknown");

@@ -2,12 +2,16 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/FileCommandsNC.h"
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/db/CForwardSet.h"
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 
 namespace nc::test {
 
@@ -69,6 +73,69 @@ TEST_F(ShellTest, FileNewAsksAgainAfterCancelAndKeepsABackupAfterOk) {
     port.files = {std::nullopt};
     EXPECT_FALSE(FileNewCommand(port, settings, app));
     EXPECT_EQ(app.currentDatabasePath, taken);
+}
+
+// What must stay as it was when File/New cannot make the new database on a name.
+class NewDatabaseTest : public ShellTest {
+protected:
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(NewDatabaseTest, AFolderIsNeverMovedAside) {
+    std::filesystem::create_directory(PathOf("plants.mdb"));
+    port.answers = {Answer::Ok};
+    const NewDatabaseResult r = NewDatabaseAt(port, PathOf("plants.mdb"));
+    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.backupName, "");
+    EXPECT_EQ(port.LastText(), "'" + PathOf("plants.mdb") +
+                                   "' is no file but a folder or a device.\nNo database has been created.");
+    EXPECT_EQ(Names(), std::vector<std::string>{"plants.mdb"});
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("plants.mdb")));
+}
+
+TEST_F(NewDatabaseTest, AFileInUseIsRefusedAndKept) {
+    const std::string path = NewDatabase("plants.mdb");
+    CDatabase other;
+    other.Open(path);
+    AddSpecimen(other, "Kept");
+    port.answers = {Answer::Ok};
+    const NewDatabaseResult r = NewDatabaseAt(port, path);
+    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.backupName, "");
+    EXPECT_NE(port.LastText().find("is open in another window or program"), std::string::npos)
+        << port.LastText();
+    EXPECT_EQ(Names(), std::vector<std::string>{"plants.mdb"}); // no backup, no half-made file
+    CForwardSet rows;
+    rows.Open(other, "SELECT count(*) FROM [Collections]");
+    EXPECT_EQ(rows.GetFieldValue(0).AsInt(), 1);
+}
+
+TEST_F(NewDatabaseTest, AFullDiskLeavesTheOldFileWhereItWas) {
+    const std::string path = NewDatabase("plants.mdb");
+    const auto size = std::filesystem::file_size(path);
+    // A file size limit stands in for a full disk: writing past it fails as ENOSPC would.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    port.answers = {Answer::Ok};
+    const NewDatabaseResult r = NewDatabaseAt(port, path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.backupName, "");
+    EXPECT_EQ(port.LastText().rfind("Error 478521:\n", 0), 0u) << port.LastText();
+    EXPECT_EQ(Names(), std::vector<std::string>{"plants.mdb"});
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_EQ(IdentifyDatabase(port, path, true), "current");
 }
 
 TEST_F(ShellTest, FileOpenAcceptsOnlyCurrentDatabases) {

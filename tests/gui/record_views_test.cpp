@@ -132,6 +132,31 @@ private slots:
         QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("300 | 300"));
     }
 
+    void fileNewOnTheOpenDatabaseClosesItsWindowsFirst() {
+        const std::string path = MakeDatabase(5);
+        Shell s(path);
+        s.frame.m_combinedCollections = true;
+        s.frame.OpenView("CCollectionsFormView");
+        QVERIFY(s.Find<CCollectionsFormView>());
+        s.port.files = {path};
+        s.port.answers = {Answer::Ok};
+        s.frame.OnFileNew();
+        QCOMPARE(s.port.LastText(), std::string("Done"));
+        QCoreApplication::processEvents();
+        QVERIFY(!s.Find<CCollectionsFormView>()); // no window goes on writing to the moved file
+        const QString backup = m_dir.filePath(QStringLiteral("db%1Backup1.mdb").arg(m_count));
+        QVERIFY(QFile::exists(backup));
+        CDatabase moved, made;
+        moved.Open(backup.toStdString(), {.readOnly = true});
+        made.Open(path, {.readOnly = true});
+        CStatement before(moved, "SELECT count(*) FROM [Collections]");
+        CStatement after(made, "SELECT count(*) FROM [Collections]");
+        QVERIFY(before.Step() && after.Step());
+        QCOMPARE(before.ColumnInt(0), 5);
+        QCOMPARE(after.ColumnInt(0), 0);
+        QCOMPARE(s.context.state.currentDatabasePath, path);
+    }
+
     void unsavedEditsStopEveryMove() {
         Shell s(MakeDatabase(50));
         s.frame.m_combinedCollections = true;

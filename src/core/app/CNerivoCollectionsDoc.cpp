@@ -9,6 +9,10 @@ namespace nc {
 CNerivoCollectionsDoc::~CNerivoCollectionsDoc() {
     for (auto* v : m_views)
         v->m_document = nullptr;
+    CloseDatabase();
+}
+
+void CNerivoCollectionsDoc::CloseDatabase() {
     m_collections.Close();
     m_workNames.Close();
     m_db.Close();

@@ -35,6 +35,9 @@ public:
     CWorkNamesSetNC& WorkNamesSet(const std::string& path);
     CCollectionsSet& Collections() { return m_collections; }
     CWorkNamesSetNC& WorkNames() { return m_workNames; }
+    // Closes the sets and the connection now, not when the last window has gone: a file
+    // about to be moved must have no connection left.
+    void CloseDatabase();
 
     bool m_collectionsChanged = false;
     bool m_workNamesChanged = false;

@@ -13,7 +13,7 @@ class CTableau;
 struct CZelle {
     static constexpr int TextCount = 17;
     std::array<std::string, TextCount> texts{}; // record identification texts, e.g. the species name
-    int32_t id = 0;
+    int64_t id = 0;
     int64_t bookmark = 0;
     int columns = 0;
     int rows = 0;

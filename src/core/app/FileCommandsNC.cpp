@@ -5,13 +5,41 @@
 #include "core/port/CUserInteractionNC.h"
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace nc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name beside path that no file has: the new database is made there first.
+std::string NewSibling(const std::string& path) {
+    for (int i = 0;; ++i) {
+        std::string name = path + ".nc-new" + std::to_string(::getpid()) + "-" + std::to_string(i);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec))) return name;
+    }
+}
+
+void RemoveDatabaseFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path + "-journal", ec);
+}
+
+} // namespace
 
 NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& path) {
     NewDatabaseResult result;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) {
+    const bool exists = fs::exists(fs::symlink_status(path, ec));
+    if (exists && !fs::is_regular_file(path, ec)) {
+        port.ShowMessage("'" + path +
+                         "' is no file but a folder or a device.\nNo database has been created.");
+        return result;
+    }
+    if (exists) {
         const Answer a = port.Ask("Caution: A file with this name already exists!\n"
                                   "The content of the file will be overwritten.\n"
                                   "A backup file will be created.\n"
@@ -21,10 +49,24 @@ NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& pat
             result.outcome = NewDatabaseOutcome::Cancelled;
             return result;
         }
-        if (!MoveToBackup(port, path, result.backupName)) return result;
     }
-    result.outcome =
-        CreateDatabase(port, path, true) ? NewDatabaseOutcome::Created : NewDatabaseOutcome::Failed;
+    // The new file is made beside the old one first: when it cannot be made (a full disk), the
+    // old file stays where it was.
+    const std::string temp = NewSibling(path);
+    if (!CreateDatabase(port, temp, true)) {
+        RemoveDatabaseFile(temp);
+        return result;
+    }
+    if (exists && !MoveToBackup(port, path, result.backupName)) {
+        RemoveDatabaseFile(temp);
+        return result;
+    }
+    if (const int err = RenameWithoutReplacing(temp, path)) {
+        RemoveDatabaseFile(temp);
+        port.ShowMessage("Cannot create '" + path + "': " + FileErrorText(FileErrorCauseFromErrno(err)));
+        return result;
+    }
+    result.outcome = NewDatabaseOutcome::Created;
     return result;
 }
 

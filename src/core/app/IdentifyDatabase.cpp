@@ -17,6 +17,11 @@ namespace {
 constexpr const char* kContactLines = "support@nerivolab.example\n"
                                       "data@nerivolab.example\n";
 
+// The first version row, when it holds a version: an empty or null one tells no version.
+bool FindVersionRow(CRecordSet& rs) {
+    return rs.FindFirst("[Kind]='DBSTRUCTURE'") && !Trim(rs.GetFieldValue("Content").AsText()).empty();
+}
+
 } // namespace
 
 std::string FirstBackupFileName(const std::string& path) {
@@ -51,7 +56,7 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
         std::string product;
         if (rs.FindFirst("[Kind]='PRODUCT'")) {
             product = rs.GetFieldValue("Content").AsText();
-        } else if (!rs.FindFirst("[Kind]='DBSTRUCTURE'")) {
+        } else if (!FindVersionRow(rs)) {
             show("There is no information about the version in table [Settings].\n"
                  "This is not a NerivoCollections database.\nSorry!");
             return "unknown";
@@ -79,7 +84,7 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
                  (product.empty() ? std::string() : " but from type " + product) + ".\n\nSorry!");
             return "unknown";
         }
-        if (!rs.FindFirst("[Kind]='DBSTRUCTURE'")) {
+        if (!FindVersionRow(rs)) {
             show("There is no information about the version in table [Settings].\n"
                  "This is an unknown NerivoCollections database.\nSorry!");
             return "unknown";

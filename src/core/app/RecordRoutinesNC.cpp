@@ -55,7 +55,7 @@ bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set
     }
     if (!MoveBy(port, distance, doc, set, bookmark)) return false;
     CZelle hint;
-    hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+    hint.id = set.GetFieldValue("ID").AsInt();
     hint.bookmark = bookmark;
     hint.texts[0] = std::to_string(SetCode(port, section));
     doc.UpdateAllViews(sender, -9, hint);

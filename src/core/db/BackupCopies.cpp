@@ -1,5 +1,7 @@
 #include "core/db/BackupCopies.h"
 
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cerrno>
@@ -12,6 +14,11 @@
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace nc {
 
@@ -34,7 +41,13 @@ using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
 // Copies a database consistently. Returns an empty text on success, else the reason.
 std::string BackupDatabase(const std::string& source, const std::string& target) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // Writable where allowed, so that a hot journal left by a crash is rolled back, not copied around.
+    int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        raw = nullptr;
+        rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    }
     DbPtr src(raw);
     if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
     raw = nullptr;
@@ -79,7 +92,116 @@ std::string TemporarySibling(const std::string& target) {
     }
 }
 
+// Creates the first free backup name as an empty file, so that no other program can take the
+// same name between the test and the copy. Answers the name, or "" with the errno in err.
+std::string ClaimBackupName(const std::string& path, int& err) {
+    for (int n = 1;; ++n) {
+        std::string name = BackupNameWithNumber(path, n);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            err = errno;
+            return {};
+        }
+    }
+}
+
+// How many open file descriptors of all processes we may look at refer to the file (Linux /proc);
+// -1 where that cannot be seen. SQLite keeps no lock while a connection is idle, so an open
+// connection shows only here.
+int OpenHandleCount(const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return -1;
+    int count = 0;
+    DIR* proc = ::access("/proc/self/fd", R_OK) == 0 ? ::opendir("/proc") : nullptr;
+    if (!proc) return -1;
+    while (const dirent* p = ::readdir(proc)) {
+        if (p->d_name[0] < '0' || p->d_name[0] > '9') continue;
+        const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds) continue; // another user's process, or gone meanwhile
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') continue;
+            struct stat st {};
+            if (::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+                st.st_ino == target.st_ino)
+                ++count;
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return count;
+}
+
+// The free backup name that path was renamed to, or "" with the errno in err.
+std::string RenameToFreeBackupName(const std::string& path, int& err) {
+    for (int n = 1;; ++n) {
+        std::string name = BackupNameWithNumber(path, n);
+        std::error_code ec;
+        if (fs::exists(name, ec)) continue;
+        err = RenameWithoutReplacing(path, name);
+        if (err == 0) return name;
+        if (err != EEXIST) return {};
+    }
+}
+
+std::string InUseText(const std::string& path) {
+    return "The file '" + path +
+           "' is open in another window or program.\n"
+           "Close it there and try again. Nothing has been changed.";
+}
+
+// Moves a database file only while no other connection has it open and after a hot journal
+// is rolled back: a connection that still writes to a moved file shares its journal name with
+// whatever takes the old name, and a file moved without its hot journal stays damaged.
+bool MoveDatabaseToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
+    if (OpenHandleCount(path) > 0) {
+        port.ShowMessage(InUseText(path));
+        return false;
+    }
+    CDatabase db;
+    try {
+        db.Open(path); // the first read of a writable connection rolls back a hot journal
+        db.Execute("BEGIN EXCLUSIVE");
+    } catch (const CEngineError& e) {
+        port.ShowMessage(e.Number() == EngineErrorNo::Locked
+                             ? InUseText(path)
+                             : "Cannot move '" + path + "':\n" + e.Description());
+        return false;
+    }
+    std::error_code ec;
+    // Holding the exclusive lock, ours must be the only handle, and no journal may be left.
+    const int handles = OpenHandleCount(path);
+    if ((handles >= 0 && handles != 1) || fs::exists(path + "-journal", ec)) {
+        port.ShowMessage(InUseText(path));
+        return false;
+    }
+    int err = 0;
+    backupName = RenameToFreeBackupName(path, err);
+    if (backupName.empty()) {
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    return true; // the connection ends its empty transaction and closes here
+}
+
 } // namespace
+
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without RENAME_NOREPLACE: a hard link fails as atomically on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(to.c_str());
+        return err;
+    }
+    return 0;
+}
 
 std::string FileErrorText(FileErrorCause cause) {
     switch (cause) {
@@ -186,36 +308,45 @@ bool IsDatabaseFile(const std::string& path) {
 }
 
 bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
-    backupName = BackupName(path);
+    backupName.clear();
     FilePtr in(std::fopen(path.c_str(), "rb"));
     if (!in) {
         port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(errno)));
         return false;
     }
-    if (IsDatabaseFile(path)) {
-        in.reset();
-        const std::string reason = BackupDatabase(path, backupName);
-        if (!reason.empty()) {
-            std::error_code ec;
-            fs::remove(backupName, ec);
-            port.ShowMessage("Cannot copy '" + path + "' to '" + backupName + "':\n" + reason);
-            return false;
-        }
-        return true;
-    }
-    if (int err = CopyBytes(in.get(), backupName)) {
-        std::error_code ec;
-        fs::remove(backupName, ec);
+    int err = 0;
+    const std::string name = ClaimBackupName(path, err);
+    if (name.empty()) {
         port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
         return false;
     }
+    std::error_code ec;
+    if (IsDatabaseFile(path)) {
+        in.reset();
+        const std::string reason = BackupDatabase(path, name);
+        if (!reason.empty()) {
+            fs::remove(name, ec);
+            port.ShowMessage("Cannot copy '" + path + "' to '" + name + "':\n" + reason);
+            return false;
+        }
+    } else if ((err = CopyBytes(in.get(), name)) != 0) {
+        fs::remove(name, ec);
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    backupName = name;
     return true;
 }
 
 bool MoveToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
-    backupName = BackupName(path);
-    if (std::rename(path.c_str(), backupName.c_str()) != 0) {
-        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(errno)));
+    backupName.clear();
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && IsDatabaseFile(path))
+        return MoveDatabaseToBackup(port, path, backupName);
+    int err = 0;
+    backupName = RenameToFreeBackupName(path, err);
+    if (backupName.empty()) {
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
         return false;
     }
     return true;

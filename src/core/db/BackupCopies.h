@@ -39,9 +39,15 @@ std::string BackupName(const std::string& path);
 // True when the file starts like an SQLite database.
 bool IsDatabaseFile(const std::string& path);
 
-// Copies path to its backup name; shows the file error and answers false on failure.
+// Renames from to to unless to exists, in one step; answers 0 or the errno.
+int RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Copies path to its backup name; shows the file error and answers false on failure. The name
+// is claimed atomically, so two programs backing up at once never write the same copy.
 bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName);
-// Renames path to its backup name, so that the path is free for a new file.
+// Renames path to its backup name, so that the path is free for a new file; the name is set
+// only when the move happened. A database is moved only when no other connection has it open
+// and after a journal left by a crash is rolled back; otherwise nothing changes.
 bool MoveToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName);
 // Copies a whole file; an existing target is replaced.
 bool CopyDatabaseFile(CUserInteractionNC& port, const std::string& source, const std::string& target);

@@ -10,7 +10,7 @@ void CBoundRecordSet::Bind(const std::string& field, Target member) {
 
 CVariant CBoundRecordSet::MemberValue(const Target& t) const {
     struct Visitor {
-        CVariant operator()(int32_t* p) const { return CVariant::FromLong(*p); }
+        CVariant operator()(int64_t* p) const { return CVariant::FromLong(*p); }
         CVariant operator()(int16_t* p) const { return CVariant::FromInteger(*p); }
         CVariant operator()(double* p) const { return CVariant::FromDouble(*p); }
         CVariant operator()(bool* p) const { return CVariant::FromBool(*p); }
@@ -40,7 +40,7 @@ void CBoundRecordSet::OnCurrentChanged() {
         }
         struct Loader {
             const CVariant& v;
-            void operator()(int32_t* p) const { *p = static_cast<int32_t>(v.AsInt()); }
+            void operator()(int64_t* p) const { *p = v.AsInt(); }
             void operator()(int16_t* p) const { *p = static_cast<int16_t>(v.AsInt()); }
             void operator()(double* p) const { *p = v.AsDouble(); }
             void operator()(bool* p) const { *p = v.AsBool(); }

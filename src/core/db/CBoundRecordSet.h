@@ -25,7 +25,7 @@ public:
     const std::string& LoadErrorText() const { return m_loadErrorText; }
 
 protected:
-    using Target = std::variant<int32_t*, int16_t*, double*, bool*, std::string*>;
+    using Target = std::variant<int64_t*, int16_t*, double*, bool*, std::string*>;
     // Binds a member to a field; call in the constructor, in field order.
     void Bind(const std::string& field, Target member);
     // Puts the initial values back into the members (a fresh set, AddNew).

@@ -10,7 +10,7 @@ public:
     std::string GetDefaultSQL() const override { return "[Collections]"; }
     std::optional<DataSet> Kind() const override { return DataSet::Collections; }
 
-    int32_t m_ID;
+    int64_t m_ID;
     std::string m_Family, m_Genus, m_Epithet, m_Subspecies, m_Variety;
     std::string m_SpeciesName, m_SpNameOriginal, m_CollectionNumber, m_Date, m_Collector_Observer;
     double m_Latitude, m_Longitude;

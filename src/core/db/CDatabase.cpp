@@ -80,10 +80,37 @@ void CDatabase::Open(const std::string& path, OpenOptions options) {
             options.readOnly);
     try {
         Configure(options.exclusive);
+    } catch (const CEngineError&) {
+        // A program that died while writing left a hot journal, which a read-only connection
+        // cannot roll back: roll it back through a writable connection once, then look again.
+        const bool hotJournal =
+            options.readOnly && sqlite3_extended_errcode(m_db) == SQLITE_READONLY_ROLLBACK;
+        Close();
+        if (!hotJournal) throw;
+        RollBackHotJournal(path);
+        Connect(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, true);
+        try {
+            Configure(options.exclusive);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+}
+
+void CDatabase::RollBackHotJournal(const std::string& path) {
+    Connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, false);
+    try {
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+        // The first read of a writable connection rolls the journal back.
+        CStatement probe(*this, "SELECT count(*) FROM sqlite_master");
+        probe.Step();
     } catch (...) {
         Close();
         throw;
     }
+    Close();
 }
 
 void CDatabase::Connect(const std::string& path, int flags, bool readOnly) {

@@ -48,6 +48,7 @@ public:
 private:
     void Connect(const std::string& path, int flags, bool readOnly);
     void Configure(bool exclusive);
+    void RollBackHotJournal(const std::string& path);
 
     sqlite3* m_db = nullptr;
     std::string m_path;

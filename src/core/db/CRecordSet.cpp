@@ -67,8 +67,8 @@ CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
         if (d < lo || d > hi)
             throw CEngineError(EngineErrorNo::Conversion,
                                "Overflow: the value does not fit the field '" + f.name + "'.");
-        if (f.type == FieldType::Integer) return CVariant::FromInteger(static_cast<int16_t>(d));
-        return CVariant::FromLong(static_cast<int32_t>(d));
+        if (f.type == FieldType::Integer) return CVariant::FromInteger(static_cast<int64_t>(d));
+        return CVariant::FromLong(static_cast<int64_t>(d));
     }
     case FieldType::Single:
     case FieldType::Double:
@@ -101,10 +101,10 @@ CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType) {
         if (numeric) return CVariant::FromBool(st.ColumnDouble(col) != 0.0);
         break;
     case FieldType::Integer:
-        if (numeric) return CVariant::FromInteger(static_cast<int16_t>(st.ColumnInt(col)));
+        if (numeric) return CVariant::FromInteger(st.ColumnInt(col));
         break;
     case FieldType::Long:
-        if (numeric) return CVariant::FromLong(static_cast<int32_t>(st.ColumnInt(col)));
+        if (numeric) return CVariant::FromLong(st.ColumnInt(col));
         break;
     case FieldType::Single:
         if (numeric) return CVariant::FromSingle(static_cast<float>(st.ColumnDouble(col)));
@@ -129,11 +129,8 @@ CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType) {
     }
     // No declared type, or a value that does not match it: go by what is stored.
     switch (storage) {
-    case SQLITE_INTEGER: {
-        const int64_t i = st.ColumnInt(col);
-        if (i >= INT32_MIN && i <= INT32_MAX) return CVariant::FromLong(static_cast<int32_t>(i));
-        return CVariant::FromDouble(static_cast<double>(i));
-    }
+    case SQLITE_INTEGER:
+        return CVariant::FromLong(st.ColumnInt(col));
     case SQLITE_FLOAT:
         return CVariant::FromDouble(st.ColumnDouble(col));
     case SQLITE_BLOB:
@@ -397,7 +394,7 @@ int64_t CRecordSet::IndexOfKey(int64_t key) const {
 void CRecordSet::SetBookmark(int64_t bookmark) {
     RequireOpen();
     const int64_t i = IndexOfKey(bookmark);
-    if (i < 0) throw CEngineError(3159, "Not a valid bookmark.");
+    if (i < 0) throw CEngineError(EngineErrorNo::InvalidBookmark, "Not a valid bookmark.");
     Drop();
     m_pos = i;
     m_rowValid = false;

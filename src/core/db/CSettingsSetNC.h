@@ -15,7 +15,7 @@ public:
     std::string GetDefaultSQL() const override { return "[Settings]"; }
     std::optional<DataSet> Kind() const override { return DataSet::Settings; }
 
-    int32_t m_ID;
+    int64_t m_ID;
     std::string m_Kind, m_Content;
 
 protected:

@@ -80,17 +80,26 @@ void CStatement::Reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
+void CStatement::CheckBind(int rc, int index) const {
+    if (rc == SQLITE_OK) return;
+    // A wrong index or a statement still stepping would otherwise run with the old value or null.
+    std::string msg = sqlite3_errstr(rc);
+    msg += " (parameter " + std::to_string(index) + ")";
+    throw CEngineError(EngineErrorNumber(rc, msg), msg);
+}
+
 void CStatement::BindNull(int index) {
-    sqlite3_bind_null(m_stmt, index);
+    CheckBind(sqlite3_bind_null(m_stmt, index), index);
 }
 void CStatement::BindInt(int index, int64_t value) {
-    sqlite3_bind_int64(m_stmt, index, value);
+    CheckBind(sqlite3_bind_int64(m_stmt, index, value), index);
 }
 void CStatement::BindDouble(int index, double value) {
-    sqlite3_bind_double(m_stmt, index, value);
+    CheckBind(sqlite3_bind_double(m_stmt, index, value), index);
 }
 void CStatement::BindText(int index, const std::string& value) {
-    sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    CheckBind(sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+              index);
 }
 
 void CStatement::BindVariant(int index, const CVariant& v) {
@@ -151,24 +160,28 @@ bool CStatement::IsReadOnly() const {
     return sqlite3_stmt_readonly(m_stmt) != 0;
 }
 
-CTransaction::CTransaction(CDatabase& db, bool immediate) : m_db(db) {
+CTransaction::CTransaction(CDatabase& db, TransactionKind kind) : m_db(db) {
     m_nested = db.InTransaction();
     if (m_nested) {
         static int counter = 0;
         m_savepoint = "nc_sp" + std::to_string(++counter);
         db.Execute("SAVEPOINT " + m_savepoint);
     } else {
-        db.Execute(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        db.Execute(kind == TransactionKind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
     }
 }
 
 CTransaction::~CTransaction() {
-    if (m_done) return;
-    if (m_nested) {
-        m_db.Execute("ROLLBACK TO " + m_savepoint, false);
-        m_db.Execute("RELEASE " + m_savepoint, false);
-    } else if (m_db.InTransaction()) {
-        m_db.Execute("ROLLBACK", false);
+    if (m_done || !m_db.IsOpen()) return;
+    try {
+        if (m_nested) {
+            m_db.Execute("ROLLBACK TO " + m_savepoint, false);
+            m_db.Execute("RELEASE " + m_savepoint, false);
+        } else if (m_db.InTransaction()) {
+            m_db.Execute("ROLLBACK", false);
+        }
+    } catch (...) {
+        // A destructor that throws during unwinding ends the program; the rollback is lost anyway.
     }
 }
 
@@ -186,7 +199,11 @@ CReadTransaction::CReadTransaction(CDatabase& db) : m_db(db) {
 }
 
 CReadTransaction::~CReadTransaction() {
-    if (m_active && m_db.InTransaction()) m_db.Execute("COMMIT", false);
+    try {
+        if (m_active && m_db.InTransaction()) m_db.Execute("COMMIT", false);
+    } catch (...) {
+        // As for CTransaction: never throw out of a destructor.
+    }
 }
 
 } // namespace nc

@@ -46,14 +46,23 @@ public:
     sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:
+    // Raises the engine error of a failed bind.
+    void CheckBind(int rc, int index) const;
+
     const CDatabase* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// Deferred takes the write lock at the first write; Immediate at the start, so a
+// transaction that will write waits for other writers before it has read anything.
+enum class TransactionKind { Deferred, Immediate };
+
 // A transaction that rolls back unless committed. Nested use becomes a savepoint.
 class CTransaction {
 public:
-    explicit CTransaction(CDatabase& db, bool immediate = false);
+    explicit CTransaction(CDatabase& db, TransactionKind kind = TransactionKind::Deferred);
+    // Never throws: a rollback that fails (closed connection, lost file) is left to SQLite,
+    // which rolls back an unfinished transaction when the connection closes.
     ~CTransaction();
     CTransaction(const CTransaction&) = delete;
     CTransaction& operator=(const CTransaction&) = delete;

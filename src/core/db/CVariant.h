@@ -1,6 +1,8 @@
 #pragma once
 // A field value as the engine hands it out: one of the engine's value kinds
-// (empty, null, boolean, 16/32-bit integer, single, double, text, ...).
+// (empty, null, boolean, 16/32-bit integer, single, double, text, ...). Integers are
+// carried in 64 bits whatever the kind, so a value another tool wrote beyond the
+// field's range reads back as it is stored, never wrapped.
 #include "core/db/NumberConversions.h"
 
 #include <cstdint>
@@ -38,13 +40,13 @@ public:
         v.m_int = b ? 1 : 0;
         return v;
     }
-    static CVariant FromInteger(int16_t i) {
+    static CVariant FromInteger(int64_t i) {
         CVariant v;
         v.m_kind = VariantKind::Integer;
         v.m_int = i;
         return v;
     }
-    static CVariant FromLong(int32_t i) {
+    static CVariant FromLong(int64_t i) {
         CVariant v;
         v.m_kind = VariantKind::Long;
         v.m_int = i;

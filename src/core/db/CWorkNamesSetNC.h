@@ -10,7 +10,7 @@ public:
     std::string GetDefaultSQL() const override { return "[WorkNames]"; }
     std::optional<DataSet> Kind() const override { return DataSet::WorkNames; }
 
-    int32_t m_ID;
+    int64_t m_ID;
     std::string m_Name;
     bool m_Selection, m_SelectionTemp, m_SelectionTemp_2, m_PicklistSpecies;
 

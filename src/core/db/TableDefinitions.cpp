@@ -135,7 +135,7 @@ void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelation
     const CTableDef oldDef = ReadTableDef(db, newDef.name);
     db.Execute("PRAGMA foreign_keys=OFF");
     try {
-        CTransaction tx(db, true);
+        CTransaction tx(db, TransactionKind::Immediate);
         std::optional<int64_t> seq;
         {
             CStatement st(db, "SELECT seq FROM sqlite_sequence WHERE name=?1");

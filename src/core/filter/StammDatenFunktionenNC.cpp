@@ -18,10 +18,10 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, ResultMode mode, const std:
     const std::string kept = isFilter ? set.GetFilter() : set.GetSort();
     auto store = [&](const std::string& t) { isFilter ? set.SetFilter(t) : set.SetSort(t); };
 
-    int32_t keptId = 0;
+    int64_t keptId = 0;
     bool hadCurrent = false;
     if (set.IsOpen() && !set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
-        keptId = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+        keptId = set.GetFieldValue("ID").AsInt();
         hadCurrent = true;
     }
     store(text);
@@ -73,7 +73,7 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, ResultMode mode, const std:
     hint.texts[1] = set.GetSort();
     hint.texts[2] = recordCount;
     hint.texts[3] = names ? names->className : "";
-    hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+    hint.id = set.GetFieldValue("ID").AsInt();
     hint.bookmark = bookmark;
     if (sender && sender->GetDocument())
         sender->GetDocument()->UpdateAllViews(sender, isFilter ? Notice::FilterChanged : Notice::SortChanged,

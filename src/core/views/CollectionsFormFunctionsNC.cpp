@@ -321,7 +321,7 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         return false;
     }
     const std::string oldName = set.m_SpeciesName;
-    const int32_t id = set.m_ID;
+    const int64_t id = set.m_ID;
     try {
         set.Edit();
         WriteForm(set, data, loaded);

@@ -230,7 +230,7 @@ void CListViewModelNC::AfterMove(int64_t) {
         CZelle hint;
         hint.bookmark = varSelectedRow;
         try {
-            hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+            hint.id = m_set->GetFieldValue("ID").AsInt();
             hint.texts[HintText::SpeciesName] =
                 m_set->GetFieldValue(m_set->HasField("SpeciesName") ? "SpeciesName" : "Name").AsText();
         } catch (const CEngineError&) {
@@ -393,7 +393,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, cons
     if (m_doc) {
         CZelle hint;
         hint.bookmark = varSelectedRow;
-        hint.id = static_cast<int32_t>(m_set->GetFieldValue("ID").AsInt());
+        hint.id = m_set->GetFieldValue("ID").AsInt();
         hint.texts[HintText::Filter] = m_set->GetFilter();
         hint.texts[HintText::Sort] = m_set->GetSort();
         m_doc->UpdateAllViews(m_view, code, hint);

@@ -102,7 +102,7 @@ RecordRead ReadCurrentRecord(CUserInteractionNC& port, CRecordSet& set, CNerivoC
         if (!set.IsBOF() && !set.IsEOF()) {
             hint.bookmark = set.GetBookmark();
             try {
-                hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+                hint.id = set.GetFieldValue("ID").AsInt();
             } catch (const CEngineError&) {
             }
         }

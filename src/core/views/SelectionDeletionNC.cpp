@@ -30,7 +30,7 @@ void Notify(CRecordSet& set, CViewNC* sender, int code) {
     CZelle hint;
     if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
         hint.bookmark = set.GetBookmark();
-        hint.id = static_cast<int32_t>(set.GetFieldValue("ID").AsInt());
+        hint.id = set.GetFieldValue("ID").AsInt();
     }
     hint.texts[HintText::Filter] = set.GetFilter();
     sender->GetDocument()->UpdateAllViews(sender, code, hint);
@@ -176,7 +176,7 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     CDatabase& db = *set.Database();
     try {
         // The old marks go and the new ones come in one transaction: never the one without the other.
-        CTransaction tx(db, true);
+        CTransaction tx(db, TransactionKind::Immediate);
         SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
         std::vector<int64_t> keys;
         {
@@ -237,7 +237,7 @@ bool DeleteRecordCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         return false;
     try {
         // Checked again where it counts: a record may have taken the name while the question was open.
-        CTransaction tx(*set.Database(), true);
+        CTransaction tx(*set.Database(), TransactionKind::Immediate);
         if (workName && WorkNameIsLinked(*set.Database(), name)) {
             port.ShowMessage(kLinkedWorkNameMessage);
             return false;
@@ -277,7 +277,7 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, m.backup, db)) return false;
     try {
-        CTransaction tx(db, true);
+        CTransaction tx(db, TransactionKind::Immediate);
         if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter())) {
             port.ShowMessage(kLinkedWorkNameMessage);
             return false;

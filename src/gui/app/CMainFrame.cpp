@@ -286,6 +286,18 @@ void CMainFrame::NotifyStartPanel(int code) {
 }
 
 void CMainFrame::OnFileNew() {
+    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
+        m_context.port.ShowMessage(kUnsavedMessage);
+        return;
+    }
+    // As for File/Open: the data windows' sets hold the current file open, and a new database
+    // may take its name; they would go on writing to the backup. The windows are deleted later,
+    // so their connections are closed here.
+    for (CChildFrame* c : Children())
+        if (!c->IsStartPanel()) {
+            c->ForceClose();
+            c->Document().CloseDatabase();
+        }
     if (!FileNewCommand(m_context.port, m_context.settings, m_context.state)) return;
     UpdateTitle();
     NotifyStartPanel(Notice::DatabaseSavedAs);
