@@ -126,11 +126,11 @@ void CQtInteractionNC::EndWait() {
 }
 
 void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
-    delete m_progress;
-    m_progress = new QProgressDialog(QString::fromStdString(table), QStringLiteral("Stop"), 0,
-                                     static_cast<int>(std::min<int64_t>(total, INT32_MAX)), m_parent);
+    // Owned here alone (no Qt parent, which could delete it first); modal for the whole program.
+    m_progress = std::make_unique<QProgressDialog>(QString::fromStdString(table), QStringLiteral("Stop"), 0,
+                                                   static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
     m_progress->setWindowTitle(QString::fromStdString(caption));
-    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->setMinimumDuration(300);
 }
 
@@ -142,8 +142,7 @@ bool CQtInteractionNC::ProgressStep(int64_t done) {
 }
 
 void CQtInteractionNC::ProgressEnd() {
-    delete m_progress;
-    m_progress = nullptr;
+    m_progress.reset();
 }
 
 } // namespace nc

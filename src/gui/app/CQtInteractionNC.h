@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace nc {
 
@@ -29,7 +30,7 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
-    QProgressDialog* m_progress = nullptr;
+    std::unique_ptr<QProgressDialog> m_progress;
 };
 
 } // namespace nc
