@@ -78,20 +78,6 @@ struct NoView : CViewNC {
     std::string ViewClassName() const override { return "CCollectionsListView"; }
 };
 
-std::vector<CListColumnNC> ListColumns() {
-    return {{"", "[SelectionTemp]", 5},
-            {"", "[SelectionTemp_2]", 5},
-            {"", "[Changed]", 10},
-            {"Species name", "[SpeciesName]", 250},
-            {"Date", "[Date]", 80},
-            {"Collector", "[Collector_Observer]", 150},
-            {"Latitude", "[Latitude]", 80},
-            {"Longitude", "[Longitude]", 80},
-            {"ID", "[ID]", 80},
-            {"Proposal", "[Proposal]", 150},
-            {"Rationale", "[Rationale]", 150}};
-}
-
 void ListOpen(Context& c) {
     CScriptedInteractionNC port;
     CMemorySettingsStoreNC settings;
@@ -100,7 +86,7 @@ void ListOpen(Context& c) {
         [&] {
             CNerivoCollectionsDoc doc;
             NoView view;
-            CListViewModelNC model(port, settings, ListColumns());
+            CListViewModelNC model(port, settings, CollectionsListColumns());
             model.Attach(&doc, &doc.CollectionsSet(c.data.path), &view);
             model.InitialUpdate();
             model.SetVisibleRows(40);
@@ -124,7 +110,7 @@ double PageDownCost(const std::string& path) {
     CMemorySettingsStoreNC settings;
     CNerivoCollectionsDoc doc;
     NoView view;
-    CListViewModelNC model(port, settings, ListColumns());
+    CListViewModelNC model(port, settings, CollectionsListColumns());
     model.Attach(&doc, &doc.CollectionsSet(path), &view);
     model.InitialUpdate();
     model.SetVisibleRows(40);

@@ -40,30 +40,10 @@ public:
         v.m_int = b ? 1 : 0;
         return v;
     }
-    static CVariant FromInteger(int64_t i) {
-        CVariant v;
-        v.m_kind = VariantKind::Integer;
-        v.m_int = i;
-        return v;
-    }
-    static CVariant FromLong(int64_t i) {
-        CVariant v;
-        v.m_kind = VariantKind::Long;
-        v.m_int = i;
-        return v;
-    }
-    static CVariant FromSingle(float d) {
-        CVariant v;
-        v.m_kind = VariantKind::Single;
-        v.m_real = d;
-        return v;
-    }
-    static CVariant FromDouble(double d) {
-        CVariant v;
-        v.m_kind = VariantKind::Double;
-        v.m_real = d;
-        return v;
-    }
+    static CVariant FromInteger(int64_t i) { return Whole(VariantKind::Integer, i); }
+    static CVariant FromLong(int64_t i) { return Whole(VariantKind::Long, i); }
+    static CVariant FromSingle(float d) { return Real(VariantKind::Single, d); }
+    static CVariant FromDouble(double d) { return Real(VariantKind::Double, d); }
     static CVariant FromText(std::string s) {
         CVariant v;
         v.m_kind = VariantKind::Text;
@@ -87,6 +67,19 @@ public:
     bool operator==(const CVariant& o) const = default;
 
 private:
+    static CVariant Whole(VariantKind kind, int64_t i) {
+        CVariant v;
+        v.m_kind = kind;
+        v.m_int = i;
+        return v;
+    }
+    static CVariant Real(VariantKind kind, double d) {
+        CVariant v;
+        v.m_kind = kind;
+        v.m_real = d;
+        return v;
+    }
+
     VariantKind m_kind = VariantKind::Empty;
     int64_t m_int = 0;
     double m_real = 0.0;

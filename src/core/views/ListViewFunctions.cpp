@@ -19,6 +19,24 @@
 
 namespace nc {
 
+std::vector<CListColumnNC> CollectionsListColumns() {
+    return {{"", "[SelectionTemp]", 5},
+            {"", "[SelectionTemp_2]", 5},
+            {"", "[Changed]", 10},
+            {"Species name", "[SpeciesName]", 250},
+            {"Date", "[Date]", 80},
+            {"Collector", "[Collector_Observer]", 150},
+            {"Latitude", "[Latitude]", 80},
+            {"Longitude", "[Longitude]", 80},
+            {"ID", "[ID]", 80},
+            {"Proposal", "[Proposal]", 150},
+            {"Rationale", "[Rationale]", 150}};
+}
+
+std::vector<CListColumnNC> WorkNamesListColumns() {
+    return {{"", "[SelectionTemp]", 5}, {"", "[SelectionTemp_2]", 5}, {"Species name", "[Name]", 500}};
+}
+
 int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight) {
     if (rowHeight <= 0) {
         port.ShowMessage("Error 286789: RowHeight<=0");

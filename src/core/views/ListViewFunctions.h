@@ -41,6 +41,10 @@ enum class ListValueType : int32_t {
     Boolean = 11,
 };
 
+// The columns of the Collections and the Work names list windows.
+std::vector<CListColumnNC> CollectionsListColumns();
+std::vector<CListColumnNC> WorkNamesListColumns();
+
 // Rows that fit a client area of the given height, the top row being the header.
 int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight);
 

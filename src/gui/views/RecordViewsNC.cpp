@@ -17,28 +17,10 @@ namespace nc {
 
 namespace {
 
-std::vector<CListColumnNC> CollectionsColumns() {
-    return {{"", "[SelectionTemp]", 5},
-            {"", "[SelectionTemp_2]", 5},
-            {"", "[Changed]", 10},
-            {"Species name", "[SpeciesName]", 250},
-            {"Date", "[Date]", 80},
-            {"Collector", "[Collector_Observer]", 150},
-            {"Latitude", "[Latitude]", 80},
-            {"Longitude", "[Longitude]", 80},
-            {"ID", "[ID]", 80},
-            {"Proposal", "[Proposal]", 150},
-            {"Rationale", "[Rationale]", 150}};
-}
-
-std::vector<CListColumnNC> WorkNamesColumns() {
-    return {{"", "[SelectionTemp]", 5}, {"", "[SelectionTemp_2]", 5}, {"Species name", "[Name]", 500}};
-}
-
 // A list view of Collections whose double click and Ctrl Q bring up the form.
 CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
-        new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsColumns(),
+        new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsListColumns(),
                         "CCollectionsListView", QStringLiteral("Collections (List) "));
     list->showForm = [&frame] { frame.OpenView("CCollectionsFormView"); };
     return list;
@@ -62,7 +44,7 @@ void RegisterRecordViews(CMainFrame& frame) {
     frame.RegisterView("CWorkNamesListViewNC", CMainFrame::ViewKind::DataView,
                        [](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            return new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath),
-                                                  WorkNamesColumns(), "CWorkNamesListViewNC",
+                                                  WorkNamesListColumns(), "CWorkNamesListViewNC",
                                                   QStringLiteral("Species work names (list)"));
                        });
     frame.RegisterView("CCollectionsFormView", CMainFrame::ViewKind::DataView,
