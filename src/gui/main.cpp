@@ -1,4 +1,5 @@
 // nerivocollections: the desktop program.
+#include "core/app/CommandLineNC.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CQSettingsStoreNC.h"
 #include "gui/app/CQtInteractionNC.h"
@@ -6,19 +7,54 @@
 
 #include "gui/app/CNerivoCollectionsApp.h"
 
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    return args;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    nc::CNerivoCollectionsApp application(argc, argv); // the program takes no arguments of its own
+    const std::string program =
+        std::filesystem::path(argc > 0 ? argv[0] : "nerivocollections").filename().string();
+    // --help and --version answer before the toolkit starts: no display, no window.
+    const nc::StartRequest early = nc::ParseStartArguments(Arguments(argc, argv));
+    if (early.action == nc::StartAction::Help) {
+        std::fputs(nc::HelpText(program).c_str(), stdout);
+        return 0;
+    }
+    if (early.action == nc::StartAction::Version) {
+        std::fputs(nc::VersionText(program).c_str(), stdout);
+        return 0;
+    }
+
+    nc::CNerivoCollectionsApp application(argc, argv);
+    // What is left once the toolkit has taken its own options (-platform, -style, ...).
+    const nc::StartRequest request = nc::ParseStartArguments(Arguments(argc, argv));
+    if (request.action == nc::StartAction::Error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), request.error.c_str(),
+                     program.c_str());
+        return 2;
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrano"));
     QCoreApplication::setApplicationName(QStringLiteral("NerivoCollections"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(nc::ProgramVersion()));
 
     nc::CQSettingsStoreNC settings;
     nc::CQtInteractionNC port;
     nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
     nc::CMainFrame frame(context);
+    QApplication::setWindowIcon(nc::CMainFrame::ProgramIcon());
     nc::RegisterRecordViews(frame);
     port.SetParent(&frame);
     port.showHelp = [&frame](const QString& topic) { frame.ShowHelpTopic(topic); };
-    frame.StartUp();
+    frame.StartUp(request.file);
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/FileCommandsNC.h"
 #include "core/app/IdentifyDatabase.h"
+#include "core/app/RecentDatabasesNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/port/CUserInteractionNC.h"
 
@@ -36,6 +37,7 @@ namespace {
 void MakeCurrent(CSettingsStoreNC& settings, CApplicationStateNC& app, const std::string& path) {
     app.currentDatabasePath = path;
     settings.WriteText(SectionDatabase, KeyDatabaseFile, path);
+    AddRecentDatabase(settings, path);
 }
 
 } // namespace
@@ -67,8 +69,13 @@ bool FileOpenCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CAppl
     request.mustExist = true;
     const auto chosen = port.ChooseFile(request);
     if (!chosen) return false;
-    if (IdentifyDatabase(port, *chosen, false) != "current") return false;
-    MakeCurrent(settings, app, *chosen);
+    return OpenDatabaseFile(port, settings, app, *chosen);
+}
+
+bool OpenDatabaseFile(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app,
+                      const std::string& path) {
+    if (IdentifyDatabase(port, path, false) != "current") return false;
+    MakeCurrent(settings, app, path);
     return true;
 }
 

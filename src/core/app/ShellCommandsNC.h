@@ -29,11 +29,16 @@ std::string StartupDatabasePath(CUserInteractionNC& port, CSettingsStoreNC& sett
 // True when the file exists and can be opened for reading.
 bool IsReadableFile(const std::string& path);
 
+// Every database that becomes current goes to the front of the recent list.
 // File/New: asks for a name (again after Cancel on an existing file), keeps an existing
 // file as its backup, creates the database. True when a new database became current.
 bool FileNewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app);
 // File/Open steps after the windows are closed: choose, identify, accept only "current".
 bool FileOpenCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app);
+// File/Open of a file already chosen (the command line, a dropped file, the recent list):
+// identify it with its messages and make it current only when it is "current".
+bool OpenDatabaseFile(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app,
+                      const std::string& path);
 // File/Save as: copy the current database and continue on the copy.
 bool FileSaveAsCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app);
 // Reset settings: asks; Yes empties the store. Either way the current path becomes "no database".

@@ -2,6 +2,9 @@
 
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CAppContextNC.h"
+#include "gui/app/CMainFrame.h"
+#include "gui/views/CCollectionsFormView.h"
+#include "gui/views/CListViewNC.h"
 
 #include <QCloseEvent>
 
@@ -12,7 +15,7 @@ CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollecti
     : m_context(context), m_document(std::move(document)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
-    setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+    setWindowIcon(CMainFrame::ProgramIcon());
 }
 
 QList<CViewNC*> CChildFrame::Views() const {
@@ -33,6 +36,14 @@ bool CChildFrame::HasView(const std::string& viewClass) const {
     for (const CViewNC* v : Views())
         if (v->ViewClassName() == viewClass) return true;
     return false;
+}
+
+CRecordSet* CChildFrame::RecordSet() const {
+    for (CViewNC* v : Views()) {
+        if (dynamic_cast<CCollectionsFormView*>(v)) return &m_document->Collections();
+        if (auto* list = dynamic_cast<CListViewNC*>(v)) return &list->Set();
+    }
+    return nullptr;
 }
 
 bool CChildFrame::IsStartPanel() const {

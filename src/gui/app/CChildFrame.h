@@ -22,6 +22,8 @@ public:
     QList<CViewNC*> Views() const;
     bool HasView(const std::string& viewClass) const;
     bool IsStartPanel() const;
+    // The record set the window shows (the form's, in a combined window); none for a panel.
+    CRecordSet* RecordSet() const;
     // Closes without the questions, also the start panel (Close all windows, File/Open).
     void ForceClose();
     // Closed and waiting to be deleted.

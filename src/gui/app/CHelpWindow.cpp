@@ -20,6 +20,13 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     forward->setShortcut(QKeySequence::Forward);
     bar->addAction(QStringLiteral("Contents"), this,
                    [this] { ShowTopic(QStringLiteral("introduction.htm")); });
+    // Esc and Ctrl W close it, as other help and document windows do.
+    auto* closeAct = new QAction(QStringLiteral("Close"), this);
+    closeAct->setObjectName(QStringLiteral("closeHelp"));
+    closeAct->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAct->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAct, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAct);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     resize(760, 620);

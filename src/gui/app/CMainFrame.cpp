@@ -1,6 +1,9 @@
 #include "gui/app/CMainFrame.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CommandLineNC.h"
+#include "core/app/RecentDatabasesNC.h"
+#include "core/app/RecordStatusNC.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/db/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
@@ -11,13 +14,17 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 
 // The help pages and pictures are compiled into the (static) GUI library; make
@@ -36,7 +43,8 @@ const char* const kUnsavedMessage =
 CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     InitProgramResources();
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/nerivocollections.png")));
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true); // a database file dropped on the window opens as File/Open would
     m_mdi = new QMdiArea(this);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -55,8 +63,46 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
                      return panel;
                  });
     qApp->installEventFilter(this);
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] { UpdateRecordsMenu(); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
+        UpdateRecordsMenu();
+        RefreshRecordStatus();
+    });
+    // Commands change the set in many ways (filters, sorts, deletions, new records); the line
+    // follows within a moment, and reads the table again only when the set has changed.
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(400);
+    connect(m_statusTimer, &QTimer::timeout, this, &CMainFrame::RefreshRecordStatus);
+    m_statusTimer->start();
     UpdateTitle();
+}
+
+QIcon CMainFrame::ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/nerivocollections.png").arg(size),
+                     QSize(size, size));
+    return icon;
+}
+
+QString CMainFrame::RecordStatusText() const {
+    return m_recordStatus->text();
+}
+
+void CMainFrame::RefreshRecordStatus() {
+    CChildFrame* child = ActiveChild();
+    CRecordSet* set = child ? child->RecordSet() : nullptr;
+    if (!set || !set->IsOpen()) {
+        m_recordStatus->clear();
+        m_statusKey = {};
+        return;
+    }
+    const StatusKey key{set, set->GetRecordCount(), set->KeysetSize()};
+    if (!(key == m_statusKey)) {
+        m_statusTotal = TableRecordCount(*set);
+        m_statusKey = key;
+    }
+    m_recordStatus->setText(
+        QString::fromStdString(RecordStatus(m_context.port, m_context.settings, *set, m_statusTotal)));
 }
 
 QMenu* CMainFrame::ViewMenu() {
@@ -97,16 +143,26 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::CreateMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     // Ctrl N belongs to the forms' New record, as Ctrl S to their Save.
-    QAction* newAct = file->addAction(style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("&New"),
-                                      this, &CMainFrame::OnFileNew);
+    // The desktop theme's icons where it has them, our own otherwise.
+    auto icon = [](const char* name) {
+        return QIcon::fromTheme(QString::fromLatin1(name),
+                                QIcon(QStringLiteral(":/icons/actions/%1.png").arg(QLatin1String(name))));
+    };
+    QAction* newAct =
+        file->addAction(icon("document-new"), QStringLiteral("&New"), this, &CMainFrame::OnFileNew);
     newAct->setStatusTip(QStringLiteral("Create a new, empty database"));
-    QAction* openAct = file->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
-                                       QStringLiteral("&Open"), this, &CMainFrame::OnFileOpen);
+    QAction* openAct =
+        file->addAction(icon("document-open"), QStringLiteral("&Open"), this, &CMainFrame::OnFileOpen);
     openAct->setShortcut(QKeySequence::Open);
     openAct->setStatusTip(QStringLiteral("Open a database and make it the current one"));
-    QAction* saveAsAct = file->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                         QStringLiteral("&Save as..."), this, &CMainFrame::OnFileSaveAs);
+    QAction* saveAsAct = file->addAction(icon("document-save-as"), QStringLiteral("&Save as..."), this,
+                                         &CMainFrame::OnFileSaveAs);
     saveAsAct->setStatusTip(QStringLiteral("Copy the current database and go on working on the copy"));
+    file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("&Recent databases"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentMenu);
+    FillRecentMenu();
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close); // Ctrl Q switches views
 
@@ -122,8 +178,8 @@ void CMainFrame::CreateMenusAndToolbar() {
     window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* helpAct = help->addAction(style()->standardIcon(QStyle::SP_DialogHelpButton),
-                                       QStringLiteral("&Help F1"), this, &CMainFrame::OnHelp);
+    QAction* helpAct =
+        help->addAction(icon("help-contents"), QStringLiteral("&Help F1"), this, &CMainFrame::OnHelp);
     helpAct->setShortcut(QKeySequence::HelpContents);
     help->addAction(QStringLiteral("&About NerivoCollections"), this, &CMainFrame::OnAbout);
 
@@ -139,6 +195,11 @@ void CMainFrame::CreateMenusAndToolbar() {
 
 void CMainFrame::CreateStatusBar() {
     statusBar()->showMessage(QStringLiteral("Ready"));
+    // Permanent, so that menu tips do not hide it.
+    m_recordStatus = new QLabel(this);
+    m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
+    m_recordStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addPermanentWidget(m_recordStatus, 1);
     auto indicator = [this](const QString& text) {
         auto* l = new QLabel(text, this);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -176,11 +237,12 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::StartUp() {
+void CMainFrame::StartUp(const std::optional<std::string>& file) {
     showMaximized();
     m_context.state.currentDatabasePath = StartupDatabasePath(m_context.port, m_context.settings);
     UpdateTitle();
     OpenView("CStartPanelFormViewNC");
+    if (file) OpenDatabasePath(*file);
 }
 
 void CMainFrame::UpdateTitle() {
@@ -304,16 +366,74 @@ void CMainFrame::OnFileNew() {
     m_context.port.ShowMessage("Done");
 }
 
-void CMainFrame::OnFileOpen() {
+bool CMainFrame::CloseDataWindowsForOpen() {
     if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
         m_context.port.ShowMessage(kUnsavedMessage);
-        return;
+        return false;
     }
     // Sets already open keep the file they were opened on: close every data window first.
     for (CChildFrame* c : Children())
         if (!c->IsStartPanel()) c->ForceClose();
+    return true;
+}
+
+void CMainFrame::OnFileOpen() {
+    if (!CloseDataWindowsForOpen()) return;
     if (FileOpenCommand(m_context.port, m_context.settings, m_context.state)) UpdateTitle();
     NotifyStartPanel(Notice::DatabaseOpened);
+}
+
+void CMainFrame::OpenDatabasePath(const std::string& path) {
+    if (!CloseDataWindowsForOpen()) return;
+    if (OpenDatabaseFile(m_context.port, m_context.settings, m_context.state, path)) UpdateTitle();
+    NotifyStartPanel(Notice::DatabaseOpened);
+}
+
+void CMainFrame::FillRecentMenu() {
+    m_recentMenu->clear();
+    const std::vector<std::string> recent = RecentDatabases(m_context.settings);
+    for (size_t i = 0; i < recent.size(); ++i) {
+        const std::string path = recent[i];
+        // "&1 /home/ann/plants.mdb": the digit opens it from the keyboard.
+        const QString text =
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(QString::fromStdString(path))
+                                                        .replace(QLatin1Char('&'), QStringLiteral("&&")));
+        m_recentMenu->addAction(text, this, [this, path] {
+            if (!IsReadableFile(path)) {
+                m_context.port.ShowMessage("The database '" + path +
+                                           "' cannot be found any more; it is taken off the list.");
+                RemoveRecentDatabase(m_context.settings, path);
+                return;
+            }
+            OpenDatabasePath(path);
+        });
+    }
+    if (recent.empty()) m_recentMenu->addAction(QStringLiteral("(none yet)"))->setEnabled(false);
+}
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        paths.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : std::string());
+    return paths;
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedDatabaseFile(LocalFiles(event->mimeData()))) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const auto file = DroppedDatabaseFile(LocalFiles(event->mimeData()));
+    if (!file) return;
+    event->acceptProposedAction();
+    // Opened once the drop has ended: the messages of identification must not run inside it.
+    const std::string path = *file;
+    QTimer::singleShot(0, this, [this, path] { OpenDatabasePath(path); });
 }
 
 void CMainFrame::OnFileSaveAs() {

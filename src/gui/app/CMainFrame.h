@@ -7,9 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QMdiArea;
+class QTimer;
 
 namespace nc {
 
@@ -27,8 +30,16 @@ public:
     explicit CMainFrame(CAppContextNC& context);
     ~CMainFrame() override;
 
-    // Start-up: show maximised, decide the current database, set the title, open the start panel.
-    void StartUp();
+    // Start-up: show maximised, decide the current database, set the title, open the start panel;
+    // then open the file given on the command line, as File/Open would.
+    void StartUp(const std::optional<std::string>& file = std::nullopt);
+    // File/Open of a file chosen elsewhere (command line, drop, recent list).
+    void OpenDatabasePath(const std::string& path);
+    // The program's icon in all its sizes.
+    static QIcon ProgramIcon();
+    // The record count, filter and sort of the active data window, in the status bar.
+    QString RecordStatusText() const;
+    void RefreshRecordStatus();
     void UpdateTitle();
 
     // The window-opening rules for a registered view class.
@@ -60,6 +71,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -67,6 +80,8 @@ private:
     void UpdateRecordsMenu();
     void CreateStatusBar();
     void NotifyStartPanel(int code);
+    bool CloseDataWindowsForOpen();
+    void FillRecentMenu();
     bool AnyUnsavedChanges();
     CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
     QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
@@ -83,6 +98,16 @@ private:
     QAction* m_toolsMenuAction = nullptr;
     std::vector<std::pair<QString, std::function<void()>>> m_startButtons;
     std::map<std::string, Registration> m_views;
+    QMenu* m_recentMenu = nullptr;
+    QLabel* m_recordStatus = nullptr;
+    QTimer* m_statusTimer = nullptr;
+    // What the total count was read for: the table is counted again only when the set changed.
+    struct StatusKey {
+        const void* set = nullptr;
+        int64_t count = -1, keys = -1;
+        bool operator==(const StatusKey&) const = default;
+    } m_statusKey;
+    int64_t m_statusTotal = 0;
     QLabel* m_caps = nullptr;
     QLabel* m_num = nullptr;
     QLabel* m_scroll = nullptr;

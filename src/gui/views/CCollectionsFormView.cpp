@@ -14,8 +14,10 @@
 #include "ui_CCollectionsFormView.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 namespace nc {
 
@@ -43,6 +45,11 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_ui->setupUi(this);
     m_ui->herbarLocation->setVisible(false);
     m_ui->herbarLocationLabel->setVisible(false);
+    // The long text boxes give way first when the window is low: they scroll inside.
+    for (QPlainTextEdit* e : {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale}) {
+        e->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 10);
+        e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    }
     m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2,
                    m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
     for (QLabel* l : m_proposals) {
@@ -429,6 +436,22 @@ void CCollectionsFormView::ToggleSelection() {
 void CCollectionsFormView::Jump(JumpKind kind) {
     int64_t bookmark = 0;
     if (JumpByDistance(Context(), kind, m_doc.Collections(), bookmark)) Load();
+}
+
+QWidget* CCollectionsFormView::DetachButtonRow() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("recordButtonBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(m_ui->grid->contentsMargins().left(), 4, m_ui->grid->contentsMargins().right(),
+                            4);
+    m_ui->grid->removeItem(m_ui->buttonRow);
+    while (QLayoutItem* item = m_ui->buttonRow->takeAt(0)) {
+        if (QWidget* w = item->widget()) row->addWidget(w);
+        delete item;
+    }
+    delete m_ui->buttonRow;
+    m_ui->buttonRow = nullptr;
+    return bar;
 }
 
 CCommandContextNC CCollectionsFormView::Context() {

@@ -51,6 +51,9 @@ public:
     void ToggleSelection();
     void Jump(JumpKind kind);
     CCommandContextNC Context();
+    // Takes the row of record buttons (moves, New, Copy, Undo, Save) out of the form into a
+    // bar of its own, which the window keeps in view below the scrolling fields.
+    QWidget* DetachButtonRow();
 
     QAction* saveAction = nullptr;
     QAction* undoAction = nullptr;

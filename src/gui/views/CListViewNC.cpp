@@ -23,7 +23,7 @@ constexpr int kMargin = 2;
 
 CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set,
                          std::vector<CListColumnNC> columns, std::string viewClass, const QString& title)
-    : m_context(context), m_doc(doc), m_model(context.port, context.settings, columns),
+    : m_context(context), m_doc(doc), m_set(set), m_model(context.port, context.settings, columns),
       m_viewClass(std::move(viewClass)) {
     setWindowTitle(title);
     setFocusPolicy(Qt::StrongFocus);
@@ -278,6 +278,12 @@ void CListViewNC::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->position().y() >= RowHeight() && showForm) showForm();
 }
 
+namespace {
+// Space inside each side of a cell: a right-aligned number and the next column's text
+// stay apart by twice this.
+constexpr int kCellMargin = 4;
+} // namespace
+
 void CListViewNC::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const QPalette& pal = palette();
@@ -290,7 +296,7 @@ void CListViewNC::paintEvent(QPaintEvent*) {
     p.setPen(pal.color(QPalette::Highlight));
     for (int c = 0; c < ncol; ++c) {
         const QRect r(ColumnLeft(c), 0, ColumnWidth(c), h);
-        p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(r.adjusted(kCellMargin, 0, -kCellMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(m_model.Columns()[static_cast<size_t>(c)].header));
     }
     for (int row = 0; row < m_model.FilledRows(); ++row) {
@@ -321,7 +327,8 @@ void CListViewNC::paintEvent(QPaintEvent*) {
                 (type == ListValueType::Double ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
             p.save();
             p.setClipRect(r);
-            p.drawText(r.adjusted(2, 0, -2, 0), align, type == ListValueType::Double ? s.trimmed() : s);
+            p.drawText(r.adjusted(kCellMargin, 0, -kCellMargin, 0), align,
+                       type == ListValueType::Double ? s.trimmed() : s);
             p.restore();
         }
     }

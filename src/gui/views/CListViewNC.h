@@ -24,6 +24,7 @@ public:
     void ActivateFrame() override;
 
     CListViewModelNC& Model() { return m_model; }
+    CRecordSet& Set() const { return m_set; }
     int RowHeight() const;
     int ColumnLeft(int col) const;
     int ColumnWidth(int col) const;
@@ -56,6 +57,7 @@ private:
 
     CAppContextNC& m_context;
     CNerivoCollectionsDoc& m_doc;
+    CRecordSet& m_set;
     CListViewModelNC m_model;
     std::string m_viewClass;
     std::vector<int> m_widths;

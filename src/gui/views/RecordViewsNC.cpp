@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace nc {
 
@@ -51,17 +52,26 @@ void RegisterRecordViews(CMainFrame& frame) {
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            auto* form = new CCollectionsFormView(ctx, doc);
                            form->showList = [f] { f->OpenView("CCollectionsListView"); };
-                           // The form scrolls when the window is smaller than it.
+                           // The fields scroll up and down when the window is lower than the form
+                           // (never sideways: they stretch to the pane); the record buttons stay
+                           // below them, always in view.
                            auto* scroll = new QScrollArea;
                            scroll->setWidget(form);
                            scroll->setWidgetResizable(true);
                            scroll->setFrameShape(QFrame::NoFrame);
-                           scroll->setWindowTitle(form->windowTitle());
-                           if (!f->m_combinedCollections) return scroll;
+                           scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                           auto* pane = new QWidget;
+                           pane->setWindowTitle(form->windowTitle());
+                           auto* column = new QVBoxLayout(pane);
+                           column->setContentsMargins(0, 0, 0, 0);
+                           column->setSpacing(0);
+                           column->addWidget(scroll, 1);
+                           column->addWidget(form->DetachButtonRow());
+                           if (!f->m_combinedCollections) return pane;
                            // The combined window: the form on the left, the list on the right.
                            auto* split = new QSplitter(Qt::Horizontal);
                            split->setWindowTitle(QStringLiteral("Collections"));
-                           split->addWidget(scroll);
+                           split->addWidget(pane);
                            CListViewNC* list = MakeCollectionsList(*f, ctx, doc);
                            split->addWidget(list);
                            split->setSizes({630, 500});

@@ -1,0 +1,54 @@
+#include "core/app/RecordStatusNC.h"
+
+#include "core/db/CDatabase.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/filter/FilterCommandsNC.h"
+#include "core/filter/SortSearchNC.h"
+
+namespace nc {
+
+std::string GroupedCount(int64_t n) {
+    const bool negative = n < 0;
+    // Digits of the magnitude, built without negating (the smallest value has no positive twin).
+    std::string digits;
+    do {
+        const int64_t d = n % 10;
+        digits.insert(digits.begin(), static_cast<char>('0' + (d < 0 ? -d : d)));
+        n /= 10;
+    } while (n != 0);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return negative ? "-" + out : out;
+}
+
+std::string RecordStatusText(int64_t count, int64_t total, const std::string& filterDescription,
+                             const std::string& sortDescription) {
+    std::string text = GroupedCount(count) + " of " + GroupedCount(total) + " records";
+    if (!filterDescription.empty()) text += " \xC2\xB7 filter: " + filterDescription;
+    if (!sortDescription.empty()) text += " \xC2\xB7 sorted by " + sortDescription;
+    return text;
+}
+
+int64_t TableRecordCount(const CRecordSet& set) {
+    if (!set.IsOpen() || set.TableName().empty()) return 0;
+    CStatement count(*set.Database(), "SELECT COUNT(*) FROM [" + set.TableName() + "]");
+    return count.Step() ? count.ColumnInt(0) : 0;
+}
+
+std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+    return RecordStatus(port, settings, set, TableRecordCount(set));
+}
+
+std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set,
+                         int64_t total) {
+    if (!set.IsOpen()) return {};
+    const std::string filter = set.GetFilter().empty() ? "" : FilterDescription(port, settings, set);
+    const std::string sort = set.GetSort().empty() ? "" : SortDescription(port, settings, set);
+    return RecordStatusText(set.GetRecordCount(), total, filter, sort);
+}
+
+} // namespace nc
