@@ -233,11 +233,13 @@ private slots:
         QCoreApplication::processEvents();
         auto* scroll = qobject_cast<QScrollArea*>(form->parentWidget()->parentWidget());
         QVERIFY(scroll);
+        // The whole form in the pane: nothing cut off at the side, no scrolling up and down.
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
-        // Save and Undo below the scrolling fields, inside the window, wherever the fields are scrolled to.
+        QVERIFY(form->width() <= scroll->viewport()->width());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        // Save and Undo below the fields, inside the window, also when the fields must scroll.
         CChildFrame* child = s.frame.ActiveChild();
         QVERIFY(child && child->isMaximized());
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
         for (QWidget* button : {static_cast<QWidget*>(form->Form().saveButton),
                                 static_cast<QWidget*>(form->Form().undoButton)}) {
             QVERIFY(button->isVisible());

@@ -45,14 +45,19 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_ui->setupUi(this);
     m_ui->herbarLocation->setVisible(false);
     m_ui->herbarLocationLabel->setVisible(false);
-    // The long text boxes give way first when the window is low: they scroll inside.
+    // Height the window has to spare goes to the long text boxes, and they give way first when
+    // it is low (down to two lines; they scroll inside); the other rows keep their height.
     for (QPlainTextEdit* e : {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale}) {
-        e->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 10);
+        e->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 8);
         e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        m_ui->grid->getItemPosition(m_ui->grid->indexOf(e), &row, &column, &rowSpan, &columnSpan);
+        m_ui->grid->setRowStretch(row, 1);
     }
     m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2,
                    m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
     for (QLabel* l : m_proposals) {
+        l->setVisible(false);
         l->setStyleSheet(QStringLiteral("color: rgb(90,90,90);"));
         l->installEventFilter(this);
         l->setToolTip(QStringLiteral("Double-click to take this work name"));
@@ -330,8 +335,11 @@ void CCollectionsFormView::UpdateCommands() {
 }
 
 void CCollectionsFormView::ShowProposals(const CTypingHelp& help) {
-    for (size_t i = 0; i < m_proposals.size(); ++i)
+    // An empty line takes no room: the form fits a low screen while no name is being typed.
+    for (size_t i = 0; i < m_proposals.size(); ++i) {
         m_proposals[i]->setText(Q(help.proposals[i]));
+        m_proposals[i]->setVisible(!m_proposals[i]->text().isEmpty());
+    }
 }
 
 void CCollectionsFormView::ApplyTypingHelp(const CTypingHelp& help) {
