@@ -89,6 +89,8 @@ QString CMainFrame::RecordStatusText() const {
 }
 
 void CMainFrame::RefreshRecordStatus() {
+    // Not while a dialog or a progress window is up: a command may be half-way through the set.
+    if (QApplication::activeModalWidget()) return;
     CChildFrame* child = ActiveChild();
     CRecordSet* set = child ? child->RecordSet() : nullptr;
     if (!set || !set->IsOpen()) {
