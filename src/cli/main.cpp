@@ -8,12 +8,17 @@
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/NumberConversions.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
+#include "core/lists/CsvText.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@ namespace {
 
 constexpr int ExitUsage = 64;
 constexpr int ExitEngine = 2;
+constexpr int ExitStopped = 130; // as a shell reports a command ended by Ctrl-C
 
 struct Command {
     const char* usage;
@@ -54,31 +60,102 @@ int RunIdentify(const std::vector<std::string>& a) {
     return result == "current" ? 0 : 1;
 }
 
-int RunQuery(const std::vector<std::string>& a) {
+// One long statement reports through SQLite's progress handler while the guard lives.
+class CStatementProgress {
+public:
+    CStatementProgress(nc::CDatabase& db, nc::CUserInteractionNC& port, const std::string& caption,
+                       const std::string& table)
+        : m_db(db), m_port(port) {
+        m_port.ProgressStart(caption, table, 0);
+        sqlite3_progress_handler(m_db.Handle(), 10000, &Tick, this);
+    }
+    ~CStatementProgress() {
+        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+        m_port.ProgressEnd();
+    }
+    CStatementProgress(const CStatementProgress&) = delete;
+    CStatementProgress& operator=(const CStatementProgress&) = delete;
+
+private:
+    static int Tick(void* self) {
+        auto* p = static_cast<CStatementProgress*>(self);
+        return p->m_port.ProgressStep(++p->m_ticks) ? 0 : 1; // non-zero interrupts the statement
+    }
+    nc::CDatabase& m_db;
+    nc::CUserInteractionNC& m_port;
+    int64_t m_ticks = 0;
+};
+
+// Runs work with its progress shown; false when the user stopped it, which has then been said.
+template <class Work>
+bool WithProgress(nc::CDatabase& db, nc::CCliInteractionNC& port, const std::string& caption, Work work) {
+    try {
+        CStatementProgress progress(db, port, caption, db.Path());
+        work();
+        return true;
+    } catch (const nc::CEngineError&) {
+        if (!port.Stopped()) throw;
+        std::cerr << "Stopped: nothing was changed.\n";
+        return false;
+    }
+}
+
+// Numbers in their shortest form that reads back as the same value (-1.2921, not -1.2921000000000000263).
+std::string ValueText(nc::CUserInteractionNC& port, const nc::CVariant& v) {
+    if (v.Kind() == nc::VariantKind::Single || v.Kind() == nc::VariantKind::Double)
+        return nc::DoubleText(v.AsDouble());
+    return nc::VariantToText(port, v);
+}
+
+int RunQuery(const std::vector<std::string>& args) {
+    // FILE SQL, with --csv anywhere
+    const bool csv = std::find(args.begin(), args.end(), "--csv") != args.end();
+    std::vector<std::string> a;
+    std::copy_if(args.begin(), args.end(), std::back_inserter(a),
+                 [](const std::string& s) { return s != "--csv"; });
     nc::CCliInteractionNC port;
     nc::CDatabase db;
     db.Open(a[0], {.exclusive = false, .readOnly = true});
-    // A read-only connection still lets some statements write elsewhere (VACUUM INTO, ATTACH).
-    if (!nc::CStatement(db, a[1]).IsReadOnly()) {
-        std::cerr << "query runs only statements that read (SELECT); use exec to change a database.\n";
-        return 1;
+    std::vector<std::string> names;
+    {
+        const nc::CStatement statement(db, a[1]);
+        // A read-only connection still lets some statements write elsewhere (VACUUM INTO, ATTACH).
+        if (!statement.IsReadOnly()) {
+            std::cerr << "query runs only statements that read (SELECT); use exec to change a database.\n";
+            return 1;
+        }
+        for (int i = 0; i < statement.ColumnCount(); ++i)
+            names.push_back(statement.ColumnName(i));
     }
     nc::CForwardSet set;
-    set.Open(db, a[1]);
+    // The wait is for the first row (sorting, grouping); the rest come as they are written.
+    if (!WithProgress(db, port, "query", [&] { set.Open(db, a[1]); })) return ExitStopped;
+    if (csv) std::cout << nc::CsvRow(names);
+    std::vector<std::string> values;
     std::string line;
     for (; !set.IsEOF(); set.MoveNext()) {
+        if (csv) {
+            values.clear();
+            for (int i = 0; i < set.GetFieldCount(); ++i)
+                values.push_back(ValueText(port, set.GetFieldValue(i)));
+            std::cout << nc::CsvRow(values);
+            continue;
+        }
         line.clear();
         for (int i = 0; i < set.GetFieldCount(); ++i)
-            line += nc::VariantToText(port, set.GetFieldValue(i)) + ";";
+            line += ValueText(port, set.GetFieldValue(i)) + ";";
         std::cout << line << '\n';
     }
     return 0;
 }
 
 int RunExec(const std::vector<std::string>& a) {
+    nc::CCliInteractionNC port;
     nc::CDatabase db;
     db.Open(a[0]);
-    std::cout << db.Execute(a[1], true) << "\n";
+    int changed = 0;
+    if (!WithProgress(db, port, "exec", [&] { changed = db.Execute(a[1], true); })) return ExitStopped;
+    std::cout << changed << "\n";
     return 0;
 }
 
@@ -140,11 +217,15 @@ const std::map<std::string, Command>& Commands() {
           "stderr. Exit status 0 for \"current\", 1 otherwise.",
           1, RunIdentify}},
         {"query",
-         {"query FILE SQL",
+         {"query FILE SQL [--csv]",
           "Runs one SELECT statement on FILE (opened read-only) and prints each row with\n"
-          "every value followed by \";\". Field names in [brackets]; LIKE takes * and ?.\n"
-          "A statement that would write anything is refused (exit status 1).",
-          2, RunQuery}},
+          "every value followed by \";\". With --csv the rows are comma-separated as RFC 4180\n"
+          "has it: a header row of the column names, values holding a comma, a double quote\n"
+          "or a line break in double quotes (inner quotes doubled), CR LF line ends.\n"
+          "Numbers are written in their shortest form that reads back as the same value.\n"
+          "Field names in [brackets]; LIKE takes * and ?. A statement that would write\n"
+          "anything is refused (exit status 1).",
+          -2, RunQuery}},
         {"where",
          {"where TABLE FIELD CRITERION [--not]",
           "Prints the WHERE text the standard filter builds for one criterion on a field of\n"
@@ -161,7 +242,8 @@ const std::map<std::string, Command>& Commands() {
         {"exec",
          {"exec FILE SQL",
           "Runs one action statement (UPDATE, DELETE, INSERT, ...) on FILE and prints the\n"
-          "number of records changed. A statement that cannot be completed changes nothing.",
+          "number of records changed. A statement that cannot be completed changes nothing;\n"
+          "nor does one stopped with Ctrl-C (exit status 130).",
           2, RunExec}},
     };
     return commands;
@@ -169,10 +251,14 @@ const std::map<std::string, Command>& Commands() {
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: nerivocollections-cli COMMAND ARGUMENTS\n"
-           "       nerivocollections-cli COMMAND --help\n\nCommands:\n";
+           "       nerivocollections-cli COMMAND --help\n"
+           "       nerivocollections-cli --help | --version\n\nCommands:\n";
     for (const auto& [name, c] : Commands())
         out << "  " << c.usage << "\n";
-    out << "\nExit status: 0 done, 1 refused, 2 database engine error, 64 usage error.\n";
+    out << "\nLong commands show their progress on stderr when it is a terminal; Ctrl-C stops them\n"
+           "and they change nothing.\n"
+           "\nExit status: 0 done, 1 refused, 2 database engine error, 64 usage error,\n"
+           "130 stopped.\n";
 }
 
 } // namespace
@@ -185,6 +271,10 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         PrintUsage(std::cout);
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "nerivocollections-cli " << NC_VERSION << "\n";
         return 0;
     }
     auto it = Commands().find(args[0]);
@@ -206,6 +296,9 @@ int main(int argc, char** argv) {
             ? static_cast<int>(rest.size()) != c.args
             : static_cast<int>(rest.size()) < -c.args || (args[0] == "where" && rest.size() > 4) ||
                   (args[0] == "where" && rest.size() == 4 && rest[3] != "--not") ||
+                  (args[0] == "query" &&
+                   (std::count(rest.begin(), rest.end(), "--csv") + 2 != static_cast<long>(rest.size()) ||
+                    rest.size() > 3)) ||
                   (args[0] == "count" && rest.size() != 2 && !(rest.size() == 4 && rest[2] == "--filter")) ||
                   (args[0] == "new" && (rest.size() > 2 || (rest.size() == 2 && rest[1] != "--yes")));
     if (usage) {

@@ -2,6 +2,7 @@
 # The command-line tool as a user runs it: create, identify, query, change.
 set -uo pipefail
 CLI=$1
+VERSION=$2 # the project's version as CMake has it
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK"
@@ -99,6 +100,43 @@ err=$("$CLI" where Collections "" x 2>&1 >/dev/null); rc=$?
 check "where: an empty field name" 1 "$rc"; check "where: an empty field name says so" "No field [] in Collections" "$err"
 check "count with a filter" "1" "$("$CLI" count x.mdb WorkNames --filter "[Name] LIKE 'o*'")"
 check "count all" "4" "$("$CLI" count x.mdb WorkNames)"
+
+# For scripts: CSV with a header row and RFC 4180 quoting; the ";" output stays as it was.
+"$CLI" new s.mdb >/dev/null 2>&1
+for n in "semi;colon" 'say "hi"' $'two\nlines' "a,b"; do
+    "$CLI" exec s.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('$n')" >/dev/null
+done
+check "csv: header and quoting" \
+    $'Name,Selection\r\n"a,b",false\r\n"say ""hi""",false\r\nsemi;colon,false\r\n"two\nlines",false\r' \
+    "$("$CLI" query s.mdb 'SELECT [Name],[Selection] FROM [WorkNames] ORDER BY [Name]' --csv)"
+check "csv: --csv before the file" $'Name\r\n"a,b"\r' \
+    "$("$CLI" query --csv s.mdb "SELECT [Name] FROM [WorkNames] WHERE [Name]='a,b'")"
+check "csv: a header row with no records" $'n,"a,b"\r' \
+    "$("$CLI" query s.mdb "SELECT 1 AS n, 2 AS [a,b] FROM [WorkNames] WHERE 0" --csv)"
+check "values with ; as before" $'a,b;\nsay "hi";\nsemi;colon;\ntwo\nlines;' \
+    "$("$CLI" query s.mdb 'SELECT [Name] FROM [WorkNames] ORDER BY [Name]')"
+"$CLI" query s.mdb "SELECT 1" --csv --csv >/dev/null 2>&1; rc=$?; check "csv: given twice is a usage error" 64 "$rc"
+"$CLI" query s.mdb "SELECT 1" --tsv >/dev/null 2>&1; rc=$?; check "query: an unknown flag is a usage error" 64 "$rc"
+
+# Numbers in their shortest form that reads back as the same value, in both outputs.
+"$CLI" exec s.mdb "INSERT INTO [Collections]([SpeciesName],[Latitude],[Longitude]) VALUES ('a,b', -1.2921, 36.8219)" >/dev/null
+check "shortest doubles" "-1.2921;36.8219;" "$("$CLI" query s.mdb 'SELECT [Latitude],[Longitude] FROM [Collections]')"
+check "shortest doubles in csv" $'Latitude,Longitude\r\n-1.2921,36.8219\r' \
+    "$("$CLI" query s.mdb 'SELECT [Latitude],[Longitude] FROM [Collections]' --csv)"
+check "computed doubles" "0.30000000000000004;2.5;100000000000000000000;" \
+    "$("$CLI" query s.mdb 'SELECT 0.1 + 0.2, 5.0 / 2, 1e20')"
+
+# Long work on a stderr that is no terminal (a script's log): no progress bar in it.
+count="WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n<3000000) SELECT count(*) FROM c"
+err=$("$CLI" query s.mdb "$count" 2>&1 >/dev/null); rc=$?
+check "a long query on a pipe succeeds" 0 "$rc"; check "no progress on a pipe" "" "$err"
+err=$("$CLI" exec s.mdb "UPDATE [WorkNames] SET [SelectionTemp] = ($count) > 0" 2>&1 >/dev/null); rc=$?
+check "a long exec on a pipe succeeds" 0 "$rc"; check "no progress on a pipe for exec" "" "$err"
+
+out=$("$CLI" --help); rc=$?
+check "--help exit status" 0 "$rc"; check "--help names --version" 1 "$(grep -c -- '--version' <<<"$out")"
+out=$("$CLI" --version); rc=$?
+check "--version" "nerivocollections-cli $VERSION" "$out"; check "--version exit status" 0 "$rc"
 
 if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
 echo "all command-line checks passed"
