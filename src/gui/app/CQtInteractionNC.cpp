@@ -149,7 +149,10 @@ bool CQtInteractionNC::ProgressStep(int64_t done) {
     // The bar counts in thousandths: a count of records may pass the range of int.
     const auto total = m_progress->property("total").toLongLong();
     m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)));
-    QApplication::processEvents();
+    // Until the window shows, and with it its modality, the user's input waits: no command may
+    // start inside the running one.
+    QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents
+                                                        : QEventLoop::ExcludeUserInputEvents);
     return !m_progress->wasCanceled();
 }
 
