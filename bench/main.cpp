@@ -340,8 +340,12 @@ struct ProgressPort : CScriptedInteractionNC {
     }
     bool ProgressStep(int64_t) override {
         ++steps;
-        return Clock::now() < pressAt;
+        const auto now = Clock::now();
+        if (now < pressAt) return true;
+        if (noticed == Clock::time_point::max()) noticed = now;
+        return false;
     }
+    Clock::time_point noticed = Clock::time_point::max(); // when the command first saw the Stop
     void ProgressEnd() override {}
     void ProgressRemaining(const std::string&) override {}
 };
@@ -453,7 +457,7 @@ void StopReaction(Context& c) {
         length[k] = commands.seconds;
     }
     std::mt19937 random(20261213);
-    double worst = 0, sum = 0;
+    double worst = 0, sum = 0, worstNoticed = 0;
     int stops = 0, missed = 0;
     for (int i = 0; i < 20; ++i) {
         const int k = i % 3;
@@ -467,14 +471,20 @@ void StopReaction(Context& c) {
             continue;
         }
         ++stops;
+        const double noticed = std::chrono::duration<double>(port.noticed - port.pressAt).count();
+        std::fprintf(stderr, "  stop %d: command %d at %.2f s, seen %.3f s and ended %.3f s later\n", i, k,
+                     port.pressAfter, noticed, delay);
+        worstNoticed = std::max(worstNoticed, noticed);
         worst = std::max(worst, delay);
         sum += delay;
     }
     std::printf(
         "stop_reaction: %.3f s  (worst delay from Stop to the command's end, rollback included, over %d "
         "stops at random moments in Select records, Delete all duplicates and the extended filter on "
-        "%lld records; mean %.3f s; %d not stopped; target at most 0.5 s)\n",
-        worst, stops, static_cast<long long>(c.data.records), stops ? sum / stops : 0.0, missed);
+        "%lld records; mean %.3f s; the command saw the Stop at worst %.3f s after it was pressed; %d not "
+        "stopped; target at most 0.5 s)\n",
+        worst, stops, static_cast<long long>(c.data.records), stops ? sum / stops : 0.0, worstNoticed,
+        missed);
     std::fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include "core/filter/FilterDialogSettingsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/filter/StammDatenFunktionenNC.h"
+#include "core/views/ListViewFunctions.h"
 #include "core/views/SelectionDeletionNC.h"
 
 namespace nc::test {
@@ -124,6 +125,12 @@ TEST_F(ProgressTest, EveryLongCommandReachesItsEndAndAStopRollsBack) {
                  return true;
              });
              return SearchCommand({ui, settings, nullptr, nullptr}, set, SearchMode::First);
+         }},
+        {"list filter", "Filter",
+         [](auto& ui, auto& settings, auto& set) {
+             CListViewModelNC model(ui, settings, {{"Species name", "[SpeciesName]", 250}});
+             model.Attach(nullptr, &set, nullptr);
+             return model.ApplyFilterOrSort(Notice::FilterChanged, "[Altitude]<40", "FilterStandard");
          }},
         {"extended filter", "Extended filter",
          [species](auto& ui, auto& settings, auto& set) {

@@ -1,7 +1,7 @@
 #include "core/views/ListViewFunctions.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
