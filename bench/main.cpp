@@ -428,8 +428,8 @@ void ProgressCost(Context& c) {
     for (int k = 0; k < 3; ++k) {
         double on = 1e300, off = 1e300;
         int64_t steps = 0;
-        for (int run = 0; run < 2; ++run)
-            for (const bool withProgress : {false, true}) {
+        for (int run = 0; run < 3; ++run)
+            for (const bool withProgress : {run % 2 == 0, run % 2 != 0}) {
                 commands.Prepare(k);
                 ProgressPort port;
                 port.on = withProgress;

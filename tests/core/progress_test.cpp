@@ -57,7 +57,8 @@ void Confirm(CScriptedInteractionNC& port, bool info = false) {
 std::string State(CDatabase& db, CCollectionsSet& set) {
     CForwardSet s;
     s.Open(db, "SELECT count(*) || ':' || total([Selection]) || ':' || total([SelectionTemp]) || ':' || "
-               "total([SelectionTemp_2]) || ':' || group_concat([SpeciesName], ',') FROM [Collections]");
+               "total([SelectionTemp_2]) || ':' || total(CASE WHEN [SpeciesName]='Abrus' THEN [ID] END) FROM "
+               "[Collections]");
     std::string current = set.IsBOF() || set.IsEOF() ? "-" : std::to_string(set.GetBookmark());
     return s.GetFieldValue(0).AsText() + "|" + set.GetFilter() + "|" + set.GetSort() + "|" +
            std::to_string(set.GetRecordCount()) + "|" + current;
@@ -145,8 +146,13 @@ TEST_F(ProgressTest, EveryLongCommandReachesItsEndAndAStopRollsBack) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        for (const bool stop : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (stop ? ", stopped" : ""));
+        // Stopped at the first step, and at the last before the end: after most of the work is done.
+        int64_t lastStep = 0;
+        for (const int mode : {0, 1, 2}) {
+            const bool stop = mode > 0;
+            SCOPED_TRACE(std::string(c.name) + (mode == 1   ? ", stopped early"
+                                                : mode == 2 ? ", stopped late"
+                                                            : ""));
             const std::string path = NewDatabase("p" + std::to_string(n++) + ".mdb");
             {
                 CDatabase db;
@@ -167,7 +173,7 @@ TEST_F(ProgressTest, EveryLongCommandReachesItsEndAndAStopRollsBack) {
             set.MoveLast();
             CMemorySettingsStoreNC settings;
             CScriptedInteractionNC run;
-            run.stopAtStep = stop ? 2 : 0;
+            run.stopAtStep = mode == 1 ? 1 : mode == 2 ? std::max<int64_t>(1, lastStep - 1) : 0;
             const std::string before = State(doc.Database(), set);
 
             const bool done = c.run(run, settings, set);
@@ -183,6 +189,7 @@ TEST_F(ProgressTest, EveryLongCommandReachesItsEndAndAStopRollsBack) {
                 ASSERT_FALSE(run.progressDone.empty());
                 EXPECT_EQ(run.progressDone.back(), run.progressStarts.back().total);
                 EXPECT_NE(run.LastText(), kStoppedMessage);
+                lastStep = static_cast<int64_t>(run.progressDone.size());
             } else {
                 EXPECT_FALSE(done);
                 EXPECT_EQ(run.LastText(), kStoppedMessage);

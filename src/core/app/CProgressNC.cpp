@@ -104,6 +104,11 @@ void CSqlProgressNC::Remove() {
     m_db = nullptr;
 }
 
+void CSqlProgressNC::End() {
+    Remove();
+    if (m_progress.Stopped()) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
+}
+
 int CSqlProgressNC::Callback(void* self) {
     auto* p = static_cast<CSqlProgressNC*>(self);
     ++p->m_calls;

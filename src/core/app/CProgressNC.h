@@ -76,6 +76,9 @@ public:
 
     // Removes the handler before the guard ends (for the work after a stop).
     void Remove();
+    // Removes the handler where the work is done, before its commit: raises the engine's "stopped"
+    // error when Stop came meanwhile, also where a caller swallowed the interrupted statement.
+    void End();
 
     static constexpr int kOpsPerCall = 1000;
     static constexpr int64_t kVmStepsPerRecord = 40;

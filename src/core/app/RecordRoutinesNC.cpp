@@ -112,7 +112,7 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
             parallel.Update();
             if (++done % 64 == 0) progress.StepOrStop(0);
         }
-        sql.Remove();
+        sql.End();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

@@ -372,7 +372,7 @@ RunEnd ExtendedFilterRun(CUserInteractionNC& port, CSettingsStoreNC& settings, C
             const RunEnd end = MarkGroup(port, db, m, g, viewTable, result);
             if (end != RunEnd::Done) return end;
         }
-        sql.Remove();
+        sql.End();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

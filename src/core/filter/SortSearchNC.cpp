@@ -151,7 +151,7 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode sea
         found = mode == 0   ? set.FindFirst(criterion)
                 : mode == 1 ? set.FindNext(criterion)
                             : set.FindPrev(criterion);
-        sql.Remove();
+        sql.End();
         progress.Finish();
     } catch (const CEngineError& e) {
         // A stopped search leaves the current record where it was.

@@ -151,7 +151,7 @@ bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, Selecti
             CSqlProgressNC sql(db, progress);
             SetFieldInFilter(port, set, "Selection",
                              {.value = change == SelectionChange::Select, .requery = true});
-            sql.Remove();
+            sql.End();
             tx.Commit();
         }
         progress.Finish();
@@ -253,7 +253,7 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
             if (done % 256 == 0) progress.StepOrStop(records + done);
         }
         mark = CStatement();
-        handler.Remove();
+        handler.End();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
@@ -342,7 +342,7 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
             return false;
         }
         db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
-        sql.Remove();
+        sql.End();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
@@ -425,7 +425,7 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
             if (++walked % 256 == 0) progress.StepOrStop(walked);
         }
         walk = CStatement();
-        handler.Remove();
+        handler.End();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
