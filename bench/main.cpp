@@ -146,7 +146,8 @@ std::pair<int64_t, int64_t> Marks(CDatabase& db) {
     return {st.ColumnInt(0), static_cast<int64_t>(st.ColumnDouble(1))};
 }
 
-void ExtendedFilterFile(Context& c) {
+// Writes the file of 10,000 species names and the extended filter's settings that read it.
+std::vector<std::string> PrepareNamesFilter(Context& c, CSettingsStoreNC& settings) {
     // 10,000 lines of single species names: every other work name of the data, and names no record has.
     std::vector<std::string> names;
     {
@@ -165,7 +166,6 @@ void ExtendedFilterFile(Context& c) {
             out << (i % 3 == 0 ? names[i] : Upper(names[i])) << ";\n";
     }
     CScriptedInteractionNC port;
-    CMemorySettingsStoreNC settings;
     std::vector<CFieldDescriptor> fields;
     FieldDescriptors(port, "Collections", 0, fields);
     int speciesField = 0;
@@ -174,7 +174,13 @@ void ExtendedFilterFile(Context& c) {
     settings.WriteInt("FilterGeneralCollections", "ComboBoxFieldOne", speciesField);
     settings.WriteText("FilterGeneralCollections", "CheckInputFileOne", "true");
     settings.WriteText("FilterGeneralCollections", "EditFileOne", file);
+    return names;
+}
 
+void ExtendedFilterFile(Context& c) {
+    CScriptedInteractionNC port;
+    CMemorySettingsStoreNC settings;
+    const std::vector<std::string> names = PrepareNamesFilter(c, settings);
     CDatabase db;
     db.Open(c.data.path);
     CCollectionsSet set;
@@ -222,21 +228,27 @@ void ExtendedFilterFile(Context& c) {
                " records), against one UPDATE through a table of the values");
 }
 
-void DeleteDuplicates(Context& c) {
-    // A copy of the data where 10% of the records get a duplicate: same species name and co-ordinates.
+// A copy of the data where 10% of the records get a duplicate: same species name and co-ordinates.
+// Made once per run; empty when it cannot be made.
+std::string DuplicatesBase(Context& c) {
     CScriptedInteractionNC port;
     const std::string base = c.dir + "/dup-base.mdb";
-    if (!CopyDatabaseFile(port, c.data.path, base)) return;
-    {
-        CDatabase db;
-        db.Open(base);
-        CTransaction tx(db);
-        db.Execute(
-            "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude],[Locality]) "
-            "SELECT [SpeciesName],[SpNameOriginal],[Latitude]+0.000001,[Longitude],'duplicate' FROM "
-            "[Collections] WHERE [ID]%10=0");
-        tx.Commit();
-    }
+    if (std::filesystem::exists(base)) return base;
+    if (!CopyDatabaseFile(port, c.data.path, base)) return {};
+    CDatabase db;
+    db.Open(base);
+    CTransaction tx(db);
+    db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude],[Locality]) "
+               "SELECT [SpeciesName],[SpNameOriginal],[Latitude]+0.000001,[Longitude],'duplicate' FROM "
+               "[Collections] WHERE [ID]%10=0");
+    tx.Commit();
+    return base;
+}
+
+void DeleteDuplicates(Context& c) {
+    CScriptedInteractionNC port;
+    const std::string base = DuplicatesBase(c);
+    if (base.empty()) return;
     const std::string mine = c.dir + "/dup-ours.mdb", plainCopy = c.dir + "/dup-plain.mdb";
     if (!CopyDatabaseFile(port, base, mine) || !CopyDatabaseFile(port, base, plainCopy)) return;
     int64_t plainDeleted = 0, oursRemaining = 0;
@@ -310,6 +322,170 @@ void SelectRecords(Context& c) {
     Report("select_records", ours, plain,
            "Select records over a " + std::to_string(set.GetRecordCount()) +
                "-record filter, against the one UPDATE");
+}
+
+// A port that shows progress as the windows do (a step every 50 ms), or none at all, and that
+// can press Stop at a given moment.
+struct ProgressPort : CScriptedInteractionNC {
+    bool on = true;
+    double pressAfter = -1; // seconds after the start of the progress; negative: never
+    Clock::time_point pressAt = Clock::time_point::max();
+    int64_t steps = 0;
+    bool WantsProgress() const override { return on; }
+    int ProgressIntervalMs() const override { return 50; }
+    void ProgressStart(const std::string&, const std::string&, int64_t) override {
+        if (pressAfter >= 0)
+            pressAt = Clock::now() +
+                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pressAfter));
+    }
+    bool ProgressStep(int64_t) override {
+        ++steps;
+        const auto now = Clock::now();
+        if (now < pressAt) return true;
+        if (noticed == Clock::time_point::max()) noticed = now;
+        return false;
+    }
+    Clock::time_point noticed = Clock::time_point::max(); // when the command first saw the Stop
+    void ProgressEnd() override {}
+    void ProgressRemaining(const std::string&) override {}
+};
+
+void ScriptDeleteDuplicates(CScriptedInteractionNC& port) {
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CConfirmDialogModel&>(m).backup = false;
+        return true;
+    });
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
+        return true;
+    });
+}
+
+// The three long commands of the progress benchmarks, each on a database of its own.
+struct LongCommands {
+    explicit LongCommands(Context& c) : ctx(c) {
+        names = PrepareNamesFilter(c, settings);
+        dupBase = DuplicatesBase(c);
+        dupWork = c.dir + "/dup-progress.mdb";
+    }
+    // Runs command k (0 Select records, 1 Delete all duplicates, 2 extended filter); true when it ran
+    // to its end, false when it was stopped or failed. seconds: the command alone, without opening the set.
+    bool Run(int k, ProgressPort& port) {
+        bool done = false;
+        auto timed = [&](const std::function<bool()>& f) {
+            const auto t0 = Clock::now();
+            done = f();
+            seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            return done;
+        };
+        if (k == 0) {
+            CNerivoCollectionsDoc doc;
+            CCollectionsSet& set = doc.CollectionsSet(ctx.data.path);
+            set.SetFilter("[Altitude]>=0");
+            set.Requery();
+            select = !select;
+            return timed([&] {
+                return SelectRecordsCommand({port, settings, nullptr, nullptr}, set,
+                                            select ? SelectionChange::Select : SelectionChange::Deselect);
+            });
+        }
+        if (k == 1) {
+            CNerivoCollectionsDoc doc;
+            CCollectionsSet& set = doc.CollectionsSet(dupWork);
+            ScriptDeleteDuplicates(port);
+            timed([&] { return DeleteDuplicatesCommand({port, settings, nullptr, nullptr}, set); });
+            if (done) dupFresh = false;
+            return done;
+        }
+        CDatabase db;
+        db.Open(ctx.data.path);
+        CCollectionsSet set;
+        set.Open(db);
+        CFilterResult r;
+        return timed([&] { return ExtendedFilter(port, settings, set, FilterDialog::Skip, r); });
+    }
+    // A fresh copy with duplicates; a stopped deletion left the last one as it was.
+    void Prepare(int k) {
+        if (k != 1 || dupFresh) return;
+        CScriptedInteractionNC quiet;
+        std::filesystem::remove(dupWork);
+        CopyDatabaseFile(quiet, dupBase, dupWork);
+        dupFresh = true;
+    }
+    Context& ctx;
+    CMemorySettingsStoreNC settings;
+    std::vector<std::string> names;
+    std::string dupBase, dupWork;
+    bool dupFresh = false;
+    bool select = false;
+    double seconds = 0;
+};
+
+void ProgressCost(Context& c) {
+    LongCommands commands(c);
+    const char* what[] = {"Select records", "Delete all duplicates",
+                          "extended filter from a 10,000-line file"};
+    for (int k = 0; k < 3; ++k) {
+        double on = 1e300, off = 1e300;
+        int64_t steps = 0;
+        for (int run = 0; run < 3; ++run)
+            for (const bool withProgress : {run % 2 == 0, run % 2 != 0}) {
+                commands.Prepare(k);
+                ProgressPort port;
+                port.on = withProgress;
+                commands.Run(k, port);
+                const double t = commands.seconds;
+                (withProgress ? on : off) = std::min(withProgress ? on : off, t);
+                if (withProgress) steps = port.steps;
+            }
+        Report(std::string("progress_cost_") + (k == 0   ? "select"
+                                                : k == 1 ? "duplicates"
+                                                         : "extended_filter"),
+               on, off,
+               std::string(what[k]) + " on " + std::to_string(c.data.records) + " records with progress (" +
+                   std::to_string(steps) + " steps shown), against the same without the progress handler");
+    }
+}
+
+void StopReaction(Context& c) {
+    LongCommands commands(c);
+    double length[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        commands.Prepare(k);
+        ProgressPort port;
+        commands.Run(k, port);
+        length[k] = commands.seconds;
+    }
+    std::mt19937 random(20261213);
+    double worst = 0, sum = 0, worstNoticed = 0;
+    int stops = 0, missed = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int k = i % 3;
+        commands.Prepare(k);
+        ProgressPort port;
+        port.pressAfter = std::uniform_real_distribution<double>(0.05, 0.95)(random) * length[k];
+        const bool finished = commands.Run(k, port);
+        const double delay = std::chrono::duration<double>(Clock::now() - port.pressAt).count();
+        if (finished || port.LastText() != "Stopped: nothing was changed.") {
+            ++missed;
+            continue;
+        }
+        ++stops;
+        const double noticed = std::chrono::duration<double>(port.noticed - port.pressAt).count();
+        std::fprintf(stderr, "  stop %d: command %d at %.2f s, seen %.3f s and ended %.3f s later\n", i, k,
+                     port.pressAfter, noticed, delay);
+        worstNoticed = std::max(worstNoticed, noticed);
+        worst = std::max(worst, delay);
+        sum += delay;
+    }
+    std::printf(
+        "stop_reaction: %.3f s  (worst delay from Stop to the command's end, rollback included, over %d "
+        "stops at random moments in Select records, Delete all duplicates and the extended filter on "
+        "%lld records; mean %.3f s; the command saw the Stop at worst %.3f s after it was pressed; %d not "
+        "stopped; target at most 0.5 s)\n",
+        worst, stops, static_cast<long long>(c.data.records), stops ? sum / stops : 0.0, worstNoticed,
+        missed);
+    std::fflush(stdout);
 }
 
 // The program's memory with the combined Collections window open, measured in a child process.
@@ -525,6 +701,8 @@ const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
         {"extended_filter_file", ExtendedFilterFile},
         {"select_records", SelectRecords},
         {"delete_duplicates", DeleteDuplicates},
+        {"progress_cost", ProgressCost},
+        {"stop_reaction", StopReaction},
     };
     return all;
 }

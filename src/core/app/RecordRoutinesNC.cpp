@@ -1,10 +1,12 @@
 #include "core/app/RecordRoutinesNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CCollectionsSet.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
+#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/db/TextFunctions.h"
@@ -97,18 +99,25 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
         return false;
     }
     try {
+        CProgressNC progress(port, "Replace work name", "Collections", EstimatedRecords(db, "Collections"));
         CCollectionsSet parallel;
         parallel.SetFilter("[SpeciesName]=" + QuoteSql(oldName));
-        parallel.Open(db);
         CTransaction tx(db);
-        for (; !parallel.IsEOF(); parallel.MoveNext()) {
+        CSqlProgressNC sql(db, progress);
+        parallel.Open(db);
+        // The count is the records read by the engine: the renaming itself adds to it through the handler.
+        for (int64_t done = 0; !parallel.IsEOF(); parallel.MoveNext()) {
             parallel.Edit();
             parallel.m_SpeciesName = newName;
             parallel.Update();
+            if (++done % 64 == 0) progress.StepOrStop(0);
         }
+        sql.End();
         tx.Commit();
+        progress.Finish();
     } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description()); // nothing was renamed: the transaction rolled back
+        // Nothing was renamed: the transaction rolled back.
+        port.ShowMessage(e.Number() == EngineErrorNo::Stopped ? kStoppedMessage : e.Description());
         return false;
     }
     if (!quiet) port.ShowMessage("Done");

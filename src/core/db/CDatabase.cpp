@@ -42,6 +42,8 @@ int EngineErrorNumber(int sqliteCode, const std::string& message) {
         return EngineErrorNo::NotADatabase;
     case SQLITE_READONLY:
         return EngineErrorNo::ReadOnly;
+    case SQLITE_INTERRUPT:
+        return EngineErrorNo::Stopped;
     case SQLITE_TOOBIG:
         return EngineErrorNo::TooComplex;
     case SQLITE_CONSTRAINT:

@@ -31,6 +31,7 @@ constexpr int FieldInIndex = 3280;     // field is part of an index or relation
 constexpr int NotOpen = 3420;          // object invalid or no longer set
 constexpr int RelationViolated = 3368; // existing data break a new relation
 constexpr int InvalidBookmark = 3159;  // bookmark of no record in the set
+constexpr int Stopped = 3059;          // the user stopped the operation
 } // namespace EngineErrorNo
 
 class CEngineError : public std::runtime_error {

@@ -1,5 +1,6 @@
 #include "core/filter/FilterCommandsNC.h"
 
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
@@ -273,6 +274,7 @@ RunEnd MarkConditions(CUserInteractionNC& port, CDatabase& db, const std::string
                        " IN (SELECT v FROM temp.nc_filter_values)");
         }
     } catch (const CEngineError& e) {
+        if (e.Number() == EngineErrorNo::Stopped) throw;
         port.ShowMessage(second ? "Error 282767: Requery failed!\n" + e.Description()
                                 : "Error 197356:\n" + e.Description() + "\n" +
                                       "Perhaps the current field does not match with the filter expression.");
@@ -282,6 +284,7 @@ RunEnd MarkConditions(CUserInteractionNC& port, CDatabase& db, const std::string
         try {
             db.Execute("UPDATE " + t + " SET " + mark + "=TRUE WHERE (" + condition + ")");
         } catch (const CEngineError& e) {
+            if (e.Number() == EngineErrorNo::Stopped) throw;
             std::string msg;
             if (second)
                 msg = std::string(interval ? "Error 282768: Requery failed!\n"
@@ -357,16 +360,26 @@ RunEnd ExtendedFilterRun(CUserInteractionNC& port, CSettingsStoreNC& settings, C
     CDatabase& db = *set.Database();
     result = CFilterResult{};
     result.connection = m.connection;
-    CTransaction tx(db);
-    // Both marks are cleared once for the whole table of the view; each group sets its own.
     const std::string viewTable = Bracket(set.TableName());
-    db.Execute("UPDATE " + viewTable + " SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
-    db.Execute("UPDATE " + viewTable + " SET [SelectionTemp_2]=FALSE WHERE [SelectionTemp_2]<>FALSE");
-    for (int g = 0; g < GroupCount(m); ++g) {
-        const RunEnd end = MarkGroup(port, db, m, g, viewTable, result);
-        if (end != RunEnd::Done) return end;
+    try {
+        CProgressNC progress(port, "Extended filter", set.TableName(), EstimatedRecords(db, viewTable));
+        CTransaction tx(db);
+        CSqlProgressNC sql(db, progress);
+        // Both marks are cleared once for the whole table of the view; each group sets its own.
+        db.Execute("UPDATE " + viewTable + " SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
+        db.Execute("UPDATE " + viewTable + " SET [SelectionTemp_2]=FALSE WHERE [SelectionTemp_2]<>FALSE");
+        for (int g = 0; g < GroupCount(m); ++g) {
+            const RunEnd end = MarkGroup(port, db, m, g, viewTable, result);
+            if (end != RunEnd::Done) return end;
+        }
+        sql.End();
+        tx.Commit();
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        if (e.Number() != EngineErrorNo::Stopped) throw;
+        port.ShowMessage(kStoppedMessage);
+        return RunEnd::Failed;
     }
-    tx.Commit();
     return RunEnd::Done;
 }
 

@@ -1,5 +1,6 @@
 #include "core/filter/SortSearchNC.h"
 
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
@@ -144,10 +145,21 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode sea
     if (criterion.empty()) return false;
     bool found = false;
     try {
+        CProgressNC progress(port, "Search", set.TableName(),
+                             EstimatedRecords(*set.Database(), set.TableName()));
+        CSqlProgressNC sql(*set.Database(), progress);
         found = mode == 0   ? set.FindFirst(criterion)
                 : mode == 1 ? set.FindNext(criterion)
                             : set.FindPrev(criterion);
-    } catch (const CEngineError&) {
+        sql.End();
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        // A stopped search leaves the current record where it was.
+        if (e.Number() == EngineErrorNo::Stopped) {
+            port.ShowMessage(kStoppedMessage);
+            if (hadCurrent) set.SetBookmark(kept);
+            return false;
+        }
         port.ShowMessage(
             std::string(mode == 0   ? "Error 725698: FindFirst failed.\n"
                         : mode == 1 ? "Error 725699: FindNext failed.\n"

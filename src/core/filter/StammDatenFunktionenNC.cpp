@@ -1,6 +1,7 @@
 #include "core/filter/StammDatenFunktionenNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
 #include "core/app/CViewNC.h"
 #include "core/db/CEngineError.h"
 #include "core/db/RecordSetTermsNC.h"
@@ -26,9 +27,19 @@ bool BereiteDasErgebnisAuf(CUserInteractionNC& port, ResultMode mode, const std:
     }
     store(text);
     try {
+        CProgressNC progress(port, isFilter ? "Filter" : "Sort", set.TableName(),
+                             EstimatedRecords(*set.Database(), set.TableName()));
+        CSqlProgressNC sql(*set.Database(), progress);
         set.Requery();
+        sql.Remove();
+        progress.Finish();
     } catch (const CEngineError& e) {
         store(kept);
+        if (e.Number() == EngineErrorNo::Stopped) {
+            // A stopped requery leaves the set's keyset as it was.
+            port.ShowMessage(kStoppedMessage);
+            return false;
+        }
         if (!isFilter) {
             port.ShowMessage("Error 143102: Reason unknown");
         } else if (e.Number() == EngineErrorNo::TooComplex) {

@@ -48,6 +48,18 @@ public:
     }
     void BeginWait() override { ++waitDepth, ++waitCount; }
     void EndWait() override { --waitDepth; }
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override {
+        progressStarts.push_back({caption, table, total});
+        progressDone.clear();
+    }
+    // Every step reaches the script; it answers Stop at step stopAtStep (counted from 1 per progress).
+    bool ProgressStep(int64_t done) override {
+        progressDone.push_back(done);
+        return stopAtStep <= 0 || static_cast<int64_t>(progressDone.size()) < stopAtStep;
+    }
+    void ProgressEnd() override { ++progressEnds; }
+    void ProgressRemaining(const std::string& text) override { remainingTexts.push_back(text); }
+    int ProgressIntervalMs() const override { return 0; }
 
     // Texts of the message boxes and questions, in order.
     std::vector<std::string> Texts() const {
@@ -66,6 +78,17 @@ public:
     std::vector<std::string> dialogsShown;
     int waitDepth = 0;
     int waitCount = 0;
+
+    struct ProgressStarted {
+        std::string caption;
+        std::string table;
+        int64_t total = 0;
+    };
+    std::vector<ProgressStarted> progressStarts;
+    std::vector<int64_t> progressDone; // the steps of the latest progress
+    std::vector<std::string> remainingTexts;
+    int progressEnds = 0;
+    int64_t stopAtStep = 0; // 0: never stop
 };
 
 } // namespace nc

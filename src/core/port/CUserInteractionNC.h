@@ -54,6 +54,12 @@ public:
                                int64_t /*total*/) {}
     virtual bool ProgressStep(int64_t /*done*/) { return true; }
     virtual void ProgressEnd() {}
+    // The remaining-time text of the running progress, shown until the next one.
+    virtual void ProgressRemaining(const std::string& /*text*/) {}
+    // False where nobody watches (output not a terminal): then no progress is reported or checked.
+    virtual bool WantsProgress() const { return true; }
+    // The least time between two steps that reach ProgressStep: a window needs only a few a second.
+    virtual int ProgressIntervalMs() const { return 50; }
 };
 
 // Shows the wait cursor for the lifetime of the guard.

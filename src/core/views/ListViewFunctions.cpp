@@ -1,6 +1,7 @@
 #include "core/views/ListViewFunctions.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
@@ -374,9 +375,20 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, cons
         m_set->IsBOF() || m_set->IsEOF() || m_set->IsDeleted() ? 0 : m_set->GetFieldValue("ID").AsInt();
     store(text);
     try {
+        CProgressNC progress(m_port, isFilter ? "Filter" : "Sort", m_set->TableName(),
+                             EstimatedRecords(*m_set->Database(), m_set->TableName()));
+        CSqlProgressNC sql(*m_set->Database(), progress);
         m_set->Requery();
+        sql.Remove();
+        progress.Finish();
     } catch (const CEngineError& e) {
         store(previous);
+        if (e.Number() == EngineErrorNo::Stopped) {
+            // A stopped requery leaves the set's keyset as it was.
+            m_port.ShowMessage(kStoppedMessage);
+            Refresh();
+            return false;
+        }
         m_set->Requery();
         m_port.ShowMessage("Error 124579:\n" + e.Description());
         Refresh();

@@ -1,6 +1,7 @@
 #include "core/views/SelectionDeletionNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CEngineError.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace nc {
@@ -65,6 +67,33 @@ bool MakeBackupIf(CUserInteractionNC& port, bool wanted, CDatabase& db) {
     return !wanted || MakeBackupCopy(port, db.Path(), backup);
 }
 
+// What a command shows of its set, kept to be put back when the user stops it.
+struct CShownState {
+    explicit CShownState(const CRecordSet& set) : filter(set.GetFilter()) {
+        if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) bookmark = set.GetBookmark();
+    }
+    // After a stop: the transaction rolled back, so the records are as they were.
+    void Restore(CRecordSet& set) const {
+        if (set.GetFilter() != filter) {
+            set.SetFilter(filter);
+            set.Requery();
+        }
+        if (bookmark && set.HasBookmark(*bookmark))
+            set.SetBookmark(*bookmark);
+        else if (set.GetRecordCount() > 0)
+            set.MoveFirst();
+    }
+    std::string filter;
+    std::optional<int64_t> bookmark;
+};
+
+// Shows why an engine failure ended the work; true when the user stopped it.
+bool ReportFailure(CUserInteractionNC& port, const CEngineError& e) {
+    const bool stopped = e.Number() == EngineErrorNo::Stopped;
+    port.ShowMessage(stopped ? kStoppedMessage : e.Description());
+    return stopped;
+}
+
 } // namespace
 
 double CSubtractiveRandomNC::Next(int& seed) {
@@ -111,7 +140,25 @@ CRandomSelectDialogModel::CRandomSelectDialogModel() {
 
 bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, SelectionChange change) {
     auto& [port, settings, doc, sender] = ctx;
-    SetFieldInFilter(port, set, "Selection", {.value = change == SelectionChange::Select, .requery = true});
+    if (!set.IsOpen()) return false;
+    CDatabase& db = *set.Database();
+    const CShownState shown(set);
+    try {
+        CProgressNC progress(port, change == SelectionChange::Select ? "Select records" : "Deselect records",
+                             set.TableName(), EstimatedRecords(db, set.TableName()));
+        {
+            CTransaction tx(db, TransactionKind::Immediate);
+            CSqlProgressNC sql(db, progress);
+            SetFieldInFilter(port, set, "Selection",
+                             {.value = change == SelectionChange::Select, .requery = true});
+            sql.End();
+            tx.Commit();
+        }
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        if (ReportFailure(port, e)) shown.Restore(set);
+        return false;
+    }
     Notify(set, sender, Notice::FilterChanged);
     return true;
 }
@@ -174,9 +221,13 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     }
     static CSubtractiveRandomNC generator; // the generator's state lives for the whole run
     CDatabase& db = *set.Database();
+    const CShownState shown(set);
     try {
+        const int64_t records = EstimatedRecords(db, set.TableName());
+        CProgressNC progress(port, "Random select", set.TableName(), records + n);
         // The old marks go and the new ones come in one transaction: never the one without the other.
         CTransaction tx(db, TransactionKind::Immediate);
+        CSqlProgressNC handler(db, progress);
         SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
         std::vector<int64_t> keys;
         {
@@ -199,12 +250,17 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
             mark.BindInt(1, keys[static_cast<size_t>(offset)]);
             mark.Step();
             ++done;
+            if (done % 256 == 0) progress.StepOrStop(records + done);
         }
         mark = CStatement();
+        handler.End();
         tx.Commit();
+        progress.Finish();
     } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description());
-        set.Move(0);
+        if (ReportFailure(port, e))
+            shown.Restore(set);
+        else
+            set.Move(0);
         return false;
     }
     set.Move(0);
@@ -277,15 +333,20 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, m.backup, db)) return false;
     try {
+        CProgressNC progress(port, "Delete all shown records", set.TableName(),
+                             EstimatedRecords(db, set.TableName()));
         CTransaction tx(db, TransactionKind::Immediate);
+        CSqlProgressNC sql(db, progress);
         if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter())) {
             port.ShowMessage(kLinkedWorkNameMessage);
             return false;
         }
         db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
+        sql.End();
         tx.Commit();
+        progress.Finish();
     } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description());
+        ReportFailure(port, e);
         return false;
     }
     set.SetFilter("");
@@ -333,10 +394,13 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
     sql += " ORDER BY " + KeysetSortText(set.GetFilter(), sort);
     CWaitCursor wait(port);
-    int64_t deleted = 0;
+    int64_t deleted = 0, walked = 0;
     bool any = false;
     try {
+        CProgressNC progress(port, "Delete all duplicates", set.TableName(),
+                             EstimatedRecords(db, "Collections"));
         CTransaction tx(db);
+        CSqlProgressNC handler(db, progress);
         CStatement walk(db, sql);
         CStatement del(db, "DELETE FROM [Collections] WHERE rowid=?1");
         std::string prevName;
@@ -358,11 +422,14 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
             prevLat = lat;
             prevLon = lon;
             first = false;
+            if (++walked % 256 == 0) progress.StepOrStop(walked);
         }
         walk = CStatement();
+        handler.End();
         tx.Commit();
+        progress.Finish();
     } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description());
+        ReportFailure(port, e);
         return false;
     }
     if (!any) {

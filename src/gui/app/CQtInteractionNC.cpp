@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace nc {
 
@@ -126,19 +129,37 @@ void CQtInteractionNC::EndWait() {
 }
 
 void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
+    m_progressTable = QStringLiteral("Database table: ") + QString::fromStdString(table);
+    m_progressCount = QLocale().toString(static_cast<qlonglong>(total)) + QStringLiteral(" records");
     // Owned here alone (no Qt parent, which could delete it first); modal for the whole program.
-    m_progress = std::make_unique<QProgressDialog>(QString::fromStdString(table), QStringLiteral("Stop"), 0,
-                                                   static_cast<int>(std::min<int64_t>(total, INT32_MAX)));
+    m_progress = std::make_unique<QProgressDialog>(m_progressTable + '\n' + m_progressCount + '\n',
+                                                   QStringLiteral("Stop"), 0, 1000);
     m_progress->setWindowTitle(QString::fromStdString(caption));
     m_progress->setWindowModality(Qt::ApplicationModal);
-    m_progress->setMinimumDuration(300);
+    m_progress->setAutoReset(false);
+    m_progress->setAutoClose(false);
+    // Short work never shows the window.
+    m_progress->setMinimumDuration(500);
+    m_progress->setValue(0);
+    m_progress->setProperty("total", static_cast<qlonglong>(std::max<int64_t>(total, 1)));
 }
 
 bool CQtInteractionNC::ProgressStep(int64_t done) {
     if (!m_progress) return true;
-    m_progress->setValue(static_cast<int>(std::min<int64_t>(done, m_progress->maximum())));
-    QApplication::processEvents();
+    // The bar counts in thousandths: a count of records may pass the range of int.
+    const auto total = m_progress->property("total").toLongLong();
+    m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)));
+    // Until the window shows, and with it its modality, the user's input waits: no command may
+    // start inside the running one.
+    QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents
+                                                        : QEventLoop::ExcludeUserInputEvents);
     return !m_progress->wasCanceled();
+}
+
+void CQtInteractionNC::ProgressRemaining(const std::string& text) {
+    if (m_progress)
+        m_progress->setLabelText(m_progressTable + '\n' + m_progressCount + '\n' +
+                                 QString::fromStdString(text));
 }
 
 void CQtInteractionNC::ProgressEnd() {

@@ -27,10 +27,13 @@ public:
     void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override;
     bool ProgressStep(int64_t done) override;
     void ProgressEnd() override;
+    void ProgressRemaining(const std::string& text) override;
 
 private:
     QPointer<QWidget> m_parent;
     std::unique_ptr<QProgressDialog> m_progress;
+    QString m_progressTable;
+    QString m_progressCount;
 };
 
 } // namespace nc
