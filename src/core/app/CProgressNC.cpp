@@ -5,6 +5,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/port/ProgressTextNC.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,20 +21,12 @@ thread_local CProgressNC* t_active = nullptr;
 } // namespace
 
 std::string CRemainingTimeNC::Text(double seconds) {
-    const int hours = static_cast<int>(seconds / 3600);
-    const int minutes = static_cast<int>((seconds - 3600.0 * hours) / 60);
-    const int secs = std::min(59, static_cast<int>(seconds - 3600.0 * hours - 60.0 * minutes) + 1);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "remaining time: %02d:%02d:%02d", hours, minutes, secs);
-    return buf;
+    return RemainingTimeText(seconds);
 }
 
 std::string CRemainingTimeNC::Update(int64_t elapsedSeconds, int64_t done, int64_t total) {
-    if (total <= 0 || done <= 0) return {};
-    const double f = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
-    const double r = static_cast<double>(elapsedSeconds) * (1.0 / f - 1.0) * 2.0;
-    const double threshold = r > 3600 ? 200 : r > 1800 ? 100 : r > 600 ? 50 : 20;
-    if (!(r < m_last || r - m_last > threshold)) return {};
+    const double r = RemainingSeconds(static_cast<double>(elapsedSeconds), done, total);
+    if (r < 0 || !TakeNewEstimate(r, m_last)) return {};
     m_last = r;
     return Text(r);
 }
