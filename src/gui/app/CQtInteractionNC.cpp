@@ -1,5 +1,6 @@
 #include "gui/app/CQtInteractionNC.h"
 
+#include "core/app/RecordStatusNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QLocale>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -130,7 +130,7 @@ void CQtInteractionNC::EndWait() {
 
 void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
     m_progressTable = QStringLiteral("Database table: ") + QString::fromStdString(table);
-    m_progressCount = QLocale().toString(static_cast<qlonglong>(total)) + QStringLiteral(" records");
+    m_progressCount = QString::fromStdString(GroupedCount(total)) + QStringLiteral(" records");
     // Owned here alone (no Qt parent, which could delete it first); modal for the whole program.
     m_progress = std::make_unique<QProgressDialog>(m_progressTable + '\n' + m_progressCount + '\n',
                                                    QStringLiteral("Stop"), 0, 1000);
