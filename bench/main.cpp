@@ -245,6 +245,18 @@ std::string DuplicatesBase(Context& c) {
     return base;
 }
 
+// The answers Delete all duplicates asks for: no backup, the confirmation word.
+void ScriptDeleteDuplicates(CScriptedInteractionNC& port) {
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CConfirmDialogModel&>(m).backup = false;
+        return true;
+    });
+    port.dialogs.push_back([](CDialogModel& m) {
+        dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
+        return true;
+    });
+}
+
 void DeleteDuplicates(Context& c) {
     CScriptedInteractionNC port;
     const std::string base = DuplicatesBase(c);
@@ -284,14 +296,7 @@ void DeleteDuplicates(Context& c) {
         CMemorySettingsStoreNC settings;
         CNerivoCollectionsDoc doc;
         CCollectionsSet& set = doc.CollectionsSet(mine);
-        port.dialogs.push_back([](CDialogModel& m) {
-            dynamic_cast<CConfirmDialogModel&>(m).backup = false;
-            return true;
-        });
-        port.dialogs.push_back([](CDialogModel& m) {
-            dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
-            return true;
-        });
+        ScriptDeleteDuplicates(port);
         DeleteDuplicatesCommand({port, settings, nullptr, nullptr}, set);
         oursRemaining = set.GetRecordCount();
     });
@@ -349,17 +354,6 @@ struct ProgressPort : CScriptedInteractionNC {
     void ProgressEnd() override {}
     void ProgressRemaining(const std::string&) override {}
 };
-
-void ScriptDeleteDuplicates(CScriptedInteractionNC& port) {
-    port.dialogs.push_back([](CDialogModel& m) {
-        dynamic_cast<CConfirmDialogModel&>(m).backup = false;
-        return true;
-    });
-    port.dialogs.push_back([](CDialogModel& m) {
-        dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
-        return true;
-    });
-}
 
 // The three long commands of the progress benchmarks, each on a database of its own.
 struct LongCommands {

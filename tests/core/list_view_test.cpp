@@ -54,17 +54,7 @@ protected:
     CMemorySettingsStoreNC settings;
     ListView view;
     Listener form;
-    CListViewModelNC model{port,
-                           settings,
-                           {{"", "[SelectionTemp]", 5},
-                            {"", "[SelectionTemp_2]", 5},
-                            {"", "[Changed]", 10},
-                            {"Species name", "[SpeciesName]", 250},
-                            {"Date", "[Date]", 80},
-                            {"Collector", "[Collector_Observer]", 150},
-                            {"Latitude", "[Latitude]", 80},
-                            {"Longitude", "[Longitude]", 80},
-                            {"ID", "[ID]", 80}}};
+    CListViewModelNC model{port, settings, CollectionsListColumns()};
 };
 
 TEST(VisibleRowCount, FromClientHeight) {

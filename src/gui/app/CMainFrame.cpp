@@ -67,12 +67,6 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
         UpdateRecordsMenu();
         RefreshRecordStatus();
     });
-    // Commands change the set in many ways (filters, sorts, deletions, new records); the line
-    // follows within a moment, and reads the table again only when the set has changed.
-    m_statusTimer = new QTimer(this);
-    m_statusTimer->setInterval(400);
-    connect(m_statusTimer, &QTimer::timeout, this, &CMainFrame::RefreshRecordStatus);
-    m_statusTimer->start();
     UpdateTitle();
 }
 
@@ -130,6 +124,10 @@ void CMainFrame::UpdateRecordsMenu() {
                 if (any && !w->actions().isEmpty()) m_recordsMenu->addSeparator();
                 for (QAction* a : w->actions()) {
                     m_recordsMenu->addAction(a);
+                    // Only the window's commands change its set's count, filter or sort: the state
+                    // line follows each one once it has ended (queued behind the command's slot).
+                    connect(a, &QAction::triggered, this, &CMainFrame::RefreshRecordStatus,
+                            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
                     any = true;
                 }
             }

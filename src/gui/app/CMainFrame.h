@@ -12,7 +12,6 @@
 
 class QLabel;
 class QMdiArea;
-class QTimer;
 
 namespace nc {
 
@@ -100,7 +99,6 @@ private:
     std::map<std::string, Registration> m_views;
     QMenu* m_recentMenu = nullptr;
     QLabel* m_recordStatus = nullptr;
-    QTimer* m_statusTimer = nullptr;
     // What the total count was read for: the table is counted again only when the set changed.
     struct StatusKey {
         const void* set = nullptr;
