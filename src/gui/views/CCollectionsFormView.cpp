@@ -112,10 +112,10 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     const std::vector<CRecordCommand> commands = {
         {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), StandardFilterCommand,
          false},
-        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, false},
+        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, true},
         {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
          ExtendedFilterCommand, false},
-        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, false},
+        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, true},
         {QStringLiteral("&Create a file for filter..."), {}, CreateFilterFileCommand, false},
         {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), SortCommand, false},
         {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), search(SearchMode::First), true},
