@@ -11,6 +11,7 @@
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CStartPanelFormViewNC.h"
+#include "gui/app/CommandMenusNC.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -114,30 +115,46 @@ void CMainFrame::AddStartPanelButton(const QString& text, std::function<void()> 
 }
 
 void CMainFrame::UpdateRecordsMenu() {
-    // The commands of the active window's views, as its own menu.
-    m_recordsMenu->clear();
+    // The commands of the active window's views, each in the menu it names ("&Records",
+    // "&To Do", "&Lists", ...), the menus in the order their first command comes.
+    for (QMenu* m : m_commandMenus) {
+        if (!m) continue; // gone with the window being closed
+        m->clear();
+        m->menuAction()->setVisible(false);
+    }
     CChildFrame* child = ActiveChild();
-    bool any = false;
+    std::map<QMenu*, const QWidget*> lastView; // a separator between the views' commands
     if (child)
         for (CViewNC* v : child->Views())
-            if (auto* w = dynamic_cast<QWidget*>(v)) {
-                if (any && !w->actions().isEmpty()) m_recordsMenu->addSeparator();
+            if (auto* w = dynamic_cast<QWidget*>(v))
                 for (QAction* a : w->actions()) {
-                    m_recordsMenu->addAction(a);
+                    const QString title = a->property(kViewMenuProperty).toString();
+                    if (title.isEmpty()) continue;
+                    QMenu* menu = CommandMenu(title);
+                    if (lastView.count(menu) && lastView[menu] != w) menu->addSeparator();
+                    lastView[menu] = w;
+                    menu->addAction(a);
+                    menu->menuAction()->setVisible(true);
                     // Only the window's commands change its set's count, filter or sort: the state
                     // line follows each one once it has ended (queued behind the command's slot).
                     connect(a, &QAction::triggered, this, &CMainFrame::RefreshRecordStatus,
                             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-                    any = true;
                 }
-            }
-    m_recordsMenu->menuAction()->setVisible(any);
-    if (any && !menuBar()->actions().contains(m_recordsMenu->menuAction()))
-        menuBar()->insertMenu(m_toolsMenuAction, m_recordsMenu);
+}
+
+QMenu* CMainFrame::CommandMenu(const QString& title) {
+    for (QMenu* m : m_commandMenus)
+        if (m && m->title() == title) return m;
+    auto* menu = new QMenu(title, this);
+    menuBar()->insertMenu(m_toolsMenuAction, menu);
+    m_commandMenus.push_back(menu);
+    return menu;
 }
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+    // The data windows close after this frame's members are gone: they must not call back.
+    disconnect(m_mdi, nullptr, this, nullptr);
 }
 
 void CMainFrame::CreateMenusAndToolbar() {
@@ -166,7 +183,6 @@ void CMainFrame::CreateMenusAndToolbar() {
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close); // Ctrl Q switches views
 
-    m_recordsMenu = new QMenu(QStringLiteral("&Records"), this);
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
     m_toolsMenuAction = tools->menuAction();
     tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings)

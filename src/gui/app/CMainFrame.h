@@ -4,6 +4,7 @@
 #include "gui/app/CAppContextNC.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,6 +82,7 @@ private:
     void NotifyStartPanel(int code);
     bool CloseDataWindowsForOpen();
     void FillRecentMenu();
+    QMenu* CommandMenu(const QString& title);
     bool AnyUnsavedChanges();
     CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
     QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
@@ -93,7 +95,7 @@ private:
     QMdiArea* m_mdi;
     CHelpWindow* m_help = nullptr;
     QMenu* m_viewMenu = nullptr;
-    QMenu* m_recordsMenu = nullptr;
+    std::vector<QPointer<QMenu>> m_commandMenus; // the menus of the active window's commands
     QAction* m_toolsMenuAction = nullptr;
     std::vector<std::pair<QString, std::function<void()>>> m_startButtons;
     std::map<std::string, Registration> m_views;

@@ -99,6 +99,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         QKeySequence key;
         std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
         bool moves; // the other views follow to the record found
+        const char* menu = kRecordsMenu;
     };
     auto search = [](SearchMode mode) {
         return
@@ -133,12 +134,15 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
     };
     for (const auto& c : commands)
-        m_cleanOnly.push_back(AddAction(c.label, c.key, [this, run = c.run, moves = c.moves] {
-            if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
-            const bool done = run(Context(), m_doc.Collections());
-            Load();
-            if (done && moves) NotifyMoved();
-        }));
+        m_cleanOnly.push_back(AddAction(
+            c.label, c.key,
+            [this, run = c.run, moves = c.moves] {
+                if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
+                const bool done = run(Context(), m_doc.Collections());
+                Load();
+                if (done && moves) NotifyMoved();
+            },
+            c.menu));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
@@ -182,8 +186,8 @@ CCollectionsFormView::~CCollectionsFormView() {
 }
 
 QAction* CCollectionsFormView::AddAction(const QString& text, const QKeySequence& key,
-                                         std::function<void()> f) {
-    return AddViewAction(this, m_actions, text, key, std::move(f));
+                                         std::function<void()> f, const char* menu) {
+    return AddViewAction(this, m_actions, text, key, std::move(f), menu);
 }
 
 void CCollectionsFormView::ActivateFrame() {

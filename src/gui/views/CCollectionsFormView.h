@@ -5,6 +5,7 @@
 #include "core/app/CViewNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
+#include "gui/views/ViewActionsNC.h"
 
 #include <QWidget>
 #include <functional>
@@ -78,7 +79,8 @@ private:
     void ShowProposals(const CTypingHelp& help);
     void ApplyTypingHelp(const CTypingHelp& help);
     void NotifyMoved();
-    QAction* AddAction(const QString& text, const QKeySequence& key, std::function<void()> f);
+    QAction* AddAction(const QString& text, const QKeySequence& key, std::function<void()> f,
+                       const char* menu = kRecordsMenu);
 
     CAppContextNC& m_context;
     CNerivoCollectionsDoc& m_doc;

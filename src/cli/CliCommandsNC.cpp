@@ -1,0 +1,88 @@
+#include "cli/CliCommandsNC.h"
+
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/NumberConversions.h"
+#include "core/filter/RechenFunktionen.h"
+
+#include <sqlite3.h>
+
+#include <iostream>
+
+namespace nc {
+
+std::optional<std::string> CCliArgsNC::Value(const std::string& option) const {
+    const auto it = values.find(option);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<CCliArgsNC> ParseCliArgs(const std::vector<std::string>& args,
+                                       const std::set<std::string>& withValue,
+                                       const std::set<std::string>& flags) {
+    CCliArgsNC out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (withValue.count(a)) {
+            if (i + 1 >= args.size() || out.values.count(a)) return std::nullopt;
+            out.values[a] = args[++i];
+        } else if (flags.count(a)) {
+            out.flags.insert(a);
+        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            return std::nullopt;
+        } else {
+            out.positional.push_back(a);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// One long statement reports through SQLite's progress handler while the guard lives.
+class CStatementProgress {
+public:
+    CStatementProgress(CDatabase& db, CUserInteractionNC& port, const std::string& caption,
+                       const std::string& table)
+        : m_db(db), m_port(port) {
+        m_port.ProgressStart(caption, table, 0);
+        sqlite3_progress_handler(m_db.Handle(), 10000, &Tick, this);
+    }
+    ~CStatementProgress() {
+        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+        m_port.ProgressEnd();
+    }
+    CStatementProgress(const CStatementProgress&) = delete;
+    CStatementProgress& operator=(const CStatementProgress&) = delete;
+
+private:
+    static int Tick(void* self) {
+        auto* p = static_cast<CStatementProgress*>(self);
+        return p->m_port.ProgressStep(++p->m_ticks) ? 0 : 1; // non-zero interrupts the statement
+    }
+    CDatabase& m_db;
+    CUserInteractionNC& m_port;
+    int64_t m_ticks = 0;
+};
+
+} // namespace
+
+bool WithStatementProgress(CDatabase& db, CCliInteractionNC& port, const std::string& caption,
+                           const std::function<void()>& work) {
+    try {
+        CStatementProgress progress(db, port, caption, db.Path());
+        work();
+        return true;
+    } catch (const CEngineError&) {
+        if (!port.Stopped()) throw;
+        std::cerr << "Stopped: nothing was changed.\n";
+        return false;
+    }
+}
+
+std::string CliValueText(CUserInteractionNC& port, const CVariant& v) {
+    if (v.Kind() == VariantKind::Single || v.Kind() == VariantKind::Double) return DoubleText(v.AsDouble());
+    return VariantToText(port, v);
+}
+
+} // namespace nc

@@ -1,0 +1,58 @@
+#pragma once
+// The command table of nerivocollections-cli and what its commands share: exit codes,
+// argument parsing, progress around long work.
+#include "cli/CCliInteractionNC.h"
+#include "core/db/CVariant.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CDatabase;
+
+constexpr int ExitDone = 0;
+constexpr int ExitRefused = 1;
+constexpr int ExitEngine = 2;
+constexpr int ExitUsage = 64;
+constexpr int ExitStopped = 130; // as a shell reports a command ended by Ctrl-C
+
+struct CCliCommandNC {
+    const char* usage;
+    const char* help;
+    // The arguments after the command's name; a command answers ExitUsage for a wrong call
+    // and the usage line is then printed.
+    std::function<int(const std::vector<std::string>&)> run;
+};
+
+using CCliCommandTableNC = std::map<std::string, CCliCommandNC>;
+
+// Each group of commands adds its own to the table.
+void AddDatabaseCommands(CCliCommandTableNC& table);
+
+// Positional arguments and --options: options in `withValue` take the next argument as their
+// value, those in `flags` stand alone. Anything else starting with "--" is a usage error.
+struct CCliArgsNC {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    bool Has(const std::string& flag) const { return flags.count(flag) > 0; }
+    std::optional<std::string> Value(const std::string& option) const;
+};
+std::optional<CCliArgsNC> ParseCliArgs(const std::vector<std::string>& args,
+                                       const std::set<std::string>& withValue,
+                                       const std::set<std::string>& flags = {});
+
+// Runs work with its progress shown for one long statement; false when the user stopped it
+// (Ctrl-C), which has then been said ("Stopped: nothing was changed.").
+bool WithStatementProgress(CDatabase& db, CCliInteractionNC& port, const std::string& caption,
+                           const std::function<void()>& work);
+
+// Numbers in their shortest form that reads back as the same value (-1.2921, not -1.2921000000000000263).
+std::string CliValueText(CUserInteractionNC& port, const CVariant& v);
+
+} // namespace nc
