@@ -1,6 +1,7 @@
 // nerivocollections-bench: each benchmark compares a job done through the
 // program's own classes with the plain SQLite work the same job needs, measured
 // in the same run on generated data, and prints the ratio.
+#include "BenchSupport.h"
 #include "DataGenerator.h"
 
 #include "core/app/CMemorySettingsStoreNC.h"
@@ -42,36 +43,8 @@ int GuiMemoryChild(const std::string& db, long (*peak)());
 namespace {
 
 using namespace nc;
+using namespace nc::bench;
 using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Best of several alternating runs of both sides, so that neither profits from a warmer cache.
-std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
-                                 const std::function<void()>& plain) {
-    double a = 1e300, b = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        b = std::min(b, Seconds(plain));
-        a = std::min(a, Seconds(ours));
-    }
-    return {a, b};
-}
-
-void Report(const std::string& name, double ours, double plain, const std::string& what) {
-    std::printf("%s: %.3f  (%s: %.4f s against %.4f s)\n", name.c_str(), ours / plain, what.c_str(), ours,
-                plain);
-    std::fflush(stdout);
-}
-
-struct Context {
-    bench::GeneratedData data;
-    std::string self;
-    std::string dir;
-};
 
 struct NoView : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
@@ -683,21 +656,24 @@ void Memory(Context& c) {
         mb, static_cast<long long>(c.data.records), full, empty);
 }
 
-const std::map<std::string, std::function<void(Context&)>>& Benchmarks() {
-    static const std::map<std::string, std::function<void(Context&)>> all = {
-        {"open_filtered_sorted", OpenFilteredSorted},
-        {"read_40_records", Read40},
-        {"edit_all", EditAll},
-        {"memory_open_set", Memory},
-        {"list_open", ListOpen},
-        {"list_page_down", ListPageDown},
-        {"gui_memory_combined", GuiMemory},
-        {"extended_filter_file", ExtendedFilterFile},
-        {"select_records", SelectRecords},
-        {"delete_duplicates", DeleteDuplicates},
-        {"progress_cost", ProgressCost},
-        {"stop_reaction", StopReaction},
-    };
+const BenchmarkTable& Benchmarks() {
+    static const BenchmarkTable all = [] {
+        BenchmarkTable table = {
+            {"open_filtered_sorted", OpenFilteredSorted},
+            {"read_40_records", Read40},
+            {"edit_all", EditAll},
+            {"memory_open_set", Memory},
+            {"list_open", ListOpen},
+            {"list_page_down", ListPageDown},
+            {"gui_memory_combined", GuiMemory},
+            {"extended_filter_file", ExtendedFilterFile},
+            {"select_records", SelectRecords},
+            {"delete_duplicates", DeleteDuplicates},
+            {"progress_cost", ProgressCost},
+            {"stop_reaction", StopReaction},
+        };
+        return table;
+    }();
     return all;
 }
 

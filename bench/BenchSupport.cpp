@@ -1,0 +1,33 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace nc::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
+                                 const std::function<void()>& plain) {
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        b = std::min(b, Seconds(plain));
+        a = std::min(a, Seconds(ours));
+    }
+    return {a, b};
+}
+
+void Report(const std::string& name, double ours, double plain, const std::string& what) {
+    std::printf("%s: %.3f  (%s: %.4f s against %.4f s)\n", name.c_str(), ours / plain, what.c_str(), ours,
+                plain);
+    std::fflush(stdout);
+}
+
+} // namespace nc::bench

@@ -1,0 +1,29 @@
+#pragma once
+// What every benchmark shares: timing, the report line, and the generated data.
+#include "DataGenerator.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace nc::bench {
+
+double Seconds(const std::function<void()>& f);
+// Best of several alternating runs of both sides, so that neither profits from a warmer cache.
+std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
+                                 const std::function<void()>& plain);
+// One line: the ratio ours / plain, then both times.
+void Report(const std::string& name, double ours, double plain, const std::string& what);
+
+struct Context {
+    GeneratedData data;
+    std::string self;
+    std::string dir;
+};
+
+using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
+
+// Each group of benchmarks adds its own to the table.
+
+} // namespace nc::bench
