@@ -672,6 +672,7 @@ const BenchmarkTable& Benchmarks() {
             {"progress_cost", ProgressCost},
             {"stop_reaction", StopReaction},
         };
+        AddSpeciesGridBenchmarks(table);
         return table;
     }();
     return all;

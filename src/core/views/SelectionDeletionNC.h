@@ -43,6 +43,7 @@ struct CConfirmDialogModel : CDialogModel {
     bool askPassword = true;
     bool offerBackup = true;
     bool backup = true;
+    std::string backupLabel; // the check box's own text, where it has one
     std::string password;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/app/RecordStatusNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
+#include "gui/dialogs/CDialogGridNC.h"
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
@@ -115,6 +116,10 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* file = dynamic_cast<CFilterFileDialogModel*>(&model)) {
         CDialogFilterFile dialog(*file, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* grid = dynamic_cast<CGridDialogModel*>(&model)) {
+        CDialogGridNC dialog(*grid, showHelp, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);

@@ -3,6 +3,8 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
+#include "core/batch/GridReferenceCommandsNC.h"
+#include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/db/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
@@ -92,6 +94,33 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
         if (showList) showList();
     });
+    // The record's own name and components: the form's texts change, the record is saved as usual.
+    AddAction(
+        QStringLiteral("Sp&lit species name"), {},
+        [this] {
+            CCollectionsFormData d = Data();
+            SplitSpeciesNameInForm(m_context.port, d);
+            m_ui->family->setText(Q(d.family));
+            m_ui->genus->setText(Q(d.genus));
+            m_ui->epithet->setText(Q(d.epithet));
+            m_ui->subspecies->setText(Q(d.subspecies));
+            m_ui->variety->setText(Q(d.variety));
+            SetModified(true);
+        },
+        kToDoMenu)
+        ->setStatusTip(QStringLiteral(
+            "The content of genus, epithet, and so on will be taken by splitting the species name."));
+    AddAction(
+        QStringLiteral("Construct species &name"), {},
+        [this] {
+            CCollectionsFormData d = Data();
+            ConstructSpeciesNameInForm(m_context.port, d);
+            m_ui->speciesName->setText(Q(d.speciesName));
+            m_lastSpecies = d.speciesName;
+            SetModified(true);
+        },
+        kToDoMenu)
+        ->setStatusTip(QStringLiteral("Build species name out of genus, epithet, and so on"));
     // The commands on the records of the filter: one core command each, run while the form
     // holds no unsaved edit and its record can be read; the form shows the record afterwards.
     struct CRecordCommand {
@@ -100,6 +129,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
         bool moves; // the other views follow to the record found
         const char* menu = kRecordsMenu;
+        QString statusTip = {};
     };
     auto search = [](SearchMode mode) {
         return
@@ -132,8 +162,34 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          false},
         {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+        {QStringLiteral("Split &all species names"),
+         {},
+         SplitAllSpeciesNamesCommand,
+         false,
+         kToDoMenu,
+         QStringLiteral("Split species names - all in the current filter.")},
+        {QStringLiteral("L&ift names to species level"),
+         {},
+         LiftNamesCommand,
+         true,
+         kToDoMenu,
+         QStringLiteral("A call of this function lifts the subspecies and varieties to species level ")},
+        {QStringLiteral("Calculate &grid references"),
+         {},
+         CalculateGridReferencesCommand,
+         true,
+         kToDoMenu,
+         QStringLiteral(
+             "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.")},
+        {QStringLiteral("Calculate c&o-ordinates"),
+         {},
+         CalculateCoordinatesCommand,
+         true,
+         kToDoMenu,
+         QStringLiteral(
+             "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.")},
     };
-    for (const auto& c : commands)
+    for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(
             c.label, c.key,
             [this, run = c.run, moves = c.moves] {
@@ -143,6 +199,8 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 if (done && moves) NotifyMoved();
             },
             c.menu));
+        m_cleanOnly.back()->setStatusTip(c.statusTip);
+    }
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);

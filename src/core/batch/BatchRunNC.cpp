@@ -1,0 +1,81 @@
+#include "core/batch/BatchRunNC.h"
+
+#include "core/app/CProgressNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+
+namespace nc {
+
+namespace {
+// Records between two looks at the progress: a look costs next to nothing, a record a little more.
+constexpr int64_t kStepEvery = 256;
+} // namespace
+
+CBatchRunNC::CBatchRunNC(CUserInteractionNC& port, CDatabase& database, CProgressNC& progress,
+                         int64_t estimate)
+    : db(database), m_port(port), m_progress(progress), m_estimate(estimate) {}
+
+int64_t CBatchRunNC::ReadRows(const std::string& columns, const std::string& filter, const std::string& sort,
+                              const std::function<void(const CStatement&)>& row) {
+    std::string sql = "SELECT rowid," + columns + " FROM [Collections]";
+    if (!filter.empty()) sql += " WHERE (" + filter + ")";
+    if (!sort.empty()) sql += " ORDER BY " + KeysetSortText(filter, sort);
+    // Reading is the first half of the bar; SQLite's handler moves it while a sort runs.
+    CSqlProgressNC handler(db, m_progress);
+    CStatement st(db, sql);
+    int64_t n = 0;
+    while (st.Step()) {
+        row(st);
+        ++n;
+    }
+    handler.End();
+    return n;
+}
+
+void CBatchRunNC::Step(int64_t index, int64_t rows) {
+    if (index % kStepEvery != 0) return;
+    m_progress.StepOrStop(m_estimate + (rows > 0 ? index * m_estimate / rows : 0));
+}
+
+void CBatchRunNC::Report(const std::string& text, const std::string& caption) {
+    ++counts.unchanged;
+    if (!m_reports) return;
+    const Answer a = m_port.Ask(text + "\n"
+                                       "Press [Yes] \tif you want to go on and to see further messages.\n"
+                                       "Press [No] \tif you want to go on and not to see further messages.\n"
+                                       "Press [Cancel] \tif you want to stop the procedure.\n",
+                                caption, Buttons::YesNoCancel, MessageIcon::Warning);
+    if (a == Answer::No) m_reports = false;
+    if (a == Answer::Cancel) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
+}
+
+BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
+                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts) {
+    try {
+        const int64_t estimate = EstimatedRecords(db, "Collections");
+        CProgressNC progress(port, caption, "Collections", 2 * estimate);
+        CTransaction tx(db, TransactionKind::Immediate);
+        CBatchRunNC run(port, db, progress, estimate);
+        work(run);
+        counts = run.counts;
+        tx.Commit();
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        counts = {};
+        const bool stopped = e.Number() == EngineErrorNo::Stopped;
+        port.ShowMessage(stopped ? kStoppedMessage : e.Description());
+        return stopped ? BatchEnd::Stopped : BatchEnd::Failed;
+    }
+    return BatchEnd::Done;
+}
+
+std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged) {
+    std::string text = "Done,\n" + std::to_string(counts.changed) + " records have been changed.";
+    if (counts.unchanged > 0)
+        text += "\n" + std::to_string(counts.unchanged) + " records were left unchanged: " + whyUnchanged;
+    return text;
+}
+
+} // namespace nc

@@ -1,0 +1,63 @@
+#pragma once
+// The frame the batch commands on the records of a filter share: one transaction,
+// progress with Stop, the rows of the filter read before any is written, the
+// per-record report that can go on, go on silently or stop, and the counts.
+#include "core/app/CCommandContextNC.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nc {
+
+class CDatabase;
+class CProgressNC;
+class CRecordSet;
+class CStatement;
+class CUserInteractionNC;
+
+enum class BatchEnd {
+    Done,    // committed
+    Empty,   // the filter holds no record; nothing ran
+    Stopped, // Stop or Cancel: rolled back, and said so
+    Failed,  // an engine error other than a record's own: rolled back, and said so
+};
+
+struct CBatchCountsNC {
+    int64_t changed = 0;   // records whose values the command wrote
+    int64_t unchanged = 0; // records the command had to leave as they were
+};
+
+class CBatchRunNC {
+public:
+    CBatchRunNC(CUserInteractionNC& port, CDatabase& db, CProgressNC& progress, int64_t estimate);
+
+    // Reads rowid and columns of the Collections records that filter selects, in sort order, all
+    // of them before the first write, so that a write never moves a record the walk still has ahead.
+    // Answers the number of rows read.
+    int64_t ReadRows(const std::string& columns, const std::string& filter, const std::string& sort,
+                     const std::function<void(const CStatement&)>& row);
+    // Row index of rows is done: the progress moves on, and Stop ends the work.
+    void Step(int64_t index, int64_t rows);
+    // A record the command leaves unchanged: the report with Yes (go on), No (go on without further
+    // reports) and Cancel (stop: the work rolls back) while reports are on; counted either way.
+    void Report(const std::string& text, const std::string& caption);
+
+    CDatabase& db;
+    CBatchCountsNC counts;
+
+private:
+    CUserInteractionNC& m_port;
+    CProgressNC& m_progress;
+    int64_t m_estimate;
+    bool m_reports = true;
+};
+
+// Runs work over the Collections records inside one transaction with progress (caption) and Stop.
+BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
+                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts);
+
+// The closing message: how many records changed, and how many were left as they were and why.
+std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged);
+
+} // namespace nc

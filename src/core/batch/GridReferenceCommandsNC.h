@@ -1,0 +1,51 @@
+#pragma once
+// The grid-reference commands of the Collections form: the grid reference of every
+// record of the filter from its latitude and longitude, and the co-ordinates from
+// the grid reference.
+#include "core/app/CCommandContextNC.h"
+#include "core/batch/BatchRunNC.h"
+#include "core/batch/GridReferencesNC.h"
+#include "core/port/CUserInteractionNC.h"
+
+#include <string>
+#include <vector>
+
+namespace nc {
+
+class CRecordSet;
+
+// The dialog of both commands: a text, the resolution list (grid references only) and two check
+// boxes, the second offering the backup.
+struct CGridDialogModel : CDialogModel {
+    std::string title;
+    std::string text;
+    std::string helpTopic;
+    std::string resolutionLabel; // empty: no resolution list
+    std::vector<std::string> resolutions;
+    int resolution = 0;
+    std::string checkOneLabel;
+    bool checkOne = true;
+    std::string backupLabel;
+    bool backup = true;
+};
+
+// The texts of the resolutions, by number of letters.
+const std::vector<std::string>& GridResolutionTexts();
+
+struct CGridReferenceOptions {
+    int letters = 0; // 0 to kMaxGridLetters
+    GridNotation notation = GridNotation::Qdgc;
+};
+// Writes GridRef of every record of the set's filter. A record without latitude or longitude keeps
+// its grid reference; so does one outside the tree-atlas range, after its report.
+BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, CGridReferenceOptions options,
+                                 CBatchCountsNC& counts);
+bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+// Writes Latitude and Longitude of every record of the filter from its grid reference. A record
+// whose grid reference is empty or cannot be read keeps its co-ordinates.
+BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
+                              CBatchCountsNC& counts);
+bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+} // namespace nc

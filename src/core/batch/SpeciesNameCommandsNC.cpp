@@ -1,0 +1,251 @@
+#include "core/batch/SpeciesNameCommandsNC.h"
+
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/app/CViewNC.h"
+#include "core/batch/SpeciesNamesNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/port/CUserInteractionNC.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
+#include "core/views/SelectionDeletionNC.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <vector>
+
+namespace nc {
+
+namespace {
+
+struct CNamedRow {
+    int64_t rowid;
+    std::string name;
+};
+
+std::vector<CNamedRow> ReadNames(CBatchRunNC& run, const std::string& filter, const std::string& sort) {
+    std::vector<CNamedRow> rows;
+    run.ReadRows("[SpeciesName]", filter, sort, [&](const CStatement& st) {
+        rows.push_back({st.ColumnInt(0), st.ColumnText(1)});
+    });
+    return rows;
+}
+
+// The record's update failed (a component too long for its field, a locked file): said with the
+// record's name; the records written before it stay written.
+void ShowUpdateFailure(CUserInteractionNC& port, const char* number, const CEngineError& e,
+                       const std::string& name) {
+    port.ShowMessage(std::string("Message ") + number + ":\n" + e.Description() + "\nSpecies name:\n" + name +
+                     "\n");
+}
+
+void Notify(const CCommandContextNC& ctx, CRecordSet& set) {
+    if (!ctx.doc) return;
+    CZelle hint;
+    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
+        hint.bookmark = set.GetBookmark();
+        hint.id = set.GetFieldValue("ID").AsInt();
+        hint.texts[HintText::SpeciesName] = set.GetFieldValue("SpeciesName").AsText();
+    }
+    hint.texts[HintText::Filter] = set.GetFilter();
+    ctx.doc->UpdateAllViews(ctx.sender, Notice::FieldEditEnded, hint);
+}
+
+const char* const kLiftCaption = "Lift all intraspecific names to species name";
+
+} // namespace
+
+void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
+    SpeciesNameParts parts;
+    std::string message;
+    if (!SplitSpeciesName(form.speciesName, parts, message)) port.ShowMessage(message);
+    form.family = parts.family;
+    form.genus = parts.genus;
+    form.epithet = parts.epithet;
+    form.subspecies = parts.subspecies;
+    form.variety = parts.variety;
+}
+
+void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
+    bool cut = false;
+    SpeciesNameParts parts;
+    parts.genus = form.genus;
+    parts.epithet = form.epithet;
+    parts.subspecies = form.subspecies;
+    parts.variety = form.variety;
+    const std::string name = BuildSpeciesName(parts, &cut);
+    if (cut) port.ShowMessage(SpeciesNameTooLongMessage());
+    form.speciesName = name;
+}
+
+BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
+    bool empty = false;
+    const BatchEnd end = RunBatch(
+        ctx.port, *set.Database(), "Split species name",
+        [&](CBatchRunNC& run) {
+            const auto rows = ReadNames(run, set.GetFilter(), set.GetSort());
+            empty = rows.empty();
+            // Written only where a value differs, letter case included: the count says what changed.
+            CStatement update(run.db, "UPDATE [Collections] SET [Family]=?1,[Genus]=?2,[Epithet]=?3,"
+                                      "[Subspecies]=?4,[Variety]=?5 WHERE rowid=?6 AND NOT ("
+                                      "IFNULL([Family],'')=?1 COLLATE BINARY AND "
+                                      "IFNULL([Genus],'')=?2 COLLATE BINARY AND "
+                                      "IFNULL([Epithet],'')=?3 COLLATE BINARY AND "
+                                      "IFNULL([Subspecies],'')=?4 COLLATE BINARY AND "
+                                      "IFNULL([Variety],'')=?5 COLLATE BINARY)");
+            SpeciesNameParts parts;
+            std::string message;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));
+                if (!SplitSpeciesName(rows[i].name, parts, message)) {
+                    run.Report(message + "\n", "Split species name");
+                    continue;
+                }
+                update.Reset();
+                update.BindText(1, parts.family);
+                update.BindText(2, parts.genus);
+                update.BindText(3, parts.epithet);
+                update.BindText(4, parts.subspecies);
+                update.BindText(5, parts.variety);
+                update.BindInt(6, rows[i].rowid);
+                try {
+                    update.Step();
+                } catch (const CEngineError& e) {
+                    if (e.Number() == EngineErrorNo::Stopped) throw;
+                    ShowUpdateFailure(ctx.port, "291890", e, rows[i].name);
+                    return;
+                }
+                run.counts.changed += sqlite3_changes(run.db.Handle());
+            }
+        },
+        counts);
+    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+}
+
+bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    if (!set.IsOpen()) return false;
+    CConfirmDialogModel info;
+    info.title = "Split species name";
+    info.text = "The function splits the species name into the components genus, epithet, "
+                "subspecies, and variety if possible."
+                "\n\n"
+                "All records in the current filter will be treated.\n\n"
+                "The process can take a little moment.\n\n"
+                "Do you really want this now?";
+    info.askPassword = false;
+    info.offerBackup = false;
+    if (!ctx.port.RunDialog(info)) return false;
+    CWaitCursor wait(ctx.port);
+    std::optional<int64_t> bookmark;
+    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) bookmark = set.GetBookmark();
+    CBatchCountsNC counts;
+    const BatchEnd end = SplitAllSpeciesNames(ctx, set, counts);
+    // Back at the record the form showed, read anew.
+    if (bookmark && set.HasBookmark(*bookmark))
+        set.SetBookmark(*bookmark);
+    else
+        set.Move(0);
+    if (end != BatchEnd::Done && end != BatchEnd::Empty) return false;
+    Notify(ctx, set);
+    ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
+    return true;
+}
+
+BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
+    const std::string lifted = "[SpeciesName] LIKE '*ssp.*' OR [SpeciesName] LIKE '*var.*'";
+    const std::string filter =
+        set.GetFilter().empty() ? lifted : "(" + set.GetFilter() + ") AND (" + lifted + ")";
+    bool empty = false;
+    const BatchEnd end = RunBatch(
+        ctx.port, *set.Database(), kLiftCaption,
+        [&](CBatchRunNC& run) {
+            const auto rows = ReadNames(run, filter, "[SpeciesName]");
+            empty = rows.empty();
+            // The name is bound, never written into the statement: names hold apostrophes.
+            CStatement known(run.db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?1");
+            CStatement add(run.db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
+            CStatement update(run.db, "UPDATE [Collections] SET [SpeciesName]=?1,[Genus]=?2,[Epithet]=?3,"
+                                      "[Subspecies]='',[Variety]='' WHERE rowid=?4");
+            SpeciesNameParts parts;
+            std::string message;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));
+                if (!SplitSpeciesName(rows[i].name, parts, message)) {
+                    run.Report(message + "\n", kLiftCaption);
+                    continue;
+                }
+                const std::string name = parts.genus + " " + parts.epithet;
+                try {
+                    known.Reset();
+                    known.BindText(1, name);
+                    if (!known.Step()) {
+                        add.Reset();
+                        add.BindText(1, name);
+                        add.Step();
+                    }
+                    update.Reset();
+                    update.BindText(1, name);
+                    update.BindText(2, parts.genus);
+                    update.BindText(3, parts.epithet);
+                    update.BindInt(4, rows[i].rowid);
+                    update.Step();
+                } catch (const CEngineError& e) {
+                    if (e.Number() == EngineErrorNo::Stopped) throw;
+                    ShowUpdateFailure(ctx.port, "589230", e, rows[i].name);
+                    return;
+                }
+                run.counts.changed += sqlite3_changes(run.db.Handle());
+            }
+        },
+        counts);
+    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+}
+
+bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    if (!set.IsOpen()) return false;
+    const std::string word = ConfirmationWord(ctx.settings);
+    CConfirmDialogModel info;
+    info.title = kLiftCaption;
+    info.text = "The function changes all records in the current filter which are subspecies or varieties "
+                "to the species name\n"
+                "For example:\n"
+                "Abrus precatorius ssp. africanus will be changed to Abrus precatorius\n"
+                "Abutilon angulatum var. angulatum will be changed to Abutilon angulatum\n"
+                "\n"
+                "If the backup check box is marked then a backup file will be created. "
+                "You will find the backup file as <name>Backup1.mdb (or 2,3 and so on) "
+                "in the same folder where your original database <name>.mdb is located.\n\n"
+                "Do you really want this now? To ensure your wish, you will get a password box. "
+                "Use the password '" +
+                word + "'.";
+    info.askPassword = false;
+    info.backupLabel = "Backup1";
+    if (!ctx.port.RunDialog(info)) return false;
+    CConfirmDialogModel pass;
+    pass.title = kLiftCaption;
+    pass.prompt = "Your password, please";
+    pass.offerBackup = false;
+    for (;;) {
+        pass.password.clear();
+        if (!ctx.port.RunDialog(pass)) return false;
+        if (pass.password == word) break;
+        ctx.port.ShowMessage("Error: The password is wrong. It must be >" + word + "<. Please, try again!");
+    }
+    std::string backupName;
+    if (info.backup && !MakeBackupCopy(ctx.port, set.Database()->Path(), backupName)) return false;
+    CWaitCursor wait(ctx.port);
+    CBatchCountsNC counts;
+    const BatchEnd end = LiftNamesToSpeciesLevel(ctx, set, counts);
+    if (end != BatchEnd::Done) return false;
+    set.Requery();
+    if (set.GetRecordCount() > 0) set.MoveFirst();
+    Notify(ctx, set);
+    ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
+    return true;
+}
+
+} // namespace nc

@@ -1,0 +1,34 @@
+#pragma once
+// The two forms of a taxon's name: one text ("Abrus precatorius ssp. africanus") and
+// its components. The split reads the text into components, the build writes the text
+// from them; the family comes from the genus through the genus-to-family table.
+#include <string>
+
+namespace nc {
+
+struct SpeciesNameParts {
+    std::string family, genus, epithet, subspecies, variety;
+    bool uncertainGenus = false;   // "cf " before the genus
+    bool uncertainEpithet = false; // "cf " before the epithet
+    bool operator==(const SpeciesNameParts&) const = default;
+};
+
+// The longest species name the build writes (the field's size), in characters.
+inline constexpr std::size_t kMaxSpeciesNameLength = 110;
+
+// Splits name into parts (all cleared first). True when the name fits the grammar; otherwise
+// false, with what could be read kept in parts (a one-word name still gives genus and family)
+// and the reason in message, ending with the name as it was passed.
+bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::string& message);
+
+// The species name of the components (families and flags aside, "cf. " for each flag set),
+// cut to kMaxSpeciesNameLength characters; cut tells whether it had to be.
+std::string BuildSpeciesName(const SpeciesNameParts& parts, bool* cut = nullptr);
+// What the user is told when a built name had to be cut.
+std::string SpeciesNameTooLongMessage();
+
+// The family of the first pair of the genus-to-family table whose genus equals genus exactly
+// (case-sensitive); "unknown" when none does.
+std::string FamilyOfGenus(const std::string& genus);
+
+} // namespace nc
