@@ -136,6 +136,7 @@ bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
                 "All records in the current filter will be treated.\n\n"
                 "The process can take a little moment.\n\n"
                 "Do you really want this now?";
+    info.helpTopic = "SpeciesNames.htm";
     info.askPassword = false;
     info.offerBackup = false;
     if (!ctx.port.RunDialog(info)) return false;
@@ -222,6 +223,7 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                 "Do you really want this now? To ensure your wish, you will get a password box. "
                 "Use the password '" +
                 word + "'.";
+    info.helpTopic = "SpeciesNames.htm";
     info.askPassword = false;
     info.backupLabel = "Backup1";
     if (!ctx.port.RunDialog(info)) return false;
