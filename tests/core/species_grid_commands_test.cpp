@@ -119,7 +119,9 @@ TEST_F(BatchCommandsTest, SplitAllWritesTheComponentsOfTheFilterOnly) {
 }
 
 TEST_F(BatchCommandsTest, CancelInAReportOrAtTheProgressChangesNothing) {
-    const std::string before = Column({"Genus", "Family", "GridRef", "Latitude"});
+    const std::vector<std::string> fields = {"SpeciesName", "Genus", "Family", "GridRef", "Latitude"};
+    const std::string before = Column(fields);
+    const std::string names = Value("SELECT count(*) FROM [WorkNames]");
     port.dialogs = {Ok()};
     port.answers = {Answer::Cancel};
     EXPECT_FALSE(SplitAllSpeciesNamesCommand(Ctx(), *set));
@@ -127,6 +129,13 @@ TEST_F(BatchCommandsTest, CancelInAReportOrAtTheProgressChangesNothing) {
 
     const std::function<bool()> runs[] = {
         [&] { return SplitAllSpeciesNamesCommand(Ctx(), *set); },
+        [&] {
+            port.dialogs.push_back([](CDialogModel& m) {
+                dynamic_cast<CConfirmDialogModel&>(m).password = "Efface";
+                return true;
+            });
+            return LiftNamesCommand(Ctx(), *set);
+        },
         [&] { return CalculateGridReferencesCommand(Ctx(), *set); },
         [&] { return CalculateCoordinatesCommand(Ctx(), *set); },
     };
@@ -136,7 +145,8 @@ TEST_F(BatchCommandsTest, CancelInAReportOrAtTheProgressChangesNothing) {
         EXPECT_FALSE(run());
         EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
     }
-    EXPECT_EQ(Column({"Genus", "Family", "GridRef", "Latitude"}), before);
+    EXPECT_EQ(Column(fields), before);
+    EXPECT_EQ(Value("SELECT count(*) FROM [WorkNames]"), names);
     EXPECT_TRUE(listener.codes.empty());
 }
 
