@@ -43,6 +43,7 @@ struct CConfirmDialogModel : CDialogModel {
     bool askPassword = true;
     bool offerBackup = true;
     bool backup = true;
+    std::string backupLabel; // the check box's text where it says more than "Backup"
     std::string password;
 };
 

@@ -95,6 +95,7 @@ CDialogConfirm::CDialogConfirm(CConfirmDialogModel& model, std::function<void(co
     m_ui->password->setVisible(model.askPassword);
     m_ui->backup->setVisible(model.offerBackup);
     m_ui->backup->setChecked(model.backup);
+    if (!model.backupLabel.empty()) m_ui->backup->setText(QString::fromStdString(model.backupLabel));
     m_ui->buttons->button(QDialogButtonBox::Help)->setVisible(!model.helpTopic.empty());
     const QString topic = QString::fromStdString(model.helpTopic);
     connect(m_ui->buttons, &QDialogButtonBox::helpRequested, this, [help, topic] {

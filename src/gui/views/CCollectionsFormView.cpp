@@ -4,6 +4,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
+#include "core/edits/FieldEditCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
@@ -132,6 +133,13 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          false},
         {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+        {QStringLiteral("Set field &entries"), QKeySequence(Qt::CTRL | Qt::Key_W), SetFieldEntriesCommand,
+         false, kToDoMenu},
+        {QStringLiteral("&Copy contents"), {}, CopyContentsCommand, false, kToDoMenu},
+        {QStringLiteral("Calculate field entries"), {}, CalculateFieldEntriesCommand, false, kToDoMenu},
+        {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
+        {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
+        {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
     };
     for (const auto& c : commands)
         m_cleanOnly.push_back(AddAction(
@@ -143,6 +151,8 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 if (done && moves) NotifyMoved();
             },
             c.menu));
+    for (QAction* a : m_actions)
+        if (const std::string tip = FieldEditPrompt(S(a->text())); !tip.empty()) a->setStatusTip(Q(tip));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
