@@ -49,7 +49,8 @@ private slots:
                  QStringLiteral("Choose a value"));
         boolValue->setCurrentIndex(1);
         dialog.accept();
-        QCOMPARE(model.value, std::string("false"));
+        QCOMPARE(model.booleanTerm, 1);
+        QCOMPARE(model.value, std::string("Namib")); // the free input stays for the next text field
         QCOMPARE(model.fieldIndex, IndexOf(model.fields, "Selection"));
     }
 

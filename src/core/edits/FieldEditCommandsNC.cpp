@@ -192,10 +192,8 @@ bool SetFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         "the "
         "respective field of all records which are in the current filter.";
     m.fieldIndex = Clamped(settings.GetInt(kSetSection, "FieldIndex", 0), m.fields.size());
-    const int term = settings.GetInt(kSetSection, "DefTerm_Index", 0);
-    m.value = m.fields[static_cast<size_t>(m.fieldIndex)].type == FieldType::Boolean
-                  ? (term == 1 ? "false" : "true")
-                  : settings.GetText(kSetSection, "FreeTermValue", "");
+    m.booleanTerm = settings.GetInt(kSetSection, "DefTerm_Index", 0) == 1 ? 1 : 0;
+    m.value = settings.GetText(kSetSection, "FreeTermValue", "");
     m.append = settings.GetText(kSetSection, "AppendString", "false") == "true";
     m.prepend = settings.GetText(kSetSection, "PrependString", "false") == "true";
     m.appendSeparator = Clamped(settings.GetInt(kSetSection, "SeparatorAppendIndex", 0), m.separators.size());
@@ -206,15 +204,16 @@ bool SetFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const CFieldDescriptor& field = m.fields[static_cast<size_t>(m.fieldIndex)];
     const bool boolean = field.type == FieldType::Boolean;
     settings.WriteInt(kSetSection, "FieldIndex", m.fieldIndex);
-    settings.WriteInt(kSetSection, "DefTerm_Index", boolean ? (m.value == "false" ? 1 : 0) : -1);
-    if (!boolean) settings.WriteText(kSetSection, "FreeTermValue", m.value);
+    // Below 0: free input, as there are no defined terms; a boolean field keeps its choice.
+    settings.WriteInt(kSetSection, "DefTerm_Index", boolean ? m.booleanTerm : -1);
+    settings.WriteText(kSetSection, "FreeTermValue", m.value);
     settings.WriteText(kSetSection, "AppendString", Bool(m.append, false));
     settings.WriteText(kSetSection, "PrependString", Bool(m.prepend, false));
     settings.WriteInt(kSetSection, "SeparatorAppendIndex", m.appendSeparator);
     settings.WriteInt(kSetSection, "SeparatorPrependIndex", m.prependSeparator);
     const bool text = field.valueKind == ValueKind::Text;
     const CSetFieldOptions options{.field = field.name,
-                                   .value = m.value,
+                                   .value = boolean ? (m.booleanTerm == 1 ? "false" : "true") : m.value,
                                    .append = text && m.append,
                                    .prepend = text && m.prepend,
                                    .appendSeparator = Separator(m.separators, m.appendSeparator),

@@ -22,7 +22,8 @@ struct CSetFieldEntryDialogModel : CDialogModel {
     std::vector<CFieldDescriptor> fields;
     std::vector<std::string> separators = SetEntrySeparators();
     int fieldIndex = 0;
-    std::string value; // the free input, or "true" / "false" for a boolean field
+    std::string value;   // the free input
+    int booleanTerm = 0; // a boolean field's choice: 0 true, 1 false
     bool append = false;
     bool prepend = false;
     int appendSeparator = 0;

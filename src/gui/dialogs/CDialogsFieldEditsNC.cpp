@@ -46,7 +46,7 @@ CDialogSetFieldEntryNC::CDialogSetFieldEntryNC(CSetFieldEntryDialogModel& model,
     setWindowTitle(Q(model.title));
     m_ui->information->setText(Q(model.information));
     m_ui->boolValue->addItems({QStringLiteral("true"), QStringLiteral("false")});
-    m_ui->boolValue->setCurrentIndex(model.value == "false" ? 1 : 0);
+    m_ui->boolValue->setCurrentIndex(model.booleanTerm);
     m_ui->textValue->setText(Q(model.value));
     m_ui->append->setChecked(model.append);
     m_ui->prepend->setChecked(model.prepend);
@@ -81,10 +81,8 @@ void CDialogSetFieldEntryNC::ShowField(int index) {
 
 void CDialogSetFieldEntryNC::accept() {
     m_model.fieldIndex = m_ui->field->currentIndex();
-    const bool boolean = m_model.fieldIndex >= 0 &&
-                         m_model.fields[static_cast<size_t>(m_model.fieldIndex)].type == FieldType::Boolean;
-    m_model.value =
-        boolean ? m_ui->boolValue->currentText().toStdString() : m_ui->textValue->text().toStdString();
+    m_model.value = m_ui->textValue->text().toStdString();
+    m_model.booleanTerm = m_ui->boolValue->currentIndex();
     m_model.append = m_ui->append->isChecked();
     m_model.prepend = m_ui->prepend->isChecked();
     m_model.appendSeparator = m_ui->appendSeparator->currentIndex();
