@@ -26,5 +26,6 @@ using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 
 // Each group of benchmarks adds its own to the table.
 void AddSpeciesGridBenchmarks(BenchmarkTable& table);
+void AddFieldEditBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

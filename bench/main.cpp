@@ -673,6 +673,7 @@ const BenchmarkTable& Benchmarks() {
             {"stop_reaction", StopReaction},
         };
         AddSpeciesGridBenchmarks(table);
+        AddFieldEditBenchmarks(table);
         return table;
     }();
     return all;

@@ -13,6 +13,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::CCliCommandTableNC table;
         nc::AddDatabaseCommands(table);
         nc::AddSpeciesGridCommands(table);
+        nc::AddFieldEditCommands(table);
         return table;
     }();
     return commands;

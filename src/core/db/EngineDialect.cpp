@@ -225,6 +225,24 @@ char32_t FoldCase(char32_t c) {
     return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
 }
 
+char32_t UpperCase(char32_t c) {
+    if (c < 0x80) return (c >= U'a' && c <= U'z') ? c - 32 : c;
+    locale_t loc = Utf8Locale();
+    if (loc == static_cast<locale_t>(nullptr)) return c;
+    return static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc));
+}
+
+std::string ChangeCaseText(std::string_view text, bool upper, bool firstUpper) {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (char32_t c : Decode(text)) {
+        AppendUtf8(out, upper || (firstUpper && first) ? UpperCase(c) : FoldCase(c));
+        first = false;
+    }
+    return out;
+}
+
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
     return MatchTokens(Compile(Decode(pattern), escape), text);
 }

@@ -21,4 +21,9 @@ void RegisterDialect(sqlite3* db);
 char32_t FoldCase(char32_t c);
 std::string FoldText(std::string_view text);
 
+// Upper case of one code point by the same Unicode rules, and a whole text in upper case,
+// or in lower case with (firstUpper) its first character upper case.
+char32_t UpperCase(char32_t c);
+std::string ChangeCaseText(std::string_view text, bool upper, bool firstUpper);
+
 } // namespace nc

@@ -3,6 +3,7 @@
 #include "core/app/RecordStatusNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogGridNC.h"
+#include "gui/dialogs/CDialogsFieldEditsNC.h"
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
@@ -120,6 +121,22 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* grid = dynamic_cast<CGridDialogModel*>(&model)) {
         CDialogGridNC dialog(*grid, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* set = dynamic_cast<CSetFieldEntryDialogModel*>(&model)) {
+        CDialogSetFieldEntryNC dialog(*set, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* copy = dynamic_cast<CCopyContentsDialogModel*>(&model)) {
+        CDialogCopyContentsNC dialog(*copy, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* calculate = dynamic_cast<CCalculateDialogModel*>(&model)) {
+        CDialogCalculateNC dialog(*calculate, *this, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* field = dynamic_cast<CFieldCaseDialogModel*>(&model)) {
+        CDialogFieldCaseNC dialog(*field, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);

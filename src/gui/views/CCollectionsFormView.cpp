@@ -6,6 +6,7 @@
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/db/CEngineError.h"
+#include "core/edits/FieldEditCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
@@ -188,6 +189,13 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          kToDoMenu,
          QStringLiteral(
              "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.")},
+        {QStringLiteral("Set field &entries"), QKeySequence(Qt::CTRL | Qt::Key_W), SetFieldEntriesCommand,
+         false, kToDoMenu},
+        {QStringLiteral("&Copy contents"), {}, CopyContentsCommand, false, kToDoMenu},
+        {QStringLiteral("Calculate field entries"), {}, CalculateFieldEntriesCommand, false, kToDoMenu},
+        {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
+        {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
+        {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
     };
     for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(
@@ -199,8 +207,10 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 if (done && moves) NotifyMoved();
             },
             c.menu));
-        m_cleanOnly.back()->setStatusTip(c.statusTip);
+        if (!c.statusTip.isEmpty()) m_cleanOnly.back()->setStatusTip(c.statusTip);
     }
+    for (QAction* a : m_actions)
+        if (const std::string tip = FieldEditPrompt(S(a->text())); !tip.empty()) a->setStatusTip(Q(tip));
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);

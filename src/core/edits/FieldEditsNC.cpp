@@ -1,0 +1,562 @@
+#include "core/edits/FieldEditsNC.h"
+
+#include "core/app/CProgressNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/EngineDialect.h"
+#include "core/db/NumberConversions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/port/CUserInteractionNC.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sqlite3.h>
+
+namespace nc {
+
+namespace {
+
+// A refusal found while the edit runs: the transaction rolls back and the text is shown.
+struct CRefusal {
+    std::string message;
+};
+
+enum class ValueClassOf { Boolean, Integer, Real, Text, Other };
+
+ValueClassOf ClassOf(FieldType type) {
+    switch (type) {
+    case FieldType::Boolean:
+        return ValueClassOf::Boolean;
+    case FieldType::Integer:
+    case FieldType::Long:
+        return ValueClassOf::Integer;
+    case FieldType::Single:
+    case FieldType::Double:
+        return ValueClassOf::Real;
+    case FieldType::Text:
+    case FieldType::Memo:
+        return ValueClassOf::Text;
+    default:
+        return ValueClassOf::Other;
+    }
+}
+
+std::string Where(const CEditTarget& t) {
+    return t.filter.empty() ? std::string(" WHERE 1") : " WHERE (" + t.filter + ")";
+}
+
+std::string TableOf(const CEditTarget& t) {
+    return Names(t.set).bracketed;
+}
+
+int64_t Characters(const std::string& s) {
+    int64_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string RangeMessage(double value, const CValueRange& r) {
+    if (value < r.lower) return FixedText(value, 6) + " value lesser than " + FixedText(r.lower, 6);
+    return FixedText(value, 6) + " value greater than " + FixedText(r.upper, 6);
+}
+
+bool InRange(double value, const CValueRange& r) {
+    return std::isfinite(value) && value >= r.lower && value <= r.upper;
+}
+
+// Runs the work of one edit in one transaction with progress; shows why it failed, if it did.
+CEditResult RunEdit(CUserInteractionNC& port, const CEditTarget& target, const std::string& caption,
+                    const std::string& errorPrefix, const std::function<int64_t(CProgressNC&)>& work) {
+    CEditResult result;
+    CDatabase& db = target.db;
+    try {
+        const std::string table = Names(target.set).table;
+        CProgressNC progress(port, caption, table, EstimatedRecords(db, table));
+        CTransaction tx(db, TransactionKind::Immediate);
+        CSqlProgressNC sql(db, progress);
+        result.changed = work(progress);
+        sql.End();
+        tx.Commit();
+        progress.Finish();
+        result.completed = true;
+    } catch (const CRefusal& r) {
+        port.ShowMessage(r.message);
+        result.changed = 0;
+    } catch (const CEngineError& e) {
+        result.changed = 0;
+        result.stopped = e.Number() == EngineErrorNo::Stopped;
+        result.engineFailed = !result.stopped;
+        port.ShowMessage(result.stopped ? std::string(kStoppedMessage) : errorPrefix + e.Description());
+    }
+    return result;
+}
+
+// A one-argument SQL function for the lifetime of the guard, bound to a callable that sets the
+// result. An exception of the callable fails the statement; the first one is kept for the caller.
+class CEditFunction {
+public:
+    using Body = std::function<void(sqlite3_context*, sqlite3_value*)>;
+    CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db.Handle()), m_name(name) {
+        m_body = std::move(body);
+        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, this, &CEditFunction::Call, nullptr, nullptr);
+    }
+    ~CEditFunction() {
+        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+    }
+    CEditFunction(const CEditFunction&) = delete;
+    CEditFunction& operator=(const CEditFunction&) = delete;
+    // Raises the refusal the function met, if any.
+    void RaiseRefusal() const {
+        if (m_refusal) throw *m_refusal;
+    }
+
+private:
+    static void Call(sqlite3_context* ctx, int, sqlite3_value** argv) {
+        auto* self = static_cast<CEditFunction*>(sqlite3_user_data(ctx));
+        try {
+            self->m_body(ctx, argv[0]);
+        } catch (const CRefusal& r) {
+            if (!self->m_refusal) self->m_refusal = r;
+            sqlite3_result_error(ctx, r.message.c_str(), -1);
+        }
+    }
+    sqlite3* m_db;
+    const char* m_name;
+    Body m_body;
+    std::optional<CRefusal> m_refusal;
+};
+
+std::string ValueText(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string();
+}
+
+void ResultText(sqlite3_context* ctx, const std::string& s) {
+    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// A text edit of every non-null value by a function of the text: only the values that change
+// are written, so the count is of records really changed.
+int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& column,
+                   const std::function<std::string(const std::string&)>& edit) {
+    // The WHERE and the SET ask for the same value one after the other: keep the last answer.
+    std::string lastIn, lastOut;
+    bool cached = false;
+    CEditFunction f(db, "nc_edit", [&](sqlite3_context* ctx, sqlite3_value* v) {
+        if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
+        std::string in = ValueText(v);
+        if (!cached || in != lastIn) {
+            lastOut = edit(in);
+            lastIn = std::move(in);
+            cached = true;
+        }
+        ResultText(ctx, lastOut);
+    });
+    try {
+        return db.Execute("UPDATE " + TableOf(target) + " SET " + column + "=nc_edit(" + column + ")" +
+                          Where(target) + " AND " + column + " IS NOT nc_edit(" + column +
+                          ") COLLATE BINARY");
+    } catch (const CEngineError&) {
+        f.RaiseRefusal();
+        throw;
+    }
+}
+
+std::string FromText(const CVariant& v, ValueClassOf cls) {
+    if (v.IsNull() || v.Kind() == VariantKind::Empty) return {};
+    switch (cls) {
+    case ValueClassOf::Boolean:
+        return v.AsBool() ? "x" : "";
+    case ValueClassOf::Integer:
+        return std::to_string(v.AsInt());
+    case ValueClassOf::Real:
+        // The shortest form that reads back as the same number: nothing of the value is lost.
+        return DoubleText(v.AsDouble());
+    default:
+        return v.AsText();
+    }
+}
+
+const char* KindWord(const CVariant& v, ValueClassOf cls) {
+    if (v.Kind() == VariantKind::Empty) return "empty";
+    if (v.IsNull()) return "null";
+    switch (cls) {
+    case ValueClassOf::Integer:
+        return "integer number";
+    case ValueClassOf::Real:
+        return "real number";
+    case ValueClassOf::Text:
+        return "textual";
+    default:
+        return "unknown";
+    }
+}
+
+std::string Joined(const std::string& old, const std::string& entry, const CCopyContentsOptions& o) {
+    std::string s = old;
+    if (o.append) s = s.empty() ? entry : s + o.appendSeparator + entry;
+    if (o.prepend) s = s.empty() ? entry : entry + o.prependSeparator + s;
+    return s;
+}
+
+std::optional<CFieldDescriptor> FieldOrSay(CUserInteractionNC& port, DataSet set, EditFieldList list,
+                                           const std::string& name) {
+    auto f = FindEditField(EditFields(port, set, list), name);
+    if (!f) port.ShowMessage("The field " + name + " cannot be chosen here.");
+    return f;
+}
+
+} // namespace
+
+std::vector<CFieldDescriptor> EditFields(CUserInteractionNC& port, DataSet set, EditFieldList list) {
+    static constexpr int kinds[] = {2, 1, 4, 5}; // the descriptor selections of the four lists
+    std::vector<CFieldDescriptor> out;
+    FieldDescriptors(port, Names(set).table, kinds[static_cast<int>(list)], out);
+    return out;
+}
+
+std::optional<CFieldDescriptor> FindEditField(const std::vector<CFieldDescriptor>& fields,
+                                              const std::string& name) {
+    const std::string plain = Upper(StripBrackets(name));
+    for (const auto& f : fields)
+        if (Upper(f.PlainName()) == plain || Upper(f.label) == Upper(name)) return f;
+    return std::nullopt;
+}
+
+const std::vector<std::string>& SetEntrySeparators() {
+    static const std::vector<std::string> list = {"none", "space", ".", ",", ";", "_", "|", "return"};
+    return list;
+}
+
+const std::vector<std::string>& CopySeparators() {
+    static const std::vector<std::string> list = {"none", "space", ".", ",", ";",     "_",
+                                                  "|",    "(",     ")", "'", "return"};
+    return list;
+}
+
+std::string SeparatorText(const std::string& choice) {
+    if (choice == "none") return {};
+    if (choice == "space") return " ";
+    if (choice == "return") return "\r\n";
+    return choice;
+}
+
+CValueRange FieldValueRange(const CFieldDescriptor& f) {
+    const std::string name = f.PlainName();
+    switch (f.type) {
+    case FieldType::Integer:
+        return {name == "Altitude" ? -999.0 : -32768.0, 32767.0};
+    case FieldType::Long:
+        return {-2147483647.0, 2147483647.0};
+    case FieldType::Byte:
+        return {0, 255};
+    default:
+        if (name == "Latitude") return {-90, 90};
+        if (name == "Longitude") return {-180, 180};
+        return {-LargestDouble, LargestDouble};
+    }
+}
+
+std::string TooLongMessage(const CFieldDescriptor& f, const std::string& text) {
+    if (f.type != FieldType::Text || f.size <= 0 || Characters(text) <= f.size) return {};
+    return "The string you want to insert in the field has too many characters.\nField: \t" + f.label +
+           "\nLength(max): \t" + std::to_string(f.size) + "\nValue: \t" + text + "\nLength(current): \t" +
+           std::to_string(Characters(text)) + "\n";
+}
+
+CEditResult SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, const CSetFieldOptions& o) {
+    const auto f = FieldOrSay(port, target.set, EditFieldList::SetEntries, o.field);
+    if (!f) return {};
+    const ValueClassOf cls = ClassOf(f->type);
+    const CValueRange range = FieldValueRange(*f);
+    CVariant value;
+    CheckTypedValueRequest check{.text = o.value, .lowerBound = range.lower, .upperBound = range.upper};
+    switch (cls) {
+    case ValueClassOf::Boolean: {
+        check.iArt = ValueClass::BOOL___;
+        if (!CheckTypedValue(port, check)) return {};
+        const std::string up = Upper(o.value);
+        value = CVariant::FromBool(up == "TRUE" || up == "YES" || up == "1");
+        break;
+    }
+    case ValueClassOf::Integer: {
+        check.iArt = ValueClass::INTEGER;
+        int64_t n = 0;
+        if (!CheckTypedValue(port, check) || ReadInteger(o.value, n) != NumberRead::Ok) return {};
+        value = CVariant::FromLong(n);
+        break;
+    }
+    case ValueClassOf::Real: {
+        check.iArt = ValueClass::RATIONAL;
+        double d = 0;
+        if (!CheckTypedValue(port, check) || ReadDouble(o.value, d) != NumberRead::Ok) return {};
+        value = CVariant::FromDouble(d);
+        break;
+    }
+    case ValueClassOf::Text:
+        if (const std::string tooLong = TooLongMessage(*f, o.value); !tooLong.empty()) {
+            port.ShowMessage(tooLong);
+            return {};
+        }
+        value = CVariant::FromText(o.value);
+        break;
+    case ValueClassOf::Other:
+        port.ShowMessage("Error 857917: The data type: nType = " + std::to_string(static_cast<int>(f->type)));
+        return {};
+    }
+    const bool joins = cls == ValueClassOf::Text && (o.append || o.prepend);
+    const std::string col = f->name;
+    // ?1 the entry, ?2 and ?3 the separators: the values never become part of the statement.
+    std::string expr = "?1";
+    if (joins) {
+        expr = col;
+        if (o.append) expr = "CASE WHEN coalesce(" + expr + ",'')='' THEN ?1 ELSE " + expr + "||?2||?1 END";
+        if (o.prepend) expr = "CASE WHEN coalesce(" + expr + ",'')='' THEN ?1 ELSE ?1||?3||" + expr + " END";
+    }
+    auto bind = [&](CStatement& st) {
+        st.BindVariant(1, value);
+        if (joins && o.append) st.BindText(2, o.appendSeparator);
+        if (joins && o.prepend) st.BindText(3, o.prependSeparator);
+    };
+    return RunEdit(port, target, "Set field entries", "", [&](CProgressNC&) -> int64_t {
+        if (joins && f->size > 0) {
+            // A joined text longer than the field is refused before anything is written.
+            CStatement longest(target.db, "SELECT " + expr + " FROM " + TableOf(target) + Where(target) +
+                                              " AND length(" + expr + ")>" + std::to_string(f->size) +
+                                              " LIMIT 1");
+            bind(longest);
+            if (longest.Step()) throw CRefusal{TooLongMessage(*f, longest.ColumnText(0))};
+        }
+        CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
+                                         Where(target) + " AND " + col + " IS NOT " + expr +
+                                         " COLLATE BINARY");
+        bind(update);
+        update.Step();
+        return target.db.RecordsAffected();
+    });
+}
+
+CEditResult CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o) {
+    const auto from = FieldOrSay(port, target.set, EditFieldList::Copy, o.fromField);
+    const auto to = from ? FieldOrSay(port, target.set, EditFieldList::Copy, o.toField) : std::nullopt;
+    if (!to) return {};
+    if (to->PlainName() == "ID") {
+        port.ShowMessage("Sorry, the field ID can't be a to-field.");
+        return {};
+    }
+    const ValueClassOf fromClass = ClassOf(from->type), toClass = ClassOf(to->type);
+    const bool textual = toClass == ValueClassOf::Text;
+    const bool joins = textual && (o.append || o.prepend);
+    const CValueRange range = FieldValueRange(*to);
+    {
+        CStatement any(target.db, "SELECT 1 FROM " + TableOf(target) + Where(target) + " LIMIT 1");
+        if (!any.Step()) {
+            port.ShowMessage("Error 298293: no record");
+            return {};
+        }
+    }
+    std::string backupName;
+    if (o.backup && !MakeBackupCopy(port, target.db.Path(), backupName)) return {};
+    // The new value of one record, or a refusal.
+    auto converted = [&](const CVariant& fromValue, const CVariant& toValue) -> CVariant {
+        const std::string text = FromText(fromValue, fromClass);
+        if (joins) return CVariant::FromText(Joined(FromText(toValue, toClass), text, o));
+        if (!fromValue.IsNull() && fromClass == toClass) return fromValue;
+        switch (toClass) {
+        case ValueClassOf::Text:
+            return CVariant::FromText(text);
+        case ValueClassOf::Boolean:
+            throw CRefusal{
+                std::string("The to-field is of type boolean whereas the the from-field is of type ") +
+                KindWord(fromValue, fromClass) + ".\nData of this types can't be copied."};
+        case ValueClassOf::Integer: {
+            int64_t n = 0;
+            const NumberRead read = ReadLeadingInteger(text, n);
+            if (read == NumberRead::OutOfRange)
+                return CVariant::FromDouble(Trim(text).starts_with('-') ? -HUGE_VAL : HUGE_VAL);
+            return CVariant::FromLong(read == NumberRead::Ok ? n : 0);
+        }
+        case ValueClassOf::Real:
+            return CVariant::FromDouble(LeadingDouble(text));
+        default:
+            throw CRefusal{"Data of this types can't be copied."};
+        }
+    };
+    auto newValue = [&](const CVariant& fromValue, const CVariant& toValue) {
+        CVariant v = converted(fromValue, toValue);
+        if (v.Kind() == VariantKind::Text) {
+            if (std::string tooLong = TooLongMessage(*to, v.AsText()); !tooLong.empty())
+                throw CRefusal{std::move(tooLong)};
+        } else if ((toClass == ValueClassOf::Integer || toClass == ValueClassOf::Real) && !v.IsNull() &&
+                   !InRange(v.AsDouble(), range)) {
+            throw CRefusal{to->label + ": " + RangeMessage(v.AsDouble(), range)};
+        }
+        return v;
+    };
+    return RunEdit(port, target, "Copy contents", "", [&](CProgressNC& progress) -> int64_t {
+        CStatement walk(target.db, "SELECT rowid," + from->name + "," + to->name + " FROM " +
+                                       TableOf(target) + Where(target));
+        CStatement write(target.db, "UPDATE " + TableOf(target) + " SET " + to->name + "=?1 WHERE rowid=?2");
+        int64_t walked = 0, changed = 0;
+        while (walk.Step()) {
+            const CVariant fromValue = VariantFromColumn(walk, 1, from->type);
+            const CVariant toValue = VariantFromColumn(walk, 2, to->type);
+            const CVariant v = newValue(fromValue, toValue);
+            const bool same = v.IsNull() ? toValue.IsNull()
+                                         : !toValue.IsNull() && (v.Kind() == VariantKind::Text
+                                                                     ? v.AsText() == toValue.AsText()
+                                                                     : v.AsDouble() == toValue.AsDouble());
+            if (!same) {
+                write.Reset();
+                write.BindVariant(1, v);
+                write.BindInt(2, walk.ColumnInt(0));
+                write.Step();
+                ++changed;
+            }
+            if (++walked % 256 == 0) progress.StepOrStop(walked);
+        }
+        return changed;
+    });
+}
+
+double CalculatedValue(FieldType type, CalcOperation op, double v, double c) {
+    double r = v;
+    switch (op) {
+    case CalcOperation::Add:
+        r = v + c;
+        break;
+    case CalcOperation::Subtract:
+        r = v - c;
+        break;
+    case CalcOperation::Multiply:
+        r = v * c;
+        break;
+    case CalcOperation::Divide:
+        if (std::fabs(c) >= 0.0001) r = v / c;
+        break;
+    }
+    return ClassOf(type) == ValueClassOf::Integer ? std::round(r) : r;
+}
+
+CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
+                                  const CCalculateOptions& o) {
+    const auto f = FieldOrSay(port, target.set, EditFieldList::Calculate, o.field);
+    if (!f) return {};
+    if (!std::isfinite(o.constant)) {
+        port.ShowMessage("No numeric value: '" + DoubleText(o.constant) + "' !");
+        return {};
+    }
+    const CValueRange range = FieldValueRange(*f);
+    const bool whole = ClassOf(f->type) == ValueClassOf::Integer;
+    return RunEdit(port, target, "Calculate field entries", "", [&](CProgressNC&) -> int64_t {
+        CEditFunction calc(target.db, "nc_calc", [&](sqlite3_context* ctx, sqlite3_value* v) {
+            const int type = sqlite3_value_type(v);
+            // Only numbers are calculated; any other value (null) stays as it is.
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return sqlite3_result_value(ctx, v);
+            const double r = CalculatedValue(f->type, o.operation, sqlite3_value_double(v), o.constant);
+            if (!InRange(r, range)) throw CRefusal{f->label + ": " + RangeMessage(r, range)};
+            if (whole)
+                sqlite3_result_int64(ctx, static_cast<int64_t>(r));
+            else
+                sqlite3_result_double(ctx, r);
+        });
+        try {
+            return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=nc_calc(" + f->name +
+                                     ")" + Where(target) + " AND " + f->name + " IS NOT nc_calc(" + f->name +
+                                     ")");
+        } catch (const CEngineError&) {
+            calc.RaiseRefusal();
+            throw;
+        }
+    });
+}
+
+CEditResult TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field) {
+    const auto f = FieldOrSay(port, target.set, EditFieldList::Text, field);
+    if (!f) return {};
+    return RunEdit(port, target, "Trim field values", "Error 751929:\n", [&](CProgressNC&) -> int64_t {
+        return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=trim(" + f->name +
+                                 ",' ')" + Where(target) + " AND " + f->name + " IS NOT trim(" + f->name +
+                                 ",' ') COLLATE BINARY");
+    });
+}
+
+CEditResult ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target,
+                            const CChangeCaseOptions& o) {
+    const auto f = FieldOrSay(port, target.set, EditFieldList::Text, o.field);
+    if (!f) return {};
+    return RunEdit(port, target, "Change field characters case", "Error 851029:\n", [&](CProgressNC&) {
+        return UpdateText(target.db, target, f->name,
+                          [&](const std::string& s) { return ChangeCaseText(s, o.upper, o.firstUpper); });
+    });
+}
+
+namespace {
+
+// Collects what the date rewriting would show, so that one list is shown at the end rather
+// than a message box per record.
+class CCollectingPort : public CUserInteractionNC {
+public:
+    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { last = text; }
+    Answer Ask(const std::string&, const std::string&, Buttons, MessageIcon) override {
+        return Answer::Cancel;
+    }
+    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    bool RunDialog(CDialogModel&) override { return false; }
+    std::string last;
+};
+
+} // namespace
+
+CEditResult StandardiseDates(CUserInteractionNC& port, const CEditTarget& target, bool backup) {
+    if (target.set != DataSet::Collections) {
+        port.ShowMessage("Error 220388: Something to do!");
+        return {};
+    }
+    std::string backupName;
+    if (backup && !MakeBackupCopy(port, target.db.Path(), backupName)) return {};
+    const auto f = FindEditField(EditFields(port, target.set, EditFieldList::Text), "Date");
+    if (!f) return {};
+    std::map<std::string, std::string> refused; // date text -> why it stayed
+    CCollectingPort quiet;
+    const CEditResult r = RunEdit(port, target, "Standardise date format", "", [&](CProgressNC&) {
+        return UpdateText(target.db, target, f->name, [&](const std::string& old) {
+            quiet.last.clear();
+            std::string date = StandardiseDate(quiet, old);
+            if (!quiet.last.empty()) refused.emplace(old, quiet.last);
+            if (date != old && !TooLongMessage(*f, date).empty()) {
+                refused.emplace(old, "The new date could not be inserted:\nOld date: " + old +
+                                         "\nNew date: " + date + "\nDetails:\nlonger than " +
+                                         std::to_string(f->size) + " characters");
+                return old;
+            }
+            return date;
+        });
+    });
+    if (r.completed && !refused.empty()) {
+        std::string text =
+            std::to_string(refused.size()) +
+            (refused.size() == 1 ? " date was left as it was:\n" : " dates were left as they were:\n");
+        int shown = 0;
+        for (const auto& [date, why] : refused) {
+            if (++shown > 10) {
+                text += "\n... and " + std::to_string(refused.size() - 10) + " more.";
+                break;
+            }
+            text += "\n'" + date + "': " + why;
+        }
+        port.ShowMessage(text, "Standardise date format", MessageIcon::Warning);
+    }
+    return r;
+}
+
+} // namespace nc
