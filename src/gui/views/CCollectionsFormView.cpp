@@ -7,6 +7,7 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
@@ -100,6 +101,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
         bool moves; // the other views follow to the record found
         const char* menu = kRecordsMenu;
+        QString tip = {};
     };
     auto search = [](SearchMode mode) {
         return
@@ -132,8 +134,24 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          false},
         {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+        {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+         ListSelectedFieldsCommand, false, kListsMenu,
+         QStringLiteral("The function lists up to 15 specified fields.")},
+        {QStringLiteral("List all missing entries..."),
+         {},
+         ListMissingEntriesCommand,
+         false,
+         kListsMenu,
+         QStringLiteral("The function lists all values of a specified field which are in a file but not in "
+                        "the database.")},
+        {QStringLiteral("Compare &pair of fields..."),
+         {},
+         ComparePairOfFieldsCommand,
+         true,
+         kListsMenu,
+         QStringLiteral("The function compares the content of two fields.")},
     };
-    for (const auto& c : commands)
+    for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(
             c.label, c.key,
             [this, run = c.run, moves = c.moves] {
@@ -143,6 +161,8 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 if (done && moves) NotifyMoved();
             },
             c.menu));
+        if (!c.tip.isEmpty()) m_cleanOnly.back()->setStatusTip(c.tip);
+    }
 
     connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
     connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
