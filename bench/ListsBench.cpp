@@ -77,7 +77,7 @@ void PlainList(CDatabase& db, const std::string& sql, const std::vector<std::str
                 AppendExportCell(line, std::to_string(sqlite3_column_int64(st, i)));
                 break;
             case SQLITE_FLOAT:
-                AppendExportCell(line, GeneralText(sqlite3_column_double(st, i), 20));
+                AppendExportCell(line, DoubleText(sqlite3_column_double(st, i)));
                 break;
             default:
                 AppendExportCell(line, reinterpret_cast<const char*>(sqlite3_column_text(st, i)));

@@ -271,6 +271,13 @@ void CExportListSinkNC::Row(const std::vector<std::string>& cells) {
     m_out << m_line;
 }
 
+std::string ListCellText(CUserInteractionNC& port, const CVariant& value) {
+    // A co-ordinate reads -23.3 in a list, not the twenty digits of its binary value.
+    if (value.Kind() == VariantKind::Double || value.Kind() == VariantKind::Single)
+        return DoubleText(value.AsDouble());
+    return VariantToText(port, value);
+}
+
 ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListSpecNC& spec,
                          CListSinkNC& sink) {
     const CDataSetNames& names = Names(spec.set);
@@ -310,7 +317,7 @@ ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldLi
         int64_t done = 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i)
-                cells[static_cast<size_t>(i)] = VariantToText(port, rs.GetFieldValue(i));
+                cells[static_cast<size_t>(i)] = ListCellText(port, rs.GetFieldValue(i));
             sink.Row(cells);
             progress.StepOrStop(++done);
         }

@@ -4,6 +4,7 @@
 // file that no record of the filter holds, and the records whose species name differs
 // from the original one. Lists go to the document's preview or into a file.
 #include "core/app/CCommandContextNC.h"
+#include "core/db/CVariant.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/DataSet.h"
 #include "core/lists/CTableau.h"
@@ -108,6 +109,9 @@ private:
     std::ostream& m_out;
     std::string m_line;
 };
+
+// A value as a list shows it: numbers in the shortest form that reads back as the same number.
+std::string ListCellText(CUserInteractionNC& port, const CVariant& value);
 
 enum class ListOutcome { Done, NoRecord, Stopped, Failed };
 // Reads the list's records into the sink, with progress; every outcome but Done has been told.

@@ -43,7 +43,10 @@ bool ShowListInPreview(CMainFrame& frame, const CPreviewListNC& list) {
     hint.columns = list.columns;
     hint.rows = list.rows;
     hint.table = const_cast<CTableau*>(list.table); // read only by the preview
-    list.doc->UpdateAllViews(list.sender, Notice::ListToPreview, hint);
+    // Only the preview takes this notice: the record views answer codes they do not know with an
+    // error message.
+    for (CViewNC* v : preview->Views())
+        if (v != list.sender) v->OnUpdate(list.sender, Notice::ListToPreview, hint);
     frame.MdiArea()->setActiveSubWindow(preview);
     if (CViewNC* v = preview->View()) v->ActivateFrame();
     return true;
