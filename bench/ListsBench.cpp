@@ -124,14 +124,6 @@ void ThreeFieldList(Context& c) {
             "lines; target at most 2");
 }
 
-long PeakKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // In a child process: a preview window, empty or showing the list of rows records (three fields),
 // scrolled from top to bottom; answers its peak memory in kB.
 long PreviewPeak(const std::string& db, int rows, bool show) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace nc {
 
@@ -52,10 +53,23 @@ bool IsReadableRegularFile(const std::string& path) {
     return static_cast<bool>(in);
 }
 
-std::vector<CFieldDescriptor> ListableFields(CUserInteractionNC& port, const CDataSetNames& names) {
+// What a list command of a record view starts from: the set's table, the fields it offers and
+// the folder of the database, where its files go by default.
+struct CListSetupNC {
+    const CDataSetNames* names = nullptr;
     std::vector<CFieldDescriptor> fields;
-    FieldDescriptors(port, names.table, 1, fields);
-    return fields;
+    std::string folder;
+};
+
+std::optional<CListSetupNC> ListSetup(CUserInteractionNC& port, const CRecordSet& set) {
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    if (!names || !set.IsOpen()) {
+        port.ShowMessage("Error 218691: something to do.");
+        return std::nullopt;
+    }
+    CListSetupNC setup{names, {}, DatabaseFolder(set.Database()->Path())};
+    FieldDescriptors(port, names->table, 1, setup.fields);
+    return setup;
 }
 
 int FieldIndexOf(const std::vector<CFieldDescriptor>& fields, const std::string& plainName) {
@@ -434,59 +448,39 @@ std::vector<std::pair<std::string, std::vector<std::string>>> PredefinedCases(Da
 void SavePredefinition(CUserInteractionNC& port, CSettingsStoreNC& settings, const std::string& section,
                        const std::string& defaultPath, const CDataSetNames& names,
                        const CListFieldsDialogModel& m) {
-    std::string preset = settings.GetText(section, "SaveFileName", defaultPath);
-    for (;;) {
-        FileDialogRequest r;
-        r.save = true;
-        r.title = "Save predefinition";
-        r.defaultExtension = "txt";
-        r.initialName = preset;
-        r.filter = "Text files (*.txt)";
-        const auto chosen = port.ChooseFile(r);
-        if (!chosen || chosen->empty()) return;
-        preset = *chosen;
-        if (FileExists(*chosen)) {
-            if (port.Ask(kOverwriteQuestion, "NerivoCollections", Buttons::OkCancel, MessageIcon::Warning) !=
-                Answer::Ok)
-                continue;
-            std::string backup;
-            if (!MoveToBackup(port, *chosen, backup)) continue;
-        }
-        std::vector<std::string> fieldNames;
-        std::vector<bool> checked;
-        for (const auto& row : m.rows) {
-            fieldNames.push_back(m.fields.empty()
-                                     ? std::string()
-                                     : m.fields[Clamped(row.field, static_cast<int>(m.fields.size()))]);
-            checked.push_back(row.checked);
-        }
-        std::ofstream out(*chosen, std::ios::binary | std::ios::trunc);
-        out << PredefinitionText(names.bracketed, fieldNames, checked);
-        out.close();
-        if (!out) {
-            port.ShowMessage("Error: " + *chosen + "-File cannot be written!");
-            continue;
-        }
-        settings.WriteText(section, "SaveFileName", *chosen);
-        port.ShowMessage("Done", "Save predefinition");
+    const std::string path =
+        ChooseOutputFile(port, "Save predefinition", settings.GetText(section, "SaveFileName", defaultPath));
+    if (path.empty()) return;
+    std::vector<std::string> fieldNames;
+    std::vector<bool> checked;
+    for (const auto& row : m.rows) {
+        fieldNames.push_back(
+            m.fields.empty()
+                ? std::string()
+                : m.fields[static_cast<size_t>(Clamped(row.field, static_cast<int>(m.fields.size())))]);
+        checked.push_back(row.checked);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << PredefinitionText(names.bracketed, fieldNames, checked);
+    out.close();
+    if (!out) {
+        port.ShowMessage("Error: " + path + "-File cannot be written!");
         return;
     }
+    settings.WriteText(section, "SaveFileName", path);
+    port.ShowMessage("Done", "Save predefinition");
 }
 
 } // namespace
 
 bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     auto& [port, settings, doc, sender] = ctx;
-    const CDataSetNames* names = DataTableNames(set.Kind());
-    if (!names || !set.IsOpen()) {
-        port.ShowMessage("Error 218691: something to do.");
-        return false;
-    }
-    const std::vector<CFieldDescriptor> fields = ListableFields(port, *names);
+    const auto setup = ListSetup(port, set);
+    if (!setup) return false;
+    const auto& [names, fields, folder] = *setup;
     const int fieldCount = static_cast<int>(fields.size());
     const std::string cls = names->className;
     const std::string section = "DialogSelectTupel" + cls;
-    const std::string folder = DatabaseFolder(set.Database()->Path());
 
     CListFieldsDialogModel m;
     m.tables = {names->display};
@@ -727,14 +721,10 @@ int MissingEntriesReport(const std::vector<std::string>& missing, CTableau& tabl
 
 bool ListMissingEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     auto& [port, settings, doc, sender] = ctx;
-    const CDataSetNames* names = DataTableNames(set.Kind());
-    if (!names || !set.IsOpen()) {
-        port.ShowMessage("Error 218691: something to do.");
-        return false;
-    }
-    const std::vector<CFieldDescriptor> fields = ListableFields(port, *names);
+    const auto setup = ListSetup(port, set);
+    if (!setup) return false;
+    const auto& [names, fields, folder] = *setup;
     const std::string section = std::string("ListMissingEntries") + names->className;
-    const std::string folder = DatabaseFolder(set.Database()->Path());
     CMissingEntriesDialogModel m;
     for (const auto& f : fields)
         m.fields.push_back(f.label);
