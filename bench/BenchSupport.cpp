@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace nc::bench {
 
@@ -22,6 +25,14 @@ std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
         a = std::min(a, Seconds(ours));
     }
     return {a, b};
+}
+
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 void Report(const std::string& name, double ours, double plain, const std::string& what) {

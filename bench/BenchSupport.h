@@ -16,6 +16,9 @@ std::pair<double, double> BestOf(int runs, const std::function<void()>& ours,
 // One line: the ratio ours / plain, then both times.
 void Report(const std::string& name, double ours, double plain, const std::string& what);
 
+// The peak memory of this process so far, in kB.
+long PeakKb();
+
 struct Context {
     GeneratedData data;
     std::string self;
@@ -27,5 +30,6 @@ using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 // Each group of benchmarks adds its own to the table.
 void AddSpeciesGridBenchmarks(BenchmarkTable& table);
 void AddFieldEditBenchmarks(BenchmarkTable& table);
+void AddListBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

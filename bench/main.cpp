@@ -594,14 +594,6 @@ void EditAll(Context& c) {
     Report("edit_all_sorted", sorted, plain2, "the same over a set sorted by species name");
 }
 
-long PeakKb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // Runs in a fresh process: opens a set (empty or whole) and prints its peak memory in kB.
 int MemoryChild(const std::string& path, const std::string& mode) {
     CDatabase db;
@@ -674,6 +666,7 @@ const BenchmarkTable& Benchmarks() {
         };
         AddSpeciesGridBenchmarks(table);
         AddFieldEditBenchmarks(table);
+        AddListBenchmarks(table);
         return table;
     }();
     return all;

@@ -14,6 +14,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddDatabaseCommands(table);
         nc::AddSpeciesGridCommands(table);
         nc::AddFieldEditCommands(table);
+        nc::AddListCommands(table);
         return table;
     }();
     return commands;

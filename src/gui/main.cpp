@@ -3,6 +3,7 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CQSettingsStoreNC.h"
 #include "gui/app/CQtInteractionNC.h"
+#include "gui/lists/ListWindowsNC.h"
 #include "gui/views/RecordViewsNC.h"
 
 #include "gui/app/CNerivoCollectionsApp.h"
@@ -53,8 +54,12 @@ int main(int argc, char** argv) {
     nc::CMainFrame frame(context);
     QApplication::setWindowIcon(nc::CMainFrame::ProgramIcon());
     nc::RegisterRecordViews(frame);
+    nc::RegisterListWindows(frame);
     port.SetParent(&frame);
     port.showHelp = [&frame](const QString& topic) { frame.ShowHelpTopic(topic); };
+    port.showPreview = [&frame](const nc::CPreviewListNC& list) {
+        return nc::ShowListInPreview(frame, list);
+    };
     frame.StartUp(request.file);
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // An interaction port driven by a script, for tests: it records every text it
 // is shown and answers questions and file choosers from queues, in turn.
+#include "core/lists/CTableau.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <deque>
@@ -46,6 +47,11 @@ public:
         dialogs.pop_front();
         return d(model);
     }
+    // Every list handed to the preview is kept, table and counts.
+    bool ShowInPreview(const CPreviewListNC& list) override {
+        previews.push_back({*list.table, list.columns, list.rows});
+        return true;
+    }
     void BeginWait() override { ++waitDepth, ++waitCount; }
     void EndWait() override { --waitDepth; }
     void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override {
@@ -76,6 +82,12 @@ public:
     std::vector<FileDialogRequest> fileRequests;
     std::deque<std::function<bool(CDialogModel&)>> dialogs;
     std::vector<std::string> dialogsShown;
+    struct Preview {
+        CTableau table;
+        int columns = 0;
+        int rows = 0;
+    };
+    std::vector<Preview> previews;
     int waitDepth = 0;
     int waitCount = 0;
 

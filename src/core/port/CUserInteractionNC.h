@@ -8,6 +8,10 @@
 
 namespace nc {
 
+class CNerivoCollectionsDoc;
+class CTableau;
+class CViewNC;
+
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
@@ -28,6 +32,15 @@ struct CDialogModel {
     virtual ~CDialogModel() = default;
 };
 
+// A finished list for the preview window of its document: rows run from -1 to rows - 1.
+struct CPreviewListNC {
+    const CTableau* table = nullptr;
+    int columns = 0;
+    int rows = 0;
+    CNerivoCollectionsDoc* doc = nullptr;
+    CViewNC* sender = nullptr; // the view the list was made in
+};
+
 class CUserInteractionNC {
 public:
     virtual ~CUserInteractionNC() = default;
@@ -44,6 +57,10 @@ public:
     // Shows the dialog of the model, filled from it; on OK the model holds the user's
     // choices and the answer is true.
     virtual bool RunDialog(CDialogModel& model) = 0;
+
+    // Shows the list in its document's preview window, opened when the document has none;
+    // false where nothing can show a list (the command line writes its lists to files).
+    virtual bool ShowInPreview(const CPreviewListNC& /*list*/) { return false; }
 
     // Wait cursor; use CWaitCursor rather than calling these directly.
     virtual void BeginWait() {}

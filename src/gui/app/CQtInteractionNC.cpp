@@ -7,6 +7,7 @@
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
+#include "gui/lists/CDialogsListsNC.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -137,6 +138,14 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* field = dynamic_cast<CFieldCaseDialogModel*>(&model)) {
         CDialogFieldCaseNC dialog(*field, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* fields = dynamic_cast<CListFieldsDialogModel*>(&model)) {
+        CDialogListFields dialog(*fields, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* missing = dynamic_cast<CMissingEntriesDialogModel*>(&model)) {
+        CDialogMissingEntries dialog(*missing, showHelp, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);

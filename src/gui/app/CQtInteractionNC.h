@@ -16,12 +16,15 @@ public:
     void SetParent(QWidget* parent) { m_parent = parent; }
     // Shows a help topic (the dialogs' Help buttons).
     std::function<void(const QString&)> showHelp;
+    // Hands a finished list to its document's preview window.
+    std::function<bool(const CPreviewListNC&)> showPreview;
 
     void ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) override;
     Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
                MessageIcon icon) override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     bool RunDialog(CDialogModel& model) override;
+    bool ShowInPreview(const CPreviewListNC& list) override { return showPreview && showPreview(list); }
     void BeginWait() override;
     void EndWait() override;
     void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override;

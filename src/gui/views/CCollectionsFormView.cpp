@@ -10,6 +10,7 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
@@ -196,6 +197,22 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
         {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
         {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
+        {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+         ListSelectedFieldsCommand, false, kListsMenu,
+         QStringLiteral("The function lists up to 15 specified fields.")},
+        {QStringLiteral("List all missing entries..."),
+         {},
+         ListMissingEntriesCommand,
+         false,
+         kListsMenu,
+         QStringLiteral("The function lists all values of a specified field which are in a file but not in "
+                        "the database.")},
+        {QStringLiteral("Compare &pair of fields..."),
+         {},
+         ComparePairOfFieldsCommand,
+         true,
+         kListsMenu,
+         QStringLiteral("The function compares the content of two fields.")},
     };
     for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(

@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/ViewActionsNC.h"
@@ -79,6 +80,24 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
             SyncScrollBar();
             viewport()->update();
         });
+
+    // The lists of the records of the filter, on either table.
+    auto list = [this](bool (*command)(const CCommandContextNC&, CRecordSet&)) {
+        return [this, command] {
+            if (m_doc.HasUnsavedChanges(m_context.port)) return;
+            command(m_model.Context(), m_set);
+        };
+    };
+    const auto lists = AddViewCommands(
+        this, m_actions,
+        {
+            {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+             list(ListSelectedFieldsCommand), kListsMenu},
+            {QStringLiteral("List all missing entries..."), {}, list(ListMissingEntriesCommand), kListsMenu},
+        });
+    lists[0]->setStatusTip(QStringLiteral("The function lists up to 15 specified fields."));
+    lists[1]->setStatusTip(QStringLiteral(
+        "The function lists all values of a specified field which are in a file but not in the database."));
 
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {

@@ -1,0 +1,208 @@
+// The lists on generated data: a frequency list and a three-field list into a file, each against
+// the plain SQLite statement and loop that give the same lines, and the memory of a preview that
+// shows a long list.
+#include "BenchSupport.h"
+
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
+#include "core/lists/TableExportNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "core/views/ListsNC.h"
+#include "gui/app/CAppContextNC.h"
+#include "gui/lists/CPreview.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sqlite3.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace nc::bench {
+
+namespace {
+
+// A port as the windows use it: progress reported a few times a second, never stopped.
+class QuietPort : public CScriptedInteractionNC {
+public:
+    void ProgressStart(const std::string&, const std::string&, int64_t) override {}
+    bool ProgressStep(int64_t) override { return true; }
+    int ProgressIntervalMs() const override { return 50; }
+};
+
+CFieldListSpecNC Spec(const std::vector<std::string>& plainNames, bool frequency) {
+    QuietPort port;
+    CFieldListSpecNC spec;
+    FieldDescriptors(port, "Collections", 0, spec.tableFields);
+    for (const auto& n : plainNames)
+        for (const auto& f : spec.tableFields)
+            if (f.PlainName() == n) spec.fields.push_back(f);
+    spec.frequency = frequency;
+    return spec;
+}
+
+void OurList(CDatabase& db, const CFieldListSpecNC& spec, const std::string& path) {
+    QuietPort port;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    CExportListSinkNC sink(out);
+    if (RunFieldList(port, db, spec, sink) != ListOutcome::Done)
+        std::fprintf(stderr, "%s\n", port.LastText().c_str());
+}
+
+// The same lines from a plain statement: each value as the program writes it.
+void PlainList(CDatabase& db, const std::string& sql, const std::vector<std::string>& header,
+               const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << std::string(header.size(), ';') << '\n' << ExportLine(header);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &st, nullptr);
+    std::string line;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        line.clear();
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL:
+                AppendExportCell(line, "");
+                break;
+            case SQLITE_INTEGER:
+                AppendExportCell(line, std::to_string(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT:
+                AppendExportCell(line, DoubleText(sqlite3_column_double(st, i)));
+                break;
+            default:
+                AppendExportCell(line, reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            }
+        }
+        line += '\n';
+        out << line;
+    }
+    sqlite3_finalize(st);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(x), {}) ==
+           std::string(std::istreambuf_iterator<char>(y), {});
+}
+
+void Compare(Context& c, const std::string& name, const std::vector<std::string>& fields, bool frequency,
+             const std::string& plainSql, const std::vector<std::string>& header, const std::string& what) {
+    CDatabase db;
+    db.Open(c.data.path);
+    const CFieldListSpecNC spec = Spec(fields, frequency);
+    const std::string ours = c.dir + "/ours.txt", plain = c.dir + "/plain.txt";
+    auto [a, b] = BestOf(
+        3, [&] { OurList(db, spec, ours); }, [&] { PlainList(db, plainSql, header, plain); });
+    if (!SameFile(ours, plain)) std::fprintf(stderr, "%s: the two files differ\n", name.c_str());
+    Report(name, a, b, what);
+}
+
+void FrequencyList(Context& c) {
+    Compare(c, "list_frequency_file", {"SpeciesName"}, true,
+            "SELECT [SpeciesName],COUNT(*) FROM [Collections] GROUP BY [SpeciesName] ORDER BY [SpeciesName]",
+            {"Species name", "Frequency"},
+            "frequency list of the species names of all records into a file, against GROUP BY and the same "
+            "writing; target at most 1.5");
+}
+
+void ThreeFieldList(Context& c) {
+    Compare(c, "list_three_fields_file", {"SpeciesName", "Locality", "Latitude"}, false,
+            "SELECT [SpeciesName],[Locality],[Latitude] FROM [Collections] ORDER BY "
+            "[SpeciesName],[Locality],[Latitude]",
+            {"Species name", "Locality", "Latitude"},
+            "three fields of all records into a file, against SELECT and a plain loop writing the same "
+            "lines; target at most 2");
+}
+
+// In a child process: a preview window, empty or showing the list of rows records (three fields),
+// scrolled from top to bottom; answers its peak memory in kB.
+long PreviewPeak(const std::string& db, int rows, bool show) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        int argc = 1;
+        char name[] = "nerivocollections-bench";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        QuietPort port;
+        CMemorySettingsStoreNC settings;
+        CAppContextNC context{port, settings, {}, {}};
+        CNerivoCollectionsDoc doc;
+        CPreview preview(context, doc);
+        preview.resize(1200, 900);
+        preview.show();
+        struct Form : CViewNC {
+            void OnUpdate(CViewNC*, int, const CZelle&) override {}
+            std::string ViewClassName() const override { return "CCollectionsFormView"; }
+        } form;
+        doc.AddView(&preview);
+        doc.AddView(&form);
+        QCoreApplication::processEvents();
+        if (show) {
+            CDatabase database;
+            database.Open(db);
+            CFieldListSpecNC spec = Spec({"SpeciesName", "Locality", "Latitude"}, false);
+            spec.filter = "[ID]<=" + std::to_string(rows);
+            // The list lives as long as a command's list does: until it is handed over.
+            {
+                CTableListSinkNC sink;
+                RunFieldList(port, database, spec, sink);
+                CZelle hint;
+                hint.table = &sink.table;
+                hint.columns = sink.columns;
+                hint.rows = sink.rows;
+                doc.UpdateAllViews(&form, Notice::ListToPreview, hint);
+            }
+        }
+        QImage shot(preview.viewport()->size(), QImage::Format_RGB32);
+        QScrollBar* bar = preview.verticalScrollBar();
+        for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->maximum() / 200)) {
+            bar->setValue(v);
+            preview.viewport()->render(&shot);
+        }
+        const long peak = PeakKb();
+        if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    long peak = 0;
+    if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return peak;
+}
+
+void PreviewMemory(Context& c) {
+    const int rows = static_cast<int>(std::min<int64_t>(100000, c.data.records));
+    const long empty = PreviewPeak(c.data.path, rows, false);
+    const long full = PreviewPeak(c.data.path, rows, true);
+    std::printf("preview_memory: %.1f MB  (peak memory of a preview showing a %d-row list of three fields, "
+                "scrolled from top to bottom, list building included, above an empty preview; %ld kB against "
+                "%ld kB; target at most 64 MB)\n",
+                (full - empty) / 1024.0, rows, full, empty);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+void AddListBenchmarks(BenchmarkTable& table) {
+    table.insert({{"list_frequency_file", FrequencyList},
+                  {"list_three_fields_file", ThreeFieldList},
+                  {"preview_memory", PreviewMemory}});
+}
+
+} // namespace nc::bench

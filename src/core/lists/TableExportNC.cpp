@@ -1,0 +1,112 @@
+#include "core/lists/TableExportNC.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nc {
+
+void LayOutListCell(CTableau& table, int row, int col, int left, int width, std::string text) {
+    table.SetText(row, col, std::move(text));
+    table.SetNumber(row, col, 0);
+    table.SetColour(row, col, kListCellColour);
+    table.SetRect(row, col,
+                  {left, kListRowHeight * row, left + width, kListRowHeight * row + kListRowHeight});
+}
+
+void AppendExportCell(std::string& line, std::string_view text) {
+    const bool quoted = text.find(';') != std::string_view::npos;
+    if (quoted) line += '"';
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            // CR LF is one break; a lone CR would end the line for some readers too.
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            line += ' ';
+        } else if (c == '\n') {
+            line += ' ';
+        } else {
+            if (c == '"' && quoted) line += '"';
+            line += c;
+        }
+    }
+    if (quoted) line += '"';
+    line += ';';
+}
+
+std::vector<std::string> SplitExportLine(std::string_view line) {
+    std::vector<std::string> cells;
+    size_t i = 0;
+    while (i < line.size()) {
+        // Only a text holding ";" is written in quotes: a quoted reading without one was no quoting.
+        if (line[i] == '"') {
+            std::string cell;
+            size_t j = i + 1;
+            bool closed = false;
+            for (; j < line.size(); ++j) {
+                if (line[j] != '"') {
+                    cell += line[j];
+                } else if (j + 1 < line.size() && line[j + 1] == '"') {
+                    cell += '"';
+                    ++j;
+                } else {
+                    closed = true;
+                    break;
+                }
+            }
+            if (closed && cell.find(';') != std::string::npos &&
+                (j + 1 >= line.size() || line[j + 1] == ';')) {
+                cells.push_back(std::move(cell));
+                i = j + 2;
+                continue;
+            }
+        }
+        const size_t semi = line.find(';', i);
+        const size_t end = semi == std::string_view::npos ? line.size() : semi;
+        cells.emplace_back(line.substr(i, end - i));
+        i = end + 1;
+    }
+    return cells;
+}
+
+std::string ExportLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (const auto& c : cells)
+        AppendExportCell(line, c);
+    line += '\n';
+    return line;
+}
+
+void WriteExport(std::ostream& out, const CTableau& table, int columns, int rows) {
+    std::string line;
+    for (int r = -1; r < rows; ++r) {
+        line.clear();
+        for (int c = 0; c < columns; ++c) {
+            const auto& texts = table.Texts();
+            const auto it = texts.find({r, c});
+            AppendExportCell(line, it == texts.end() ? std::string_view() : std::string_view(it->second));
+        }
+        line += '\n';
+        out << line;
+    }
+}
+
+CTableExtent PaintedExtent(const CTableau& table, int columns, int rows) {
+    CTableExtent e;
+    if (columns > 0)
+        for (int r = -1; r < rows; ++r)
+            e.width = std::max(e.width, table.GetRect(r, columns - 1).right);
+    for (int c = 0; c < columns; ++c)
+        e.height = std::max(e.height, table.GetRect(rows - 1, c).bottom);
+    return e;
+}
+
+CPageGrid PrintPages(CTableExtent extent, double printableWidthMm, double printableHeightMm) {
+    auto count = [](double size, double page) {
+        if (page <= 0) return 1;
+        return std::max(1, static_cast<int>(std::ceil(size / (page * 100.0))));
+    };
+    return {count(static_cast<double>(extent.width) * kPrintUnit, printableWidthMm),
+            count(static_cast<double>(extent.height) * kPrintUnit, printableHeightMm)};
+}
+
+} // namespace nc

@@ -1,0 +1,823 @@
+#include "core/views/ListsNC.h"
+
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/BackupCopies.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CForwardSet.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/CriterionGrammarNC.h"
+#include "core/filter/RechenFunktionen.h"
+#include "core/filter/TextFileLinesNC.h"
+#include "core/lists/CPreviewTableNC.h"
+#include "core/lists/TableExportNC.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace nc {
+
+namespace {
+
+const char* const kAnsiAdvice = "The current filter file probably contains UNICODE characters.\n"
+                                "Please save your file in ANSI-Format.\n"
+                                "For instance: The Microsoft Notepad-Editor will do this\n"
+                                "if you execute a 'Save as' action and choose the 'Code'-Option in\n"
+                                "the printer dialog.\n";
+const char* const kOverwriteQuestion = "Caution: A file with this name already exists!\n"
+                                       "The content of the file will be overwritten.\n"
+                                       "A backup file will be created.\n"
+                                       "Press [Ok] to continue or cancel and try with another file name.";
+
+// Characters of a line as the entry and predefinition files count them: the line end is one.
+size_t LineLength(const CTextLine& l) {
+    return Utf8Length(l.text) + (l.terminated ? 1 : 0);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+bool IsReadableRegularFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+// What a list command of a record view starts from: the set's table, the fields it offers and
+// the folder of the database, where its files go by default.
+struct CListSetupNC {
+    const CDataSetNames* names = nullptr;
+    std::vector<CFieldDescriptor> fields;
+    std::string folder;
+};
+
+std::optional<CListSetupNC> ListSetup(CUserInteractionNC& port, const CRecordSet& set) {
+    const CDataSetNames* names = DataTableNames(set.Kind());
+    if (!names || !set.IsOpen()) {
+        port.ShowMessage("Error 218691: something to do.");
+        return std::nullopt;
+    }
+    CListSetupNC setup{names, {}, DatabaseFolder(set.Database()->Path())};
+    FieldDescriptors(port, names->table, 1, setup.fields);
+    return setup;
+}
+
+int FieldIndexOf(const std::vector<CFieldDescriptor>& fields, const std::string& plainName) {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].PlainName() == plainName) return static_cast<int>(i);
+    return 0;
+}
+
+int Clamped(int value, int count) {
+    return value >= 0 && value < count ? value : 0;
+}
+
+// Writes a list into a new file; a list that did not come about leaves no file behind.
+bool WriteListFile(CUserInteractionNC& port, const std::string& path,
+                   const std::function<bool(std::ostream&)>& fill) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        port.ShowMessage("Caution: The file\n" + path + "\ncouldn't be created.\n" +
+                         "Please check the spelling, especially the path name.");
+        return false;
+    }
+    const bool done = fill(out);
+    out.close();
+    std::error_code ec;
+    if (!done) {
+        std::filesystem::remove(path, ec);
+        return false;
+    }
+    if (!out) {
+        std::filesystem::remove(path, ec);
+        port.ShowMessage("Error: " + path + "-File cannot be written!");
+        return false;
+    }
+    port.ShowMessage("Done", "Export");
+    return true;
+}
+
+} // namespace
+
+bool ShowInPreview(const CCommandContextNC& ctx, const CTableau& table, int columns, int rows) {
+    return ctx.port.ShowInPreview({&table, columns, rows, ctx.doc, ctx.sender});
+}
+
+bool ExportPreviewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                          const std::string& databasePath, const CPreviewTableNC& table) {
+    FileDialogRequest r;
+    r.save = true;
+    r.title = "Select or create file";
+    r.defaultExtension = "txt";
+    r.initialName =
+        settings.GetText("Analyse", "ExportFileName", DatabaseFolder(databasePath) + "Transfer.txt");
+    r.filter = "Text files (*.txt)";
+    r.confirmOverwrite = true;
+    const auto chosen = port.ChooseFile(r);
+    if (!chosen || chosen->empty()) return false;
+    settings.WriteText("Analyse", "ExportFileName", *chosen);
+    return WriteListFile(port, *chosen, [&](std::ostream& out) {
+        table.Export(out);
+        return true;
+    });
+}
+
+std::string DatabaseFolder(const std::string& databasePath) {
+    const size_t slash = databasePath.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : databasePath.substr(0, slash + 1);
+}
+
+std::string ChooseOutputFile(CUserInteractionNC& port, const std::string& title, const std::string& initial) {
+    std::string preset = initial;
+    for (;;) {
+        FileDialogRequest r;
+        r.save = true;
+        r.title = title;
+        r.defaultExtension = "txt";
+        r.initialName = preset;
+        r.filter = "Text files (*.txt)";
+        const auto chosen = port.ChooseFile(r);
+        if (!chosen || chosen->empty()) return {};
+        preset = *chosen;
+        if (FileExists(*chosen)) {
+            if (port.Ask(kOverwriteQuestion, "NerivoCollections", Buttons::OkCancel, MessageIcon::Warning) !=
+                Answer::Ok)
+                continue;
+            std::string backup;
+            if (!MoveToBackup(port, *chosen, backup)) continue;
+        }
+        // Created now, so that a wrong path is found before the work, not after it.
+        std::ofstream probe(*chosen, std::ios::binary | std::ios::app);
+        if (!probe) {
+            port.ShowMessage("Caution: The file\n" + *chosen + "\n" + "couldn't be created.\n" +
+                             "Please check the spelling, especially the path name.\n\n" +
+                             "Press [Ok] to continue with another file name.");
+            continue;
+        }
+        return *chosen;
+    }
+}
+
+// --- List selected fields ---------------------------------------------------------------
+
+bool CListFieldsDialogModel::AddRow() {
+    if (rows.size() >= static_cast<size_t>(kMaxListFields)) return false;
+    rows.push_back({});
+    return true;
+}
+
+bool CListFieldsDialogModel::RemoveRow() {
+    if (rows.size() <= 1) return false;
+    rows.pop_back();
+    return true;
+}
+
+std::string QualifiedFilter(const std::string& filter, const std::string& bracketedTable,
+                            const std::vector<CFieldDescriptor>& tableFields) {
+    std::string out;
+    out.reserve(filter.size() + 32);
+    for (size_t i = 0; i < filter.size();) {
+        const char c = filter[i];
+        if (c == '\'' || c == '"') {
+            // A literal, its doubled quotes included, is copied as it stands.
+            size_t j = i + 1;
+            while (j < filter.size()) {
+                if (filter[j] == c) {
+                    if (j + 1 < filter.size() && filter[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const size_t end = std::min(j + 1, filter.size());
+            out.append(filter, i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == '[') {
+            const size_t close = filter.find(']', i);
+            if (close != std::string::npos) {
+                const std::string name = filter.substr(i, close + 1 - i);
+                const bool qualified = (i > 0 && filter[i - 1] == '.') ||
+                                       (close + 1 < filter.size() && filter[close + 1] == '.');
+                const bool known = std::any_of(tableFields.begin(), tableFields.end(),
+                                               [&](const auto& f) { return Upper(f.name) == Upper(name); });
+                if (!qualified && known) out += bracketedTable + ".";
+                out += name;
+                i = close + 1;
+                continue;
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+std::string FieldListStatement(const CFieldListSpecNC& spec) {
+    const std::string t = Names(spec.set).bracketed;
+    std::string select, order;
+    for (size_t i = 0; i < spec.fields.size(); ++i) {
+        if (i > 0) {
+            select += ",";
+            order += ",";
+        }
+        select += t + "." + spec.fields[i].name + " AS F" + std::to_string(i);
+        order += t + "." + spec.fields[i].name;
+    }
+    // Counting groups the records; DISTINCT beside it would change nothing.
+    std::string sql = spec.distinct && !spec.frequency ? "SELECT DISTINCT " : "SELECT ";
+    sql += select;
+    if (spec.frequency) sql += ",COUNT(*) AS Frequency";
+    sql += " FROM " + t;
+    if (spec.filter.empty()) {
+        sql += " WHERE 1";
+    } else {
+        sql += " WHERE (" + QualifiedFilter(spec.filter, t, spec.tableFields) + ")";
+    }
+    if (spec.frequency) sql += " GROUP BY " + order;
+    sql += " ORDER BY " + order;
+    return sql;
+}
+
+void CTableListSinkNC::Header(const std::vector<std::string>& names, const std::vector<int>& widths) {
+    table.Clear();
+    m_lefts.clear();
+    m_widths = widths;
+    int left = 0;
+    for (size_t c = 0; c < names.size(); ++c) {
+        m_lefts.push_back(left);
+        LayOutListCell(table, 0, static_cast<int>(c), left, widths[c], names[c]);
+        left += widths[c];
+    }
+    columns = static_cast<int>(names.size());
+    rows = 1;
+}
+
+void CTableListSinkNC::Row(const std::vector<std::string>& cells) {
+    for (size_t c = 0; c < cells.size() && c < m_lefts.size(); ++c)
+        LayOutListCell(table, rows, static_cast<int>(c), m_lefts[c], m_widths[c], cells[c]);
+    ++rows;
+}
+
+void CExportListSinkNC::Header(const std::vector<std::string>& names, const std::vector<int>&) {
+    // The list's first line (row -1) is empty.
+    m_out << std::string(names.size(), ';') << '\n' << ExportLine(names);
+}
+
+void CExportListSinkNC::Row(const std::vector<std::string>& cells) {
+    m_line.clear();
+    for (const auto& c : cells)
+        AppendExportCell(m_line, c);
+    m_line += '\n';
+    m_out << m_line;
+}
+
+std::string ListCellText(CUserInteractionNC& port, const CVariant& value) {
+    // A co-ordinate reads -23.3 in a list, not the twenty digits of its binary value.
+    if (value.Kind() == VariantKind::Double || value.Kind() == VariantKind::Single)
+        return DoubleText(value.AsDouble());
+    return VariantToText(port, value);
+}
+
+ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListSpecNC& spec,
+                         CListSinkNC& sink) {
+    const CDataSetNames& names = Names(spec.set);
+    if (spec.set != DataSet::Collections && spec.set != DataSet::WorkNames) {
+        port.ShowMessage("Error 218691: something to do.");
+        return ListOutcome::Failed;
+    }
+    std::vector<std::string> header;
+    std::vector<int> widths;
+    for (const auto& f : spec.fields) {
+        header.push_back(f.label);
+        widths.push_back(f.width);
+    }
+    if (spec.frequency) {
+        header.push_back("Frequency");
+        widths.push_back(100);
+    }
+    const std::string sql = FieldListStatement(spec);
+    CWaitCursor wait(port);
+    try {
+        CReadTransaction read(db);
+        CProgressNC progress(port, "List selected fields", names.table, EstimatedRecords(db, names.table));
+        CForwardSet rs;
+        {
+            // The first row waits for the sorting (and grouping) of all records.
+            CSqlProgressNC sqlProgress(db, progress);
+            rs.Open(db, sql);
+            sqlProgress.End();
+        }
+        if (rs.IsEOF()) {
+            port.ShowMessage("Error 397540: No record");
+            return ListOutcome::NoRecord;
+        }
+        sink.Header(header, widths);
+        std::vector<std::string> cells(header.size());
+        const int n = rs.GetFieldCount();
+        int64_t done = 0;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i)
+                cells[static_cast<size_t>(i)] = ListCellText(port, rs.GetFieldValue(i));
+            sink.Row(cells);
+            progress.StepOrStop(++done);
+        }
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        if (e.Number() == EngineErrorNo::Stopped) {
+            port.ShowMessage(kStoppedMessage);
+            return ListOutcome::Stopped;
+        }
+        port.ShowMessage("Error 397541: The list could not be compiled.\n" + e.Description());
+        return ListOutcome::Failed;
+    }
+    return ListOutcome::Done;
+}
+
+std::string PredefinitionText(const std::string& bracketedTable, const std::vector<std::string>& fieldNames,
+                              const std::vector<bool>& checked) {
+    std::string text = std::string(kPredefinitionHeader) + "\n" + bracketedTable + "\n";
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+        std::string line;
+        AppendExportCell(line, bracketedTable);
+        AppendExportCell(line, fieldNames[i]);
+        text += line + (i < checked.size() && checked[i] ? "checked" : "unchecked") + "\n";
+    }
+    return text;
+}
+
+bool LoadPredefinition(CUserInteractionNC& port, const std::string& path, const std::string& bracketedTable,
+                       CListFieldsDialogModel& model) {
+    if (!FileExists(path)) {
+        port.ShowMessage("Error 243749: File " + path + " does not exist!");
+        return false;
+    }
+    std::vector<CTextLine> lines;
+    if (ReadTextFileLines(path, lines) != TextFileRead::Ok) {
+        port.ShowMessage("Error 243750: Something wrong with file " + path);
+        return false;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        const CTextLine* l = i < lines.size() ? &lines[i] : nullptr;
+        if (l && l->startsWithFF) {
+            port.ShowMessage(
+                std::string("Error 243751: 'NerivoCollections' expects the filter file in ANSI-Format.\n") +
+                kAnsiAdvice);
+            return false;
+        }
+        if (l && Utf8Length(l->text) > 1000) {
+            port.ShowMessage("Error 243752: The file contains lines with more than 1000 characters.\n"
+                             "NerivoCollections cannot interpret such long lines.");
+            return false;
+        }
+    }
+    if (lines.empty() || Trim(lines[0].text) != kPredefinitionHeader) {
+        port.ShowMessage("Error 243753: The file contains no frequency criterion.\n"
+                         "'NerivoCollections' cannot interpret the content.");
+        return false;
+    }
+    if (lines.size() < 2 || Trim(lines[1].text) != bracketedTable) {
+        port.ShowMessage("Error 243756: The file contains no frequency criterion for the current view.\n"
+                         "'NerivoCollections' cannot interpret the content in this case.");
+        return false;
+    }
+    std::vector<CListFieldRowNC> rows;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const CTextLine& l = lines[i];
+        if (l.startsWithFF) {
+            port.ShowMessage(
+                std::string("Error 243757: 'NerivoCollections' expects the filter file in ANSI-Format.\n") +
+                kAnsiAdvice);
+            port.ShowMessage("Canceled");
+            return false;
+        }
+        if (LineLength(l) >= 1000) {
+            port.ShowMessage(
+                "Error 243758: The filter file contains lines with more than 1000 characters.\n");
+            port.ShowMessage("Canceled");
+            return false;
+        }
+        const std::string text = Trim(l.text);
+        if (text.empty()) continue;
+        std::vector<std::string> parts = SplitExportLine(text);
+        parts.resize(3);
+        const std::string table = Trim(parts[0]), field = Trim(parts[1]);
+        const auto f = std::find(model.fields.begin(), model.fields.end(), field);
+        if (Upper(table) != Upper(bracketedTable) || f == model.fields.end()) {
+            // Rather than a list of other fields than the file names.
+            port.ShowMessage("Error 243759: The file names the field\n" + table + ";" + field +
+                             "\nwhich the current view does not have.\n"
+                             "'NerivoCollections' cannot interpret the content in this case.");
+            return false;
+        }
+        if (rows.size() < static_cast<size_t>(kMaxListFields))
+            rows.push_back({0, static_cast<int>(f - model.fields.begin()), Trim(parts[2]) == "checked"});
+    }
+    if (rows.empty()) {
+        port.ShowMessage("Error 243753: The file contains no frequency criterion.\n"
+                         "'NerivoCollections' cannot interpret the content.");
+        return false;
+    }
+    model.rows = rows;
+    return true;
+}
+
+namespace {
+
+// The predefined cases of a data set: their names and the fields of their rows.
+std::vector<std::pair<std::string, std::vector<std::string>>> PredefinedCases(DataSet set) {
+    if (set == DataSet::Collections)
+        return {{"Species name", {"SpeciesName"}},
+                {"Lat | Long | Species name", {"Latitude", "Longitude", "SpeciesName"}}};
+    return {{"Work name", {Names(DataSet::WorkNames).nameField}}};
+}
+
+void SavePredefinition(CUserInteractionNC& port, CSettingsStoreNC& settings, const std::string& section,
+                       const std::string& defaultPath, const CDataSetNames& names,
+                       const CListFieldsDialogModel& m) {
+    const std::string path =
+        ChooseOutputFile(port, "Save predefinition", settings.GetText(section, "SaveFileName", defaultPath));
+    if (path.empty()) return;
+    std::vector<std::string> fieldNames;
+    std::vector<bool> checked;
+    for (const auto& row : m.rows) {
+        fieldNames.push_back(
+            m.fields.empty()
+                ? std::string()
+                : m.fields[static_cast<size_t>(Clamped(row.field, static_cast<int>(m.fields.size())))]);
+        checked.push_back(row.checked);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << PredefinitionText(names.bracketed, fieldNames, checked);
+    out.close();
+    if (!out) {
+        port.ShowMessage("Error: " + path + "-File cannot be written!");
+        return;
+    }
+    settings.WriteText(section, "SaveFileName", path);
+    port.ShowMessage("Done", "Save predefinition");
+}
+
+} // namespace
+
+bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    const auto setup = ListSetup(port, set);
+    if (!setup) return false;
+    const auto& [names, fields, folder] = *setup;
+    const int fieldCount = static_cast<int>(fields.size());
+    const std::string cls = names->className;
+    const std::string section = "DialogSelectTupel" + cls;
+
+    CListFieldsDialogModel m;
+    m.tables = {names->display};
+    for (const auto& f : fields)
+        m.fields.push_back(f.label);
+    const int rowCount = std::clamp(settings.GetInt(section, "FieldCount", 1), 1, kMaxListFields);
+    for (int i = 0; i < rowCount; ++i) {
+        const std::string n = std::to_string(i);
+        m.rows.push_back({Clamped(settings.GetInt(section, "EntryTable" + n, 0), 1),
+                          Clamped(settings.GetInt(section, "EntryField" + n, 0), fieldCount),
+                          settings.GetInt(section, "FieldSort" + n, 0) != 0});
+    }
+    const auto cases = PredefinedCases(*set.Kind());
+    for (const auto& c : cases)
+        m.cases.push_back(c.first);
+    m.predefinedCase = settings.GetText(section, "SortPredefinedCases", "");
+    m.preview = settings.GetInt(section, "Preview", 1) != 0;
+    m.distinct = settings.GetInt(section, "Distinct", 0) != 0;
+    m.frequency = settings.GetInt(section, "Frequency", 0) != 0;
+    m.go = [cases, &fields](CListFieldsDialogModel& model) {
+        for (const auto& [name, plain] : cases)
+            if (name == model.predefinedCase) {
+                model.rows.clear();
+                for (const auto& p : plain)
+                    model.rows.push_back({0, FieldIndexOf(fields, p), false});
+            }
+    };
+    const std::string frequenciesSection = "Frequencies" + cls;
+    m.save = [&, names](CListFieldsDialogModel& model) {
+        SavePredefinition(port, settings, frequenciesSection,
+                          folder + "ListSelectedFields" + names->table + ".txt", *names, model);
+    };
+    m.load = [&, names](CListFieldsDialogModel& model) {
+        FileDialogRequest r;
+        r.title = "Load predefinition";
+        r.defaultExtension = "txt";
+        r.initialName = settings.GetText(frequenciesSection, "SaveFileName",
+                                         folder + "ListFrequencies" + names->table + ".txt");
+        r.filter = "Text files (*.txt)";
+        const auto chosen = port.ChooseFile(r);
+        if (chosen && !chosen->empty()) LoadPredefinition(port, *chosen, names->bracketed, model);
+    };
+    if (!port.RunDialog(m)) return false;
+    if (m.rows.empty()) m.rows.push_back({});
+    if (m.rows.size() > static_cast<size_t>(kMaxListFields)) m.rows.resize(kMaxListFields);
+
+    settings.WriteInt(section, "FieldCount", static_cast<int>(m.rows.size()));
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+        const std::string n = std::to_string(i);
+        settings.WriteInt(section, "EntryTable" + n, m.rows[i].table);
+        settings.WriteInt(section, "EntryField" + n, m.rows[i].field);
+        settings.WriteInt(section, "FieldSort" + n, m.rows[i].checked ? 1 : 0);
+    }
+    settings.WriteText(section, "SortPredefinedCases", m.predefinedCase);
+    settings.WriteInt(section, "Preview", m.preview ? 1 : 0);
+    settings.WriteInt(section, "Distinct", m.distinct ? 1 : 0);
+    settings.WriteInt(section, "Frequency", m.frequency ? 1 : 0);
+
+    CFieldListSpecNC spec;
+    spec.set = *set.Kind();
+    for (const auto& row : m.rows)
+        spec.fields.push_back(fields[static_cast<size_t>(Clamped(row.field, fieldCount))]);
+    FieldDescriptors(port, names->table, 0, spec.tableFields);
+    spec.distinct = m.distinct;
+    spec.frequency = m.frequency;
+    spec.filter = set.GetFilter();
+
+    if (m.preview) {
+        CTableListSinkNC sink;
+        if (RunFieldList(port, *set.Database(), spec, sink) != ListOutcome::Done) return false;
+        return ShowInPreview(ctx, sink.table, sink.columns, sink.rows);
+    }
+    const std::string outSection = "DialogTupelOfFields" + cls;
+    const std::string path = ChooseOutputFile(
+        port, "Select or create file", settings.GetText(outSection, "FileName", folder + "Transfer.txt"));
+    if (path.empty()) return false;
+    settings.WriteText(outSection, "FileName", path);
+    return WriteListFile(port, path, [&](std::ostream& out) {
+        CExportListSinkNC sink(out);
+        return RunFieldList(port, *set.Database(), spec, sink) == ListOutcome::Done;
+    });
+}
+
+// --- Missing entries --------------------------------------------------------------------
+
+bool ReadMissingEntryFile(CUserInteractionNC& port, const std::string& path,
+                          std::vector<std::string>& values) {
+    std::vector<CTextLine> lines;
+    if (ReadTextFileLines(path, lines) != TextFileRead::Ok) {
+        port.ShowMessage("Attention:\n" + path + "-File does not exist!\nPlease change the file name.");
+        return false;
+    }
+    CTableau entries;
+    int rows = 0;
+    for (const CTextLine& l : lines) {
+        if (l.startsWithFF) {
+            port.ShowMessage(
+                std::string("Error 864435: NerivoCollections expects the filter file in ANSI-Format.\n") +
+                kAnsiAdvice);
+            return false;
+        }
+        if (LineLength(l) >= 1000) {
+            port.ShowMessage("Error 405299: The filter file contains lines with more than 1000 characters.\n"
+                             "NerivoCollections cannot interpret such long lines.");
+            return false;
+        }
+        if (!l.text.empty()) ParseEntryList(port, l.text, entries, rows);
+    }
+    values.clear();
+    for (int r = 0; r < rows; ++r) {
+        const std::string lower = entries.GetText(r, 0), upper = entries.GetText(r, 1);
+        if (lower != upper) {
+            port.ShowMessage(
+                "The filter file is not in a condition that it can be used for listing missing entries, "
+                "for instance if a colon ':' is part of an entry.\n"
+                "Please, have a look at the data, especially if there is an expression like:\n" +
+                lower + ":" + upper);
+            return false;
+        }
+        if (!lower.empty()) values.push_back(lower);
+    }
+    return true;
+}
+
+namespace {
+
+// Binds the entry as a value of the field's type; false when it cannot be one (then no record holds it).
+bool BindEntry(CStatement& st, const CFieldDescriptor& field, const std::string& entry) {
+    const std::string v = Trim(entry);
+    switch (field.type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        st.BindText(1, entry);
+        return true;
+    case FieldType::Boolean:
+        if (IsTrueWord(v) || IsFalseWord(v)) {
+            st.BindInt(1, IsTrueWord(v) ? 1 : 0);
+            return true;
+        }
+        return false;
+    case FieldType::Integer: {
+        int16_t i = 0;
+        if (ReadInteger(v, i) != NumberRead::Ok) return false;
+        st.BindInt(1, i);
+        return true;
+    }
+    case FieldType::Long: {
+        int32_t i = 0;
+        if (ReadInteger(v, i) != NumberRead::Ok) return false;
+        st.BindInt(1, i);
+        return true;
+    }
+    case FieldType::Single:
+    case FieldType::Double: {
+        double d = 0;
+        if (ReadDouble(v, d) != NumberRead::Ok) return false;
+        st.BindDouble(1, d);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool Lookable(FieldType type) {
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Boolean:
+    case FieldType::Integer:
+    case FieldType::Long:
+    case FieldType::Single:
+    case FieldType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool FindMissingEntries(CUserInteractionNC& port, CDatabase& db, const std::string& table,
+                        const std::string& filter, const CFieldDescriptor& field,
+                        const std::vector<std::string>& values, std::vector<std::string>& missing) {
+    missing.clear();
+    if (!Lookable(field.type)) {
+        port.ShowMessage("Error 713604: cVarValue nicht ok");
+        return false;
+    }
+    const std::string sql = "SELECT 1 FROM [" + StripBrackets(table) + "] WHERE " +
+                            (filter.empty() ? std::string() : "(" + filter + ") AND ") + field.name +
+                            "=? LIMIT 1";
+    CWaitCursor wait(port);
+    CProgressNC progress(port, "List all missing entries", StripBrackets(table),
+                         static_cast<int64_t>(values.size()));
+    try {
+        CReadTransaction read(db);
+        std::optional<CStatement> st;
+        int64_t done = 0;
+        for (const std::string& v : values) {
+            if (!progress.Step(done++)) {
+                port.ShowMessage(kStoppedMessage);
+                return false;
+            }
+            try {
+                if (!st) st.emplace(db, sql);
+                st->Reset();
+                if (!BindEntry(*st, field, v) || !st->Step()) missing.push_back(v);
+                st->Reset();
+            } catch (const CEngineError&) {
+                if (port.Ask("Message 286838\n[Yes] Next case   [No] Stop", "NerivoCollections",
+                             Buttons::YesNo) == Answer::No)
+                    break;
+            }
+        }
+    } catch (const CEngineError& e) {
+        port.ShowMessage(e.Description());
+        return false;
+    }
+    progress.Finish();
+    return true;
+}
+
+int MissingEntriesReport(const std::vector<std::string>& missing, CTableau& table) {
+    constexpr int kWidth = 580;
+    table.Clear();
+    LayOutListCell(table, 0, 0, 0, kWidth, "Following entries are not found:");
+    int row = 1;
+    for (const auto& v : missing)
+        LayOutListCell(table, row++, 0, 0, kWidth, v);
+    const size_t n = missing.size();
+    LayOutListCell(table, row++, 0, 0, kWidth,
+                   n == 0   ? "There is no entry"
+                   : n == 1 ? "There is 1 entry"
+                            : "There are " + std::to_string(n) + " entries");
+    return row;
+}
+
+bool ListMissingEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    const auto setup = ListSetup(port, set);
+    if (!setup) return false;
+    const auto& [names, fields, folder] = *setup;
+    const std::string section = std::string("ListMissingEntries") + names->className;
+    CMissingEntriesDialogModel m;
+    for (const auto& f : fields)
+        m.fields.push_back(f.label);
+    m.field = Clamped(settings.GetInt(section, "ComboBoxFieldOne", 0), static_cast<int>(fields.size()));
+    m.path = settings.GetText(section, "EditFieldOne", folder + "File.txt");
+    m.sort = settings.GetInt(section, "Sort", 0) != 0;
+    m.preview = settings.GetInt(section, "Preview", 1) != 0;
+    for (;;) {
+        if (!port.RunDialog(m)) return false;
+        m.field = Clamped(m.field, static_cast<int>(fields.size()));
+        settings.WriteInt(section, "ComboBoxFieldOne", m.field);
+        settings.WriteText(section, "EditFieldOne", m.path);
+        settings.WriteInt(section, "Sort", m.sort ? 1 : 0);
+        settings.WriteInt(section, "Preview", m.preview ? 1 : 0);
+        if (IsReadableRegularFile(m.path)) break;
+        port.ShowMessage("Attention:\n" + m.path + "-File does not exist!\nPlease change the file name.");
+    }
+    std::string output;
+    if (!m.preview) {
+        output = ChooseOutputFile(port, "Select or create file",
+                                  settings.GetText(section, "OutputFileName", folder + "Transfer.txt"));
+        if (output.empty()) return false;
+        settings.WriteText(section, "OutputFileName", output);
+    }
+    std::vector<std::string> values, missing;
+    if (!ReadMissingEntryFile(port, m.path, values)) return false;
+    if (!FindMissingEntries(port, *set.Database(), set.TableName(), set.GetFilter(),
+                            fields[static_cast<size_t>(m.field)], values, missing))
+        return false;
+    if (m.sort) std::stable_sort(missing.begin(), missing.end());
+    CTableau report;
+    const int rows = MissingEntriesReport(missing, report);
+    if (m.preview) return ShowInPreview(ctx, report, 1, rows);
+    return WriteListFile(port, output, [&](std::ostream& out) {
+        WriteExport(out, report, 1, rows);
+        return true;
+    });
+}
+
+// --- Compare pair of fields -------------------------------------------------------------
+
+bool ComparePairOfFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    if (set.Kind() != DataSet::Collections || !set.IsOpen()) {
+        port.ShowMessage("Error 218691: something to do.");
+        return false;
+    }
+    if (port.Ask("The function compares the species name of each record with its original species name.\n"
+                 "The records where the two differ are marked and shown; the filter in force is replaced.\n"
+                 "When no record differs, the filter stays as it is.",
+                 "Compare pair of fields", Buttons::OkCancel, MessageIcon::Question) != Answer::Ok)
+        return false;
+    CWaitCursor wait(port);
+    CDatabase& db = *set.Database();
+    const std::string table = Names(DataSet::Collections).bracketed;
+    try {
+        CProgressNC progress(port, "Compare pair of fields", "Collections",
+                             EstimatedRecords(db, "Collections"));
+        CTransaction tx(db, TransactionKind::Immediate);
+        CSqlProgressNC sql(db, progress);
+        db.Execute("UPDATE " + table + " SET [SelectionTemp]=FALSE", true);
+        db.Execute("UPDATE " + table + " SET [SelectionTemp]=TRUE WHERE [SpeciesName]<>[SpNameOriginal]",
+                   true);
+        sql.End();
+        tx.Commit();
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        port.ShowMessage(e.Number() == EngineErrorNo::Stopped ? kStoppedMessage : e.Description());
+        return false;
+    }
+    const std::string previous = set.GetFilter();
+    try {
+        set.SetFilter("[SelectionTemp]=true");
+        set.Requery();
+        if (set.IsBOF() && set.IsEOF()) {
+            set.SetFilter(previous);
+            set.Requery();
+        }
+    } catch (const CEngineError& e) {
+        set.SetFilter(previous);
+        port.ShowMessage("Error 124579:\n" + e.Description());
+        return false;
+    }
+    if (set.GetRecordCount() > 0) set.MoveFirst();
+    CZelle hint;
+    hint.texts[HintText::Filter] = set.GetFilter();
+    if (!set.IsBOF() && !set.IsEOF()) {
+        hint.id = set.GetFieldValue("ID").AsInt();
+        hint.bookmark = set.GetBookmark();
+    }
+    if (doc) doc->UpdateAllViews(sender, Notice::FilterChanged, hint);
+    port.ShowMessage("Done");
+    return true;
+}
+
+} // namespace nc

@@ -1,0 +1,190 @@
+#include "gui/lists/CPreview.h"
+
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/views/ListsNC.h"
+#include "gui/app/CAppContextNC.h"
+#include "gui/views/ViewActionsNC.h"
+
+#include <QEvent>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace nc {
+
+namespace {
+
+QColor CellColour(uint32_t c) {
+    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
+                  static_cast<int>((c >> 16) & 0xff));
+}
+
+bool HandsListsOver(const CViewNC* sender) {
+    if (!sender) return false;
+    const std::string c = sender->ViewClassName();
+    return c == "CCollectionsFormView" || c == "CCollectionsListView" || c == "CWorkNamesFormViewNC" ||
+           c == "CWorkNamesListViewNC";
+}
+
+} // namespace
+
+CPreview::CPreview(CAppContextNC& context, CNerivoCollectionsDoc& doc) : m_context(context), m_doc(doc) {
+    setWindowTitle(QStringLiteral("Analyse"));
+    setObjectName(QStringLiteral("preview"));
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(16);
+    const auto commands = AddViewCommands(
+        this, m_actions,
+        {
+            {QStringLiteral("Export in File"), {}, [this] { ExportInFile(); }, kPrintExportMenu},
+            {QStringLiteral("&Print"), QKeySequence::Print, [this] { Print(); }, kPrintExportMenu},
+            {QStringLiteral("Print pre&view"), {}, [this] { PrintPreview(); }, kPrintExportMenu},
+            {QStringLiteral("Close view"),
+             {},
+             [this] {
+                 if (QWidget* w = parentWidget()) w->close();
+             },
+             kPrintExportMenu},
+        });
+    commands[0]->setStatusTip(QStringLiteral("Exports the content into a csv file\nExport in flile"));
+    commands[1]->setStatusTip(QStringLiteral("Prints the list"));
+    commands[2]->setStatusTip(QStringLiteral("Shows the printed pages of the list"));
+    UpdateScrollBars();
+}
+
+CPreview::~CPreview() {
+    if (GetDocument()) GetDocument()->RemoveView(this);
+}
+
+void CPreview::ActivateFrame() {
+    if (QWidget* w = window()) w->activateWindow();
+    setFocus();
+}
+
+void CPreview::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {
+    if (code != Notice::ListToPreview || !HandsListsOver(sender) || !hint.table) return;
+    m_table.Assign(*hint.table, hint.columns, hint.rows);
+    setWindowTitle(QStringLiteral("Analyse"));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void CPreview::UpdateScrollBars() {
+    // A new preview scrolls over 100 by 100 units until it has a list.
+    const CTableExtent e = m_table.HasTable() ? m_table.Extent() : CTableExtent{100, 100};
+    const QSize v = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, e.width - v.width()));
+    horizontalScrollBar()->setPageStep(v.width());
+    verticalScrollBar()->setRange(0, std::max(0, e.height - v.height()));
+    verticalScrollBar()->setPageStep(v.height());
+}
+
+void CPreview::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+bool CPreview::viewportEvent(QEvent* event) {
+    // A scroll bar that comes or goes resizes the viewport alone.
+    if (event->type() == QEvent::Resize) UpdateScrollBars();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CPreview::PaintTable(QPainter& painter, double a, const QRectF& clip) const {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(14 * a))));
+    font.setWeight(QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const auto [from, to] = m_table.RowsWithin(static_cast<int>(std::floor(clip.top())),
+                                               static_cast<int>(std::ceil(clip.bottom())));
+    const int shift = static_cast<int>(std::lround(0.8 * a));
+    for (int r = from; r < to; ++r)
+        for (int c = 0; c < m_table.Columns(); ++c) {
+            const CPreviewTableNC::Cell& cell = m_table.At(r, c);
+            if (cell.rect.right < clip.left() || cell.rect.left > clip.right()) continue;
+            const QRectF box(cell.rect.left * a, cell.rect.top * a, (cell.rect.right - cell.rect.left) * a,
+                             (cell.rect.bottom - cell.rect.top) * a);
+            painter.fillRect(box, CellColour(cell.colour));
+            const std::string_view text = m_table.Text(r, c);
+            if (text.empty()) continue;
+            const Qt::Alignment h = cell.placement == 1   ? Qt::AlignHCenter
+                                    : cell.placement == 2 ? Qt::AlignRight
+                                                          : Qt::AlignLeft;
+            // Drawn as one line; "&" is an ordinary character here.
+            painter.drawText(box.translated(shift, 0),
+                             static_cast<int>(h | Qt::AlignVCenter | Qt::TextSingleLine),
+                             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+}
+
+void CPreview::paintEvent(QPaintEvent*) {
+    if (m_printing || !m_table.HasTable()) return;
+    QPainter painter(viewport());
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    PaintTable(painter, 1.0, QRectF(offset, QSizeF(viewport()->size())));
+}
+
+int CPreview::PrintOn(QPrinter& printer) {
+    m_printing = true;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        m_printing = false;
+        return 0;
+    }
+    // Paper in 0.01 mm; one table unit is 0.25 mm.
+    const QRectF page = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const CPageGrid grid = PrintPages(m_table.Extent(), page.width(), page.height());
+    m_pagesAcross = grid.across;
+    const double pageWidth = page.width() * 100, pageHeight = page.height() * 100;
+    const double toDevice = printer.resolution() / 2540.0;
+    for (int n = 0; n < grid.Pages(); ++n) {
+        if (n > 0) printer.newPage();
+        const double x = (n % grid.across) * pageWidth, y = (n / grid.across) * pageHeight;
+        painter.save();
+        painter.scale(toDevice, toDevice);
+        painter.setClipRect(QRectF(0, 0, pageWidth, pageHeight));
+        painter.translate(-x, -y);
+        PaintTable(painter, kPrintUnit,
+                   QRectF(x / kPrintUnit, y / kPrintUnit, pageWidth / kPrintUnit, pageHeight / kPrintUnit));
+        painter.restore();
+    }
+    painter.end();
+    m_printing = false;
+    viewport()->update();
+    return grid.Pages();
+}
+
+void CPreview::Print() {
+    if (!m_table.HasTable()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintOn(printer);
+}
+
+void CPreview::PrintPreview() {
+    if (!m_table.HasTable()) return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintOn(*p); });
+    dialog.exec();
+}
+
+void CPreview::ExportInFile() {
+    if (!m_table.HasTable()) return;
+    ExportPreviewCommand(m_context.port, m_context.settings, m_context.state.currentDatabasePath, m_table);
+}
+
+} // namespace nc
