@@ -672,6 +672,7 @@ const BenchmarkTable& Benchmarks() {
             {"progress_cost", ProgressCost},
             {"stop_reaction", StopReaction},
         };
+        AddServiceBenchmarks(table);
         return table;
     }();
     return all;

@@ -5,6 +5,7 @@
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
+#include "gui/service/CServiceDialogsNC.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -115,6 +116,14 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* file = dynamic_cast<CFilterFileDialogModel*>(&model)) {
         CDialogFilterFile dialog(*file, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* two = dynamic_cast<CDialogOpenTwoDatabasesModel*>(&model)) {
+        CDialogOpenTwoDatabasesNC dialog(*two, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* control = dynamic_cast<CDialogMergeControlModel*>(&model)) {
+        CDialogMergeControl dialog(*control, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);
