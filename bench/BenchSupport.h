@@ -31,5 +31,6 @@ using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 void AddSpeciesGridBenchmarks(BenchmarkTable& table);
 void AddFieldEditBenchmarks(BenchmarkTable& table);
 void AddListBenchmarks(BenchmarkTable& table);
+void AddServiceBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

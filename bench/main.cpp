@@ -667,6 +667,7 @@ const BenchmarkTable& Benchmarks() {
         AddSpeciesGridBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
+        AddServiceBenchmarks(table);
         return table;
     }();
     return all;

@@ -36,6 +36,7 @@ void AddDatabaseCommands(CCliCommandTableNC& table);
 void AddSpeciesGridCommands(CCliCommandTableNC& table);
 void AddFieldEditCommands(CCliCommandTableNC& table);
 void AddListCommands(CCliCommandTableNC& table);
+void AddServiceCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

@@ -15,6 +15,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddSpeciesGridCommands(table);
         nc::AddFieldEditCommands(table);
         nc::AddListCommands(table);
+        nc::AddServiceCommands(table);
         return table;
     }();
     return commands;

@@ -475,6 +475,19 @@ void DeleteField(CDatabase& db, const std::string& table, const std::string& fie
     db.Execute("ALTER TABLE " + Bracket(def.name) + " DROP COLUMN " + Bracket(f->name));
 }
 
+void ChangeFieldType(CDatabase& db, const std::string& table, const CFieldInfo& field) {
+    CTableDef def = ReadTableDef(db, table);
+    auto it = std::find_if(def.fields.begin(), def.fields.end(),
+                           [&](const CFieldInfo& f) { return Upper(f.name) == Upper(field.name); });
+    if (it == def.fields.end())
+        throw CEngineError(EngineErrorNo::ItemNotFound,
+                           "Item not found in this collection: field '" + field.name + "'.");
+    const std::string storedName = it->name;
+    *it = field;
+    it->name = storedName;
+    Rebuild(db, def, ReferencesOf(db, def.name));
+}
+
 void CreateIndex(CDatabase& db, const std::string& table, const CIndexInfo& index) {
     CTableDef def = ReadTableDef(db, table);
     if (!def.Field(index.field))

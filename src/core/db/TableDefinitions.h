@@ -109,6 +109,9 @@ void DeleteTable(CDatabase& db, const std::string& table);
 void AddField(CDatabase& db, const std::string& table, const CFieldInfo& field);
 // Deletes a field; refused while an index or relation uses it.
 void DeleteField(CDatabase& db, const std::string& table, const std::string& field);
+// Gives the field of the same name a new type, size and rules in place, its values kept and
+// converted by the new type (a number stored in a field that becomes text is kept as its text).
+void ChangeFieldType(CDatabase& db, const std::string& table, const CFieldInfo& field);
 void CreateIndex(CDatabase& db, const std::string& table, const CIndexInfo& index);
 void DeleteIndex(CDatabase& db, const std::string& table, const std::string& indexName);
 // Creates a relation with enforced integrity; existing data must satisfy it.

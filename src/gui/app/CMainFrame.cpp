@@ -12,6 +12,7 @@
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CStartPanelFormViewNC.h"
 #include "gui/app/CommandMenusNC.h"
+#include "gui/service/ServicePanelsNC.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,6 +64,7 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
                      }
                      return panel;
                  });
+    RegisterServicePanels(*this);
     qApp->installEventFilter(this);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateRecordsMenu();
@@ -185,6 +187,18 @@ void CMainFrame::CreateMenusAndToolbar() {
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
     m_toolsMenuAction = tools->menuAction();
+    tools
+        ->addAction(QStringLiteral("Update database structure"), this,
+                    [this] { OpenServicePanel(*this, "CUpdatePanelFormViewNC"); })
+        ->setStatusTip(QStringLiteral("Bring a database of an older structure to the latest one"));
+    tools
+        ->addAction(QStringLiteral("Check database structure"), this,
+                    [this] { OpenServicePanel(*this, "CCheckPanelFormViewNC"); })
+        ->setStatusTip(QStringLiteral("Compare a database with the expected structure and write a log"));
+    tools
+        ->addAction(QStringLiteral("Merge two databases"), this,
+                    [this] { OpenServicePanel(*this, "CMergePanelFormViewNC"); })
+        ->setStatusTip(QStringLiteral("Merge or add the records of one database into another"));
     tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings)
         ->setStatusTip(QStringLiteral("Forget every stored setting: database path, filters, sort criteria"));
 

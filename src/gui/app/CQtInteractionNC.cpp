@@ -8,6 +8,7 @@
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
 #include "gui/lists/CDialogsListsNC.h"
+#include "gui/service/CServiceDialogsNC.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -146,6 +147,14 @@ bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     }
     if (auto* missing = dynamic_cast<CMissingEntriesDialogModel*>(&model)) {
         CDialogMissingEntries dialog(*missing, showHelp, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* two = dynamic_cast<CDialogOpenTwoDatabasesModel*>(&model)) {
+        CDialogOpenTwoDatabasesNC dialog(*two, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* control = dynamic_cast<CDialogMergeControlModel*>(&model)) {
+        CDialogMergeControl dialog(*control, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);

@@ -1,0 +1,188 @@
+// The service tools on generated data: merge and add of 100,000 records against ATTACH with
+// INSERT ... SELECT of the same records, check and update of the whole database against a
+// VACUUM INTO copy of it.
+#include "BenchSupport.h"
+
+#include "core/db/CDatabase.h"
+#include "core/db/CStatement.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "core/service/MergeDatabasesNC.h"
+#include "core/service/StructureCheckNC.h"
+#include "core/service/StructureUpdateNC.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace nc::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMergeRecords = 100000;
+constexpr int kRuns = 3;
+
+// Removes a file and the backup copies and question database a run left beside it.
+void Clear(const std::string& dir) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.find("Backup") != std::string::npos || name == kQuestionDatabaseName || name == "work.mdb" ||
+            name == "plain.mdb")
+            fs::remove(e.path());
+    }
+}
+
+// Goal and source of 100,000 records: half equal, a quarter with gaps in the goal that the source
+// fills, a quarter whose altitude contradicts the goal.
+struct MergeData {
+    std::string dir, goal, source;
+};
+
+MergeData MakeMergeData(Context& c) {
+    MergeData m;
+    m.dir = c.dir + "/merge";
+    fs::create_directories(m.dir);
+    m.goal = m.dir + "/goal.mdb";
+    m.source = m.dir + "/source.mdb";
+    if (fs::exists(m.goal)) return m;
+    GenerateDatabase(m.goal, kMergeRecords);
+    fs::copy_file(m.goal, m.source);
+    CDatabase goal;
+    goal.Open(m.goal);
+    goal.Execute("UPDATE [Collections] SET [Locality]='' WHERE [ID]%4=1");
+    CDatabase source;
+    source.Open(m.source);
+    source.Execute("UPDATE [Collections] SET [Altitude]=[Altitude]+1 WHERE [ID]%4=3");
+    return m;
+}
+
+// The plain work: attach the source and copy its records in one statement.
+void AttachAndInsert(const std::string& goal, const std::string& source) {
+    CDatabase db;
+    db.Open(goal);
+    CStatement attach(db, "ATTACH DATABASE ?1 AS src");
+    attach.BindText(1, source);
+    attach.Step();
+    const std::string cols =
+        "[Selection],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],"
+        "[SpNameOriginal],[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],"
+        "[Longitude],[Locality],[Altitude],[Notes],[HerbarID],[HerbarLocation],"
+        "[SourceProvider],[Proposal],[Rationale],[Changed],[SelectionTemp],[SelectionTemp_2]";
+    db.Execute("INSERT INTO main.[Collections] (" + cols + ") SELECT " + cols + " FROM src.[Collections]");
+}
+
+// Best of kRuns, each on a fresh copy of the goal; the copying is not timed.
+void CompareOnCopies(const MergeData& m, const std::string& name, const std::string& what,
+                     const std::function<void(const std::string&)>& ours) {
+    double a = 1e300, b = 1e300;
+    const std::string work = m.dir + "/work.mdb";
+    for (int i = 0; i < kRuns; ++i) {
+        Clear(m.dir);
+        fs::copy_file(m.goal, work);
+        b = std::min(b, Seconds([&] { AttachAndInsert(work, m.source); }));
+        Clear(m.dir);
+        fs::copy_file(m.goal, work);
+        a = std::min(a, Seconds([&] { ours(work); }));
+    }
+    Clear(m.dir);
+    Report(name, a, b, what);
+}
+
+void MergeBench(Context& c, bool byId) {
+    const MergeData m = MakeMergeData(c);
+    CompareOnCopies(
+        m, byId ? "merge_collections_by_id" : "merge_main_run",
+        std::string(byId ? "merge [Collections] by ID" : "merge main run") +
+            " of 100,000 records against ATTACH + INSERT ... SELECT; target at most 3",
+        [&](const std::string& goal) {
+            CScriptedInteractionNC port;
+            MergeMainRun(port, {.source = m.source, .goal = goal, .confirm = false, .askAfterTable = false},
+                         byId);
+        });
+}
+
+void Add(Context& c) {
+    const MergeData m = MakeMergeData(c);
+    CompareOnCopies(m, "add_databases",
+                    "add 100,000 records against ATTACH + INSERT ... SELECT; target at most 2",
+                    [&](const std::string& goal) {
+                        CScriptedInteractionNC port;
+                        AddDatabases(port, {.source = m.source, .goal = goal, .confirm = false});
+                    });
+}
+
+double VacuumInto(const std::string& path, const std::string& copy) {
+    fs::remove(copy);
+    return Seconds([&] {
+        CDatabase db;
+        db.Open(path, {.exclusive = false, .readOnly = true});
+        CStatement st(db, "VACUUM INTO ?1");
+        st.BindText(1, copy);
+        st.Step();
+    });
+}
+
+void Check(Context& c) {
+    const std::string copy = c.dir + "/vacuum.mdb";
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        b = std::min(b, VacuumInto(c.data.path, copy));
+        a = std::min(a, Seconds([&] {
+                         CScriptedInteractionNC port;
+                         CheckPanelOpened(port, c.data.path);
+                         CheckDatabaseCommand(port, c.data.path);
+                     }));
+    }
+    fs::remove(copy);
+    Report("structure_check", a, b, "check of the whole database against a VACUUM INTO copy; target under 2");
+}
+
+// The update of a copy marked with the given older version (the records are those of the
+// latest structure, so each step does its full work on them).
+void Update(Context& c, const char* version, const char* name) {
+    const std::string dir = c.dir + "/update";
+    fs::create_directories(dir);
+    const std::string work = dir + "/work.mdb";
+    const std::string copy = dir + "/plain.mdb";
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        Clear(dir);
+        b = std::min(b, VacuumInto(c.data.path, copy));
+        Clear(dir);
+        fs::copy_file(c.data.path, work);
+        {
+            CDatabase db;
+            db.Open(work);
+            CStatement st(db, "UPDATE [Settings] SET [Content]=?1 WHERE [Kind]='DBSTRUCTURE'");
+            st.BindText(1, version);
+            st.Step();
+        }
+        bool ok = false;
+        a = std::min(a, Seconds([&] {
+                         CScriptedInteractionNC port;
+                         ok = UpdateStructure(port, work, [](const std::string&) {});
+                     }));
+        if (!ok) std::fprintf(stderr, "%s: the update failed\n", name);
+    }
+    fs::remove_all(dir);
+    Report(name, a, b,
+           std::string("update from ") + version +
+               " (backup copy included) against a VACUUM INTO copy; target under 2");
+}
+
+} // namespace
+
+void AddServiceBenchmarks(BenchmarkTable& table) {
+    table["merge_main_run"] = [](Context& c) { MergeBench(c, false); };
+    table["merge_collections_by_id"] = [](Context& c) { MergeBench(c, true); };
+    table["add_databases"] = Add;
+    table["structure_check"] = Check;
+    table["structure_update_20090817"] = [](Context& c) {
+        Update(c, "20090817", "structure_update_20090817");
+    };
+    table["structure_update_20090805"] = [](Context& c) {
+        Update(c, "20090805", "structure_update_20090805");
+    };
+}
+
+} // namespace nc::bench
