@@ -141,6 +141,11 @@ std::string TrimBlanks(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
+// Where the file stopped the import, after the message that says why.
+std::string LineSuffix(int64_t lineNumber) {
+    return "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
+}
+
 // Why a line stops the import: the message, which the line number completes.
 struct CLineError {
     std::string message;
@@ -407,21 +412,19 @@ CImportResult CCsvImporter::Run() {
         PrepareStatements();
         while (reader.Next(line)) {
             ++lineNumber;
-            const std::string suffix =
-                "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
             if (line.startsWithFF) {
-                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + suffix);
+                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber));
                 return result;
             }
             if (LineTooLong(line)) {
-                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + suffix);
+                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber));
                 return result;
             }
-            if (Trim(line.text).empty()) continue;
+            if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
             try {
                 ImportLine(line.text, lineNumber);
             } catch (const CLineError& e) {
-                m_port.ShowMessage(e.message + suffix);
+                m_port.ShowMessage(e.message + LineSuffix(lineNumber));
                 return result;
             }
             progress.StepOrStop(static_cast<int64_t>(reader.BytesRead()));
@@ -437,8 +440,7 @@ CImportResult CCsvImporter::Run() {
             m_port.ShowMessage(kStoppedMessage);
             result.outcome = CImportResult::Outcome::Stopped;
         } else {
-            m_port.ShowMessage(e.Description() + "\n\nLine " + std::to_string(lineNumber) +
-                               " of the file. Nothing of the file was imported.");
+            m_port.ShowMessage(e.Description() + LineSuffix(lineNumber));
         }
         return result;
     }

@@ -96,6 +96,36 @@ void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& sett
     doc.m_workNamesChanged = false;
 }
 
+bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const std::string& senderClass, int code,
+                           const CZelle& hint) {
+    CWorkNamesSetNC& set = doc.WorkNames();
+    if (!set.IsOpen()) return false;
+    const bool fromWorkNames = senderClass == "CWorkNamesListViewNC";
+    switch (code) {
+    case Notice::NameChanged:
+    case Notice::RecordChanged:
+    case Notice::RecordsDeleted:
+    case Notice::RecordsAdded: {
+        // A save in the Collections form may have added or changed a work name: count again.
+        const int64_t id = set.IsBOF() || set.IsEOF() || set.IsDeleted() ? 0 : set.m_ID;
+        set.Requery();
+        if (!set.FindFirst("[ID]=" + std::to_string(id)) && set.GetRecordCount() > 0) set.MoveFirst();
+        return true;
+    }
+    case Notice::FilterChanged:
+    case Notice::SortChanged:
+    case Notice::RecordMoved:
+        if (!fromWorkNames) return false;
+        if (hint.bookmark != 0 && set.HasBookmark(hint.bookmark))
+            set.SetBookmark(hint.bookmark);
+        else if ((set.IsBOF() || set.IsEOF()) && set.GetRecordCount() > 0)
+            set.MoveFirst();
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SaveWorkNamesForm(const CCommandContextNC& ctx, CWorkNamesSetNC& set, const CWorkNamesFormData& data) {
     CUserInteractionNC& port = ctx.port;
     if (!set.IsOpen() || set.IsBOF() || set.IsEOF() || set.IsDeleted()) {

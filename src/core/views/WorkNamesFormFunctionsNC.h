@@ -14,6 +14,7 @@ class CNerivoCollectionsDoc;
 class CSettingsStoreNC;
 class CUserInteractionNC;
 class CWorkNamesSetNC;
+struct CZelle;
 
 // What the form's controls hold.
 struct CWorkNamesFormData {
@@ -29,6 +30,11 @@ CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set);
 // Opening the form: the filter and sort of the work names from the settings store.
 void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                 CNerivoCollectionsDoc& doc, const std::string& databasePath);
+
+// Notices from other views (senderClass: the sending view's class); true when the form must
+// reload its record. Moves of the Collections views are theirs, not the work names'.
+bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const std::string& senderClass, int code,
+                           const CZelle& hint);
 
 // Save with the rename rules; false (nothing saved) on refusal.
 bool SaveWorkNamesForm(const CCommandContextNC& ctx, CWorkNamesSetNC& set, const CWorkNamesFormData& data);

@@ -6,6 +6,7 @@
 #include "core/db/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/import/CsvImportNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
@@ -132,6 +133,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          false},
         {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+        {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
     };
     for (const auto& c : commands)
         m_cleanOnly.push_back(AddAction(
