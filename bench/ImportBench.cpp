@@ -99,8 +99,8 @@ void ImportCsv(Context& c) {
     std::string columns;
     for (const std::string& k : ImportKeywords(DataSet::Collections))
         columns += std::string(columns.empty() ? "" : ", ") + "\"" + k + "\"";
-    const std::string shell = "sqlite3 -batch " + plain + " \"CREATE TABLE t(" + columns +
-                              ")\" \".separator ;\" \".import --csv --skip 1 " + csv + " t\"";
+    const std::string shell = "sqlite3 -batch " + plain + " 'CREATE TABLE t(" + columns +
+                              ")' '.mode csv' '.separator ;' '.import --skip 1 " + csv + " t'";
     auto [oursTime, plainTime] = BestOf(
         1, [&] { ImportInto(NewImportDatabase(ours), csv); },
         [&] {

@@ -11,6 +11,7 @@
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
+#include "gui/views/FormRecordCommandsNC.h"
 #include "gui/views/ViewActionsNC.h"
 #include "ui_CCollectionsFormView.h"
 
@@ -95,46 +96,16 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     });
     // The commands on the records of the filter: one core command each, run while the form
     // holds no unsaved edit and its record can be read; the form shows the record afterwards.
-    struct CRecordCommand {
-        QString label;
-        QKeySequence key;
-        std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
-        bool moves; // the other views follow to the record found
-        const char* menu = kRecordsMenu;
-    };
-    auto search = [](SearchMode mode) {
-        return
-            [mode](const CCommandContextNC& ctx, CRecordSet& set) { return SearchCommand(ctx, set, mode); };
-    };
-    auto select = [](SelectionChange change) {
-        return [change](const CCommandContextNC& ctx, CRecordSet& set) {
-            return SelectRecordsCommand(ctx, set, change);
-        };
-    };
-    const std::vector<CRecordCommand> commands = {
-        {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), StandardFilterCommand,
-         false},
-        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, true},
-        {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
-         ExtendedFilterCommand, false},
-        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, true},
-        {QStringLiteral("&Create a file for filter..."), {}, CreateFilterFileCommand, false},
-        {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), SortCommand, false},
-        {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), search(SearchMode::First), true},
-        {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), search(SearchMode::Next), true},
-        {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-         search(SearchMode::Previous), true},
-        {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), select(SelectionChange::Select), false},
-        {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), select(SelectionChange::Deselect),
-         false},
-        {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
-         [](const CCommandContextNC& ctx, CRecordSet& set) { return RandomSelectCommand(ctx, set); }, false},
-        {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
-         false},
-        {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
-        {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
-        {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
-    };
+    using CRecordCommand = CFormCommandNC;
+    std::vector<CRecordCommand> commands = FilterSortSearchCommands();
+    commands.insert(commands.end(),
+                    {
+                        {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                         DeleteRecordCommand, false},
+                        {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
+                        {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+                        {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
+                    });
     for (const auto& c : commands)
         m_cleanOnly.push_back(AddAction(
             c.label, c.key,

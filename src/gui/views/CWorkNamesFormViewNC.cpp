@@ -10,6 +10,7 @@
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
+#include "gui/views/FormRecordCommandsNC.h"
 #include "ui_CWorkNamesFormViewNC.h"
 
 #include <QAction>
@@ -49,26 +50,9 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
 
     // The commands on the work names: one core command each, run while the form holds no unsaved
     // edit; the form shows the record afterwards.
-    struct CRecordCommand {
-        QString label;
-        QKeySequence key;
-        std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
-        bool moves; // the other views follow to the record found
-        const char* menu = kRecordsMenu;
-        QString tip = {};
-    };
     auto names = [](auto f) {
         return [f](const CCommandContextNC& ctx, CRecordSet& set) {
             return f(ctx, static_cast<CWorkNamesSetNC&>(set));
-        };
-    };
-    auto search = [](SearchMode mode) {
-        return
-            [mode](const CCommandContextNC& ctx, CRecordSet& set) { return SearchCommand(ctx, set, mode); };
-    };
-    auto select = [](SelectionChange change) {
-        return [change](const CCommandContextNC& ctx, CRecordSet& set) {
-            return SelectRecordsCommand(ctx, set, change);
         };
     };
     auto jump = [](JumpKind kind) {
@@ -77,7 +61,7 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
             return JumpByDistance(ctx, kind, set, bookmark);
         };
     };
-    const std::vector<CRecordCommand> commands = {
+    std::vector<CFormCommandNC> commands({
         {QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N),
          names([](const CCommandContextNC& c, CWorkNamesSetNC& s) {
              return NewWorkNameCommand(c, s, NewWorkNameKind::New);
@@ -92,66 +76,56 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
          false},
         {QStringLiteral("&Jump..."), {}, jump(JumpKind::Ask), false},
         {QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3), jump(JumpKind::Repeat), false},
-        {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), StandardFilterCommand,
-         false},
-        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, true},
-        {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
-         ExtendedFilterCommand, false},
-        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, true},
-        {QStringLiteral("&Create a file for filter..."), {}, CreateFilterFileCommand, false},
-        {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), SortCommand, false},
-        {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), search(SearchMode::First), true},
-        {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), search(SearchMode::Next), true},
-        {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-         search(SearchMode::Previous), true},
-        {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), select(SelectionChange::Select), false},
-        {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), select(SelectionChange::Deselect),
-         false},
-        {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
-         [](const CCommandContextNC& ctx, CRecordSet& set) { return RandomSelectCommand(ctx, set); }, false},
-        {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
-         false, kRecordsMenu, QStringLiteral("Deletes the work name when no Collections record uses it")},
-        {QStringLiteral("Delete all unlinked records..."),
-         {},
-         names(DeleteUnlinkedWorkNamesCommand),
-         false,
-         kRecordsMenu,
-         QStringLiteral("Deletes every work name that no Collections record uses")},
-        {QStringLiteral("Replace &name..."), QKeySequence(Qt::CTRL | Qt::Key_R),
-         names(ReplaceWorkNameCommand), true, kToDoMenu,
-         QStringLiteral("Replaces this work name in every Collections record by another one")},
-        {QStringLiteral("Set visibility item for all records in the current filter"),
-         {},
-         names(
-             [](const CCommandContextNC& c, CWorkNamesSetNC& s) { return SetVisibilityCommand(c, s, true); }),
-         false,
-         kToDoMenu,
-         QStringLiteral("Offers the work names of the filter in the Collections form")},
-        {QStringLiteral("Remove visibility item for all records in the current filter"),
-         {},
-         names([](const CCommandContextNC& c, CWorkNamesSetNC& s) {
-             return SetVisibilityCommand(c, s, false);
-         }),
-         false,
-         kToDoMenu,
-         QStringLiteral("No longer offers the work names of the filter in the Collections form")},
-        {QStringLiteral("List name and length"),
-         {},
-         [](const CCommandContextNC& c, CRecordSet& set) {
-             // Shown as text until the lists have their preview window.
-             c.port.ShowMessage(TableauText(NameAndLengthList(*set.Database())), "List name and length");
-             return false;
-         },
-         false,
-         kListsMenu,
-         QStringLiteral("Lists every work name with the number of its characters")},
-        {QStringLiteral("&Import..."),
-         {},
-         ImportCsvCommand,
-         false,
-         kToDoMenu,
-         QStringLiteral("Imports work names from a semicolon-separated text file")},
-    };
+    });
+    const std::vector<CFormCommandNC> shared = FilterSortSearchCommands();
+    commands.insert(commands.end(), shared.begin(), shared.end());
+    commands.insert(
+        commands.end(),
+        {
+            {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
+             false, kRecordsMenu, QStringLiteral("Deletes the work name when no Collections record uses it")},
+            {QStringLiteral("Delete all unlinked records..."),
+             {},
+             names(DeleteUnlinkedWorkNamesCommand),
+             false,
+             kRecordsMenu,
+             QStringLiteral("Deletes every work name that no Collections record uses")},
+            {QStringLiteral("Replace &name..."), QKeySequence(Qt::CTRL | Qt::Key_R),
+             names(ReplaceWorkNameCommand), true, kToDoMenu,
+             QStringLiteral("Replaces this work name in every Collections record by another one")},
+            {QStringLiteral("Set visibility item for all records in the current filter"),
+             {},
+             names([](const CCommandContextNC& c, CWorkNamesSetNC& s) {
+                 return SetVisibilityCommand(c, s, true);
+             }),
+             false,
+             kToDoMenu,
+             QStringLiteral("Offers the work names of the filter in the Collections form")},
+            {QStringLiteral("Remove visibility item for all records in the current filter"),
+             {},
+             names([](const CCommandContextNC& c, CWorkNamesSetNC& s) {
+                 return SetVisibilityCommand(c, s, false);
+             }),
+             false,
+             kToDoMenu,
+             QStringLiteral("No longer offers the work names of the filter in the Collections form")},
+            {QStringLiteral("List name and length"),
+             {},
+             [](const CCommandContextNC& c, CRecordSet& set) {
+                 // Shown as text until the lists have their preview window.
+                 c.port.ShowMessage(TableauText(NameAndLengthList(*set.Database())), "List name and length");
+                 return false;
+             },
+             false,
+             kListsMenu,
+             QStringLiteral("Lists every work name with the number of its characters")},
+            {QStringLiteral("&Import..."),
+             {},
+             ImportCsvCommand,
+             false,
+             kToDoMenu,
+             QStringLiteral("Imports work names from a semicolon-separated text file")},
+        });
     for (const auto& c : commands) {
         QAction* a = AddAction(
             c.label, c.key,
