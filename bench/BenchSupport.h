@@ -32,5 +32,6 @@ void AddSpeciesGridBenchmarks(BenchmarkTable& table);
 void AddFieldEditBenchmarks(BenchmarkTable& table);
 void AddListBenchmarks(BenchmarkTable& table);
 void AddServiceBenchmarks(BenchmarkTable& table);
+void AddImportBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

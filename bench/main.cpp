@@ -668,6 +668,7 @@ const BenchmarkTable& Benchmarks() {
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
         AddServiceBenchmarks(table);
+        AddImportBenchmarks(table);
         return table;
     }();
     return all;

@@ -37,6 +37,7 @@ void AddSpeciesGridCommands(CCliCommandTableNC& table);
 void AddFieldEditCommands(CCliCommandTableNC& table);
 void AddListCommands(CCliCommandTableNC& table);
 void AddServiceCommands(CCliCommandTableNC& table);
+void AddImportCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

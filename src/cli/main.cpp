@@ -16,6 +16,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddFieldEditCommands(table);
         nc::AddListCommands(table);
         nc::AddServiceCommands(table);
+        nc::AddImportCommands(table);
         return table;
     }();
     return commands;

@@ -133,6 +133,20 @@ check "a long query on a pipe succeeds" 0 "$rc"; check "no progress on a pipe" "
 err=$("$CLI" exec s.mdb "UPDATE [WorkNames] SET [SelectionTemp] = ($count) > 0" 2>&1 >/dev/null); rc=$?
 check "a long exec on a pipe succeeds" 0 "$rc"; check "no progress on a pipe for exec" "" "$err"
 
+# Import of a semicolon-separated file: the count on stdout, a refused file changes nothing.
+"$CLI" new imp.mdb >/dev/null 2>&1
+printf 'Genus;Species name;Latitude\r\nAbies;Abies alba;47.5\r\nPicea;"Picea; abies";\r\n' > imp.csv
+check "import: the count" "Done. 2 new records have been inserted." "$("$CLI" import imp.mdb imp.csv)"
+check "import: work names made" "2" "$("$CLI" count imp.mdb WorkNames --filter "[Name] LIKE '*abies' OR [Name]='Abies alba'")"
+printf 'Name\nAbies alba\nLarix\n' > names.csv
+check "import: work names" "Done. 1 new records have been inserted." "$("$CLI" import imp.mdb names.csv --table WorkNames)"
+printf 'Species name;Latitude\nA;1\nB;north\n' > bad.csv
+err=$("$CLI" import imp.mdb bad.csv 2>&1 >/dev/null); rc=$?
+check "import: a refused file exits 1" 1 "$rc"
+check "import: the message names the line" 1 "$(grep -c 'Line 3 of the file' <<<"$err")"
+check "import: a refused file changes nothing" "2" "$("$CLI" count imp.mdb Collections)"
+"$CLI" import imp.mdb imp.csv --table Things >/dev/null 2>&1; rc=$?; check "import: an unknown table is a usage error" 64 "$rc"
+
 out=$("$CLI" --help); rc=$?
 check "--help exit status" 0 "$rc"; check "--help names --version" 1 "$(grep -c -- '--version' <<<"$out")"
 out=$("$CLI" --version); rc=$?

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace nc {
 
@@ -47,27 +46,41 @@ size_t Utf8Length(std::string_view text) {
     return n;
 }
 
-TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines) {
+TextFileRead CTextLineReader::Open(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return TextFileRead::IsDirectory;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return TextFileRead::CannotOpen;
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string content = s.str();
-    if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3); // UTF-8 byte-order mark
-    size_t pos = 0;
-    while (pos < content.size()) {
-        const size_t lf = content.find('\n', pos);
-        CTextLine line;
-        line.terminated = lf != std::string::npos;
-        std::string_view raw(content.data() + pos, (line.terminated ? lf : content.size()) - pos);
-        pos = line.terminated ? lf + 1 : content.size();
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        line.startsWithFF = !raw.empty() && static_cast<unsigned char>(raw[0]) == 0xFF;
-        line.text = LineToUtf8(raw);
-        lines.push_back(std::move(line));
+    m_in.open(path, std::ios::binary);
+    if (!m_in) return TextFileRead::CannotOpen;
+    const auto size = std::filesystem::file_size(path, ec);
+    m_size = ec ? 0 : size;
+    m_first = true;
+    m_read = 0;
+    return TextFileRead::Ok;
+}
+
+bool CTextLineReader::Next(CTextLine& line) {
+    if (!std::getline(m_in, m_raw)) return false;
+    line.terminated = !m_in.eof();
+    m_read += m_raw.size() + (line.terminated ? 1 : 0);
+    std::string_view raw(m_raw);
+    if (m_first && raw.starts_with("\xEF\xBB\xBF")) {
+        raw.remove_prefix(3); // UTF-8 byte-order mark
+        if (raw.empty() && !line.terminated) return false;
     }
+    m_first = false;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    line.startsWithFF = !raw.empty() && static_cast<unsigned char>(raw[0]) == 0xFF;
+    line.text = LineToUtf8(raw);
+    return true;
+}
+
+TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines) {
+    CTextLineReader reader;
+    const TextFileRead opened = reader.Open(path);
+    if (opened != TextFileRead::Ok) return opened;
+    CTextLine line;
+    while (reader.Next(line))
+        lines.push_back(line);
     return TextFileRead::Ok;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Reading lines of the text files users give the program (filter and entry files,
 // later CSV files): valid UTF-8 is taken as it is, anything else as code page 1252.
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,26 @@ struct CTextLine {
 
 enum class TextFileRead { Ok, IsDirectory, CannotOpen };
 
-// Reads a whole text file as lines ("\n" or "\r\n"); a UTF-8 byte-order mark is skipped.
+// Reads a text file one line at a time ("\n" or "\r\n"), so that a file of any size takes
+// the memory of its longest line; a UTF-8 byte-order mark is skipped.
+class CTextLineReader {
+public:
+    TextFileRead Open(const std::string& path);
+    // The next line; false at the end of the file.
+    bool Next(CTextLine& line);
+    // Bytes of the file read so far, and its size: the progress of a long read.
+    uint64_t BytesRead() const { return m_read; }
+    uint64_t FileSize() const { return m_size; }
+
+private:
+    std::ifstream m_in;
+    std::string m_raw;
+    bool m_first = true;
+    uint64_t m_read = 0;
+    uint64_t m_size = 0;
+};
+
+// Reads a whole text file as lines.
 TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines);
 
 } // namespace nc

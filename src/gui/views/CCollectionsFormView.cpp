@@ -9,11 +9,13 @@
 #include "core/edits/FieldEditCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/import/CsvImportNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
+#include "gui/views/FormRecordCommandsNC.h"
 #include "gui/views/ViewActionsNC.h"
 #include "ui_CCollectionsFormView.h"
 
@@ -125,95 +127,67 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         ->setStatusTip(QStringLiteral("Build species name out of genus, epithet, and so on"));
     // The commands on the records of the filter: one core command each, run while the form
     // holds no unsaved edit and its record can be read; the form shows the record afterwards.
-    struct CRecordCommand {
-        QString label;
-        QKeySequence key;
-        std::function<bool(const CCommandContextNC&, CRecordSet&)> run;
-        bool moves; // the other views follow to the record found
-        const char* menu = kRecordsMenu;
-        QString statusTip = {};
-    };
-    auto search = [](SearchMode mode) {
-        return
-            [mode](const CCommandContextNC& ctx, CRecordSet& set) { return SearchCommand(ctx, set, mode); };
-    };
-    auto select = [](SelectionChange change) {
-        return [change](const CCommandContextNC& ctx, CRecordSet& set) {
-            return SelectRecordsCommand(ctx, set, change);
-        };
-    };
-    const std::vector<CRecordCommand> commands = {
-        {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10), StandardFilterCommand,
-         false},
-        {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), NoFilterCommand, true},
-        {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
-         ExtendedFilterCommand, false},
-        {QStringLiteral("&Recover last extended filter"), {}, RecoverExtendedFilterCommand, true},
-        {QStringLiteral("&Create a file for filter..."), {}, CreateFilterFileCommand, false},
-        {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), SortCommand, false},
-        {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F), search(SearchMode::First), true},
-        {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3), search(SearchMode::Next), true},
-        {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-         search(SearchMode::Previous), true},
-        {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8), select(SelectionChange::Select), false},
-        {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9), select(SelectionChange::Deselect),
-         false},
-        {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
-         [](const CCommandContextNC& ctx, CRecordSet& set) { return RandomSelectCommand(ctx, set); }, false},
-        {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
-         false},
-        {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
-        {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
-        {QStringLiteral("Split &all species names"),
-         {},
-         SplitAllSpeciesNamesCommand,
-         false,
-         kToDoMenu,
-         QStringLiteral("Split species names - all in the current filter.")},
-        {QStringLiteral("L&ift names to species level"),
-         {},
-         LiftNamesCommand,
-         true,
-         kToDoMenu,
-         QStringLiteral("A call of this function lifts the subspecies and varieties to species level ")},
-        {QStringLiteral("Calculate &grid references"),
-         {},
-         CalculateGridReferencesCommand,
-         true,
-         kToDoMenu,
-         QStringLiteral(
-             "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.")},
-        {QStringLiteral("Calculate c&o-ordinates"),
-         {},
-         CalculateCoordinatesCommand,
-         true,
-         kToDoMenu,
-         QStringLiteral(
-             "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.")},
-        {QStringLiteral("Set field &entries"), QKeySequence(Qt::CTRL | Qt::Key_W), SetFieldEntriesCommand,
-         false, kToDoMenu},
-        {QStringLiteral("&Copy contents"), {}, CopyContentsCommand, false, kToDoMenu},
-        {QStringLiteral("Calculate field entries"), {}, CalculateFieldEntriesCommand, false, kToDoMenu},
-        {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
-        {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
-        {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
-        {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
-         ListSelectedFieldsCommand, false, kListsMenu,
-         QStringLiteral("The function lists up to 15 specified fields.")},
-        {QStringLiteral("List all missing entries..."),
-         {},
-         ListMissingEntriesCommand,
-         false,
-         kListsMenu,
-         QStringLiteral("The function lists all values of a specified field which are in a file but not in "
-                        "the database.")},
-        {QStringLiteral("Compare &pair of fields..."),
-         {},
-         ComparePairOfFieldsCommand,
-         true,
-         kListsMenu,
-         QStringLiteral("The function compares the content of two fields.")},
-    };
+    using CRecordCommand = CFormCommandNC;
+    std::vector<CRecordCommand> commands = FilterSortSearchCommands();
+    commands.insert(
+        commands.end(),
+        {
+            {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
+             false},
+            {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
+            {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
+            {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
+            {QStringLiteral("Split &all species names"),
+             {},
+             SplitAllSpeciesNamesCommand,
+             false,
+             kToDoMenu,
+             QStringLiteral("Split species names - all in the current filter.")},
+            {QStringLiteral("L&ift names to species level"),
+             {},
+             LiftNamesCommand,
+             true,
+             kToDoMenu,
+             QStringLiteral("A call of this function lifts the subspecies and varieties to species level ")},
+            {QStringLiteral("Calculate &grid references"),
+             {},
+             CalculateGridReferencesCommand,
+             true,
+             kToDoMenu,
+             QStringLiteral(
+                 "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.")},
+            {QStringLiteral("Calculate c&o-ordinates"),
+             {},
+             CalculateCoordinatesCommand,
+             true,
+             kToDoMenu,
+             QStringLiteral(
+                 "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.")},
+            {QStringLiteral("Set field &entries"), QKeySequence(Qt::CTRL | Qt::Key_W), SetFieldEntriesCommand,
+             false, kToDoMenu},
+            {QStringLiteral("&Copy contents"), {}, CopyContentsCommand, false, kToDoMenu},
+            {QStringLiteral("Calculate field entries"), {}, CalculateFieldEntriesCommand, false, kToDoMenu},
+            {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
+            {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
+            {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
+            {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+             ListSelectedFieldsCommand, false, kListsMenu,
+             QStringLiteral("The function lists up to 15 specified fields.")},
+            {QStringLiteral("List all missing entries..."),
+             {},
+             ListMissingEntriesCommand,
+             false,
+             kListsMenu,
+             QStringLiteral(
+                 "The function lists all values of a specified field which are in a file but not in "
+                 "the database.")},
+            {QStringLiteral("Compare &pair of fields..."),
+             {},
+             ComparePairOfFieldsCommand,
+             true,
+             kListsMenu,
+             QStringLiteral("The function compares the content of two fields.")},
+        });
     for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(
             c.label, c.key,
@@ -224,7 +198,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                 if (done && moves) NotifyMoved();
             },
             c.menu));
-        if (!c.statusTip.isEmpty()) m_cleanOnly.back()->setStatusTip(c.statusTip);
+        if (!c.tip.isEmpty()) m_cleanOnly.back()->setStatusTip(c.tip);
     }
     for (QAction* a : m_actions)
         if (const std::string tip = FieldEditPrompt(S(a->text())); !tip.empty()) a->setStatusTip(Q(tip));

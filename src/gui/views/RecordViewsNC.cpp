@@ -7,6 +7,8 @@
 #include "gui/app/CMainFrame.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
+#include "gui/views/CWorkNamesFormViewNC.h"
+#include "gui/views/ViewActionsNC.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -27,6 +29,21 @@ CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoC
     return list;
 }
 
+// The Work names list: double click and Ctrl Q bring up the form; New and Copy belong to the form.
+CListViewNC* MakeWorkNamesList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
+    auto* list =
+        new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath), WorkNamesListColumns(),
+                        "CWorkNamesListViewNC", QStringLiteral("Species work names (list)"));
+    list->showForm = [&frame] { frame.OpenView("CWorkNamesFormViewNC"); };
+    QList<QAction*> added;
+    auto underConstruction = [&ctx] { ctx.port.ShowMessage("Error 343456: under construction!"); };
+    AddViewCommands(
+        list, added,
+        {{QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N), underConstruction},
+         {QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D), underConstruction}});
+    return list;
+}
+
 bool DatabaseReadable(CMainFrame& frame) {
     if (IsReadableFile(frame.Context().state.currentDatabasePath)) return true;
     frame.Context().port.ShowMessage(
@@ -43,10 +60,22 @@ void RegisterRecordViews(CMainFrame& frame) {
                            return MakeCollectionsList(*f, ctx, doc);
                        });
     frame.RegisterView("CWorkNamesListViewNC", CMainFrame::ViewKind::DataView,
-                       [](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
-                           return new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath),
-                                                  WorkNamesListColumns(), "CWorkNamesListViewNC",
-                                                  QStringLiteral("Species work names (list)"));
+                       [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
+                           return MakeWorkNamesList(*f, ctx, doc);
+                       });
+    frame.RegisterView("CWorkNamesFormViewNC", CMainFrame::ViewKind::DataView,
+                       [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
+                           auto* form = new CWorkNamesFormViewNC(ctx, doc);
+                           form->showList = [f] { f->OpenView("CWorkNamesListViewNC"); };
+                           if (!f->m_combinedWorkNames) return form;
+                           // The combined window: the form on the left, the list on the right.
+                           auto* split = new QSplitter(Qt::Horizontal);
+                           split->setWindowTitle(QStringLiteral("Work names"));
+                           split->addWidget(form);
+                           split->addWidget(MakeWorkNamesList(*f, ctx, doc));
+                           split->setSizes({560, 400});
+                           split->setStretchFactor(1, 1);
+                           return split;
                        });
     frame.RegisterView("CCollectionsFormView", CMainFrame::ViewKind::DataView,
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
@@ -94,9 +123,18 @@ void RegisterRecordViews(CMainFrame& frame) {
         f->m_combinedCollections = false;
         f->OpenView("CCollectionsFormView");
     });
+    view->addAction(QStringLiteral("Work names"), f, [f] {
+        if (!DatabaseReadable(*f)) return;
+        f->m_combinedWorkNames = true;
+        f->OpenView("CWorkNamesFormViewNC");
+    });
     view->addAction(QStringLiteral("Work names\t(list)"), f, [f] {
         f->m_combinedWorkNames = false;
         f->OpenView("CWorkNamesListViewNC");
+    });
+    view->addAction(QStringLiteral("Work names\t(form)"), f, [f] {
+        f->m_combinedWorkNames = false;
+        f->OpenView("CWorkNamesFormViewNC");
     });
     view->addSeparator();
     view->addAction(QStringLiteral("Open all list views"), f, [f] {

@@ -1,0 +1,50 @@
+// The import of semicolon-separated files into a database.
+#include "cli/CliCommandsNC.h"
+#include "core/db/CDatabase.h"
+#include "core/import/CsvImportNC.h"
+
+#include <iostream>
+
+namespace nc {
+namespace {
+
+int RunImport(const std::vector<std::string>& args) {
+    // FILE CSV --table Collections|WorkNames
+    const auto a = ParseCliArgs(args, {"--table"});
+    if (!a || a->positional.size() != 2) return ExitUsage;
+    const std::string table = a->Value("--table").value_or("Collections");
+    if (table != "Collections" && table != "WorkNames") return ExitUsage;
+    CCliInteractionNC port;
+    CDatabase db;
+    db.Open(a->positional[0]);
+    const CImportResult r = ImportCsvFile(
+        port, db, table == "WorkNames" ? DataSet::WorkNames : DataSet::Collections, a->positional[1]);
+    switch (r.outcome) {
+    case CImportResult::Outcome::Done:
+        std::cout << ImportDoneMessage(r.count) << "\n";
+        return ExitDone;
+    case CImportResult::Outcome::Stopped:
+        return ExitStopped;
+    case CImportResult::Outcome::Refused:
+        break;
+    }
+    return ExitRefused;
+}
+
+} // namespace
+
+void AddImportCommands(CCliCommandTableNC& commands) {
+    commands.insert({
+        {"import",
+         {"import FILE CSV [--table Collections|WorkNames]",
+          "Imports the records of the semicolon-separated file CSV into a table of the database\n"
+          "FILE (Collections unless --table says WorkNames). The first line names the fields by\n"
+          "their keywords; each further line is one record. Every species name gets its work\n"
+          "name. Prints the number of records inserted. A file that is refused (the message on\n"
+          "stderr names the line) changes nothing and exits 1; Ctrl-C stops the import, which\n"
+          "then changes nothing either (exit status 130).",
+          RunImport}},
+    });
+}
+
+} // namespace nc

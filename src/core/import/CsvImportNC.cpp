@@ -1,0 +1,548 @@
+#include "core/import/CsvImportNC.h"
+
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CProgressNC.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/NumberConversions.h"
+#include "core/db/TextFunctions.h"
+#include "core/filter/TextFileLinesNC.h"
+
+#include <filesystem>
+#include <optional>
+#include <unordered_set>
+
+namespace nc {
+
+namespace {
+
+enum class Conversion { Text, Boolean, Latitude, Longitude, Altitude };
+
+struct CKeyword {
+    const char* keyword;
+    const char* field;
+    Conversion conversion;
+    bool trueWhenEmpty = false; // a boolean without a value
+};
+
+const CKeyword kCollectionsKeywords[] = {
+    {"Selection", "Selection", Conversion::Boolean},
+    {"Family", "Family", Conversion::Text},
+    {"Genus", "Genus", Conversion::Text},
+    {"Epithet", "Epithet", Conversion::Text},
+    {"Subspecies", "Subspecies", Conversion::Text},
+    {"Variety", "Variety", Conversion::Text},
+    {"Species name", "SpeciesName", Conversion::Text},
+    {"Original", "SpNameOriginal", Conversion::Text},
+    {"Collection number", "CollectionNumber", Conversion::Text},
+    {"Collection date", "Date", Conversion::Text},
+    {"Collector", "Collector_Observer", Conversion::Text},
+    {"Herbar ID", "HerbarID", Conversion::Text},
+    {"Data source", "SourceProvider", Conversion::Text},
+    {"Latitude", "Latitude", Conversion::Latitude},
+    {"Longitude", "Longitude", Conversion::Longitude},
+    {"Grid", "GridRef", Conversion::Text},
+    {"Altitude", "Altitude", Conversion::Altitude},
+    {"Locality", "Locality", Conversion::Text},
+    {"Notes", "Notes", Conversion::Text},
+    {"Proposal", "Proposal", Conversion::Text},
+    {"Rationale", "Rationale", Conversion::Text},
+};
+
+const CKeyword kWorkNamesKeywords[] = {
+    {"Name", "Name", Conversion::Text},
+    {"Selection", "Selection", Conversion::Boolean},
+    {"PicklistSpecies", "PicklistSpecies", Conversion::Boolean, true},
+};
+
+// The texts that differ between the two tables.
+struct CImportTexts {
+    const char* table;
+    const char* requiredKeyword;
+    const char* notFound;      // + path + " does not exist!"
+    const char* wrongFile;     // + path
+    const char* unicodeHeader; // + " expects the filter file in ANSI-Format.\n" ...
+    const char* unicodeData;
+    const char* longHeader; // + " contains lines with more than 1000 characters.\n"
+    const char* longData;
+    const char* program;    // + " cannot interpret such long lines."
+    const char* keywordEnd; // the end of the unknown-keyword message
+    const char* missingKeyword;
+    const char* emptySet;
+};
+
+const CImportTexts kCollectionsTexts = {
+    "Collections",
+    "Species name",
+    "Error 239379: File ",
+    "Error 239380: Something wrong with file ",
+    "Error 239381: NerivoCollection",
+    "Error 239384: NerivoCollection",
+    "Error 239382: The file",
+    "Error 239385: The filter file",
+    "NerivoCollections",
+    "Valid keywords are: see info after call\n",
+    "Message 239383: The keyword 'Species name' can't be found.\nPlease, check your import file.",
+    "Error 239386: Impossible case!",
+};
+
+const CImportTexts kWorkNamesTexts = {
+    "WorkNames",
+    "Name",
+    "Error 239378: File ",
+    "Error 339379: Something wrong with file ",
+    "Error 239280: NerivoBase",
+    "Error 239283: NerivoBase",
+    "Error 239281: The file",
+    "Error 239284: The filter file",
+    "NerivoBase",
+    "Valid keywords are:\nName, Selection, PicklistSpecies\n",
+    "Message 239282: The keyword 'Name' can't be found.\nPlease, check your import file.",
+    "Error 339285: Impossible case!",
+};
+
+const CImportTexts& TextsOf(DataSet table) {
+    return table == DataSet::WorkNames ? kWorkNamesTexts : kCollectionsTexts;
+}
+
+std::vector<CKeyword> KeywordsOf(DataSet table) {
+    if (table == DataSet::WorkNames) return {std::begin(kWorkNamesKeywords), std::end(kWorkNamesKeywords)};
+    return {std::begin(kCollectionsKeywords), std::end(kCollectionsKeywords)};
+}
+
+std::string UnicodeMessage(const char* start) {
+    return std::string(start) + " expects the filter file in ANSI-Format.\n"
+                                "The current filter file probably contains UNICODE characters.\n"
+                                "Please save your file in ANSI-Format.\n"
+                                "For instance: The Microsoft Notepad-Editor will do this\n"
+                                "if you execute a 'Save as' action and choose the 'Code'-Option in\n"
+                                "the printer dialog.\n";
+}
+
+std::string LongLineMessage(const CImportTexts& t, const char* start) {
+    return std::string(start) + " contains lines with more than 1000 characters.\n" + t.program +
+           " cannot interpret such long lines.";
+}
+
+// A line is read into a buffer of 1001 characters and kept only when fewer than 1000 came,
+// its line feed counted.
+bool LineTooLong(const CTextLine& line) {
+    return Utf8Length(line.text) + (line.terminated ? 1 : 0) >= 1000;
+}
+
+std::string TrimBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return std::string(s.substr(first, last - first + 1));
+}
+
+// Where the file stopped the import, after the message that says why.
+std::string LineSuffix(int64_t lineNumber) {
+    return "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
+}
+
+// Why a line stops the import: the message, which the line number completes.
+struct CLineError {
+    std::string message;
+};
+
+std::string ValueMessage(const std::string& number, const std::string& keyword, const std::string& rule,
+                         const std::string& value) {
+    return number + ": A value of " + keyword + " " + rule + ".\n" + keyword + ": " + value +
+           "\nPlease check your input file.";
+}
+
+// One column of the header: the keyword it names and where its value goes.
+struct CColumn {
+    const CKeyword* keyword = nullptr;
+    int parameter = 0;   // of the insert statement, from 1
+    size_t maxChars = 0; // of a text field; 0 when unlimited
+};
+
+class CCsvImporter {
+public:
+    CCsvImporter(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path)
+        : m_port(port), m_db(db), m_table(table), m_texts(TextsOf(table)), m_path(path) {}
+
+    CImportResult Run();
+
+private:
+    bool ReadHeader(const CTextLine& header);
+    void PrepareStatements();
+    void ImportLine(const std::string& text, int64_t lineNumber);
+    void EnsureWorkName(const std::string& name);
+    void Bind(const CColumn& column, const std::string& value);
+    bool WorkNameExists(const std::string& name);
+
+    CUserInteractionNC& m_port;
+    CDatabase& m_db;
+    DataSet m_table;
+    const CImportTexts& m_texts;
+    std::string m_path;
+    std::vector<CKeyword> m_keywords;
+    std::vector<CColumn> m_columns; // by column of the file
+    std::vector<bool> m_given;      // by parameter: a value was bound for this line
+    std::vector<CColumn> m_defaults;
+    int m_nameParameter = 0;
+    bool m_extraFieldShown = false;
+    int64_t m_count = 0;
+    CStatement m_insert;
+    CStatement m_findName;
+    CStatement m_addName;
+    std::unordered_set<std::string> m_knownNames;
+};
+
+bool CCsvImporter::ReadHeader(const CTextLine& header) {
+    if (header.startsWithFF) {
+        m_port.ShowMessage(UnicodeMessage(m_texts.unicodeHeader));
+        return false;
+    }
+    if (LineTooLong(header)) {
+        m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longHeader));
+        return false;
+    }
+    m_keywords = KeywordsOf(m_table);
+    std::vector<CFieldDescriptor> fields;
+    FieldDescriptors(m_port, m_texts.table, 0, fields);
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (;;) {
+        const size_t semicolon = header.text.find(';', start);
+        words.push_back(TrimBlanks(std::string_view(header.text).substr(start, semicolon - start)));
+        if (semicolon == std::string::npos) break;
+        start = semicolon + 1;
+    }
+    // The ";" that ends every cell of the program's own lists leaves an empty last word.
+    if (words.size() > 1 && words.back().empty()) words.pop_back();
+    m_columns.assign(words.size(), {});
+    for (size_t i = 0; i < words.size(); ++i) {
+        const CKeyword* found = nullptr;
+        for (const CKeyword& k : m_keywords)
+            if (words[i] == k.keyword) found = &k;
+        if (!found) {
+            m_port.ShowMessage("The keyword\n" + words[i] +
+                               "\ncan't be interpreted. Please, check your import file.\n" +
+                               m_texts.keywordEnd);
+            return false;
+        }
+        for (CColumn& earlier : m_columns) // the last occurrence wins
+            if (earlier.keyword == found) earlier.keyword = nullptr;
+        m_columns[i].keyword = found;
+        for (const CFieldDescriptor& f : fields)
+            if (f.PlainName() == found->field && f.type == FieldType::Text)
+                m_columns[i].maxChars = static_cast<size_t>(f.size);
+    }
+    bool required = false;
+    int parameter = 0;
+    for (CColumn& c : m_columns)
+        if (c.keyword) {
+            c.parameter = ++parameter;
+            required = required || c.keyword->keyword == std::string_view(m_texts.requiredKeyword);
+            if (c.keyword->keyword == std::string_view(m_texts.requiredKeyword))
+                m_nameParameter = c.parameter;
+        }
+    if (!required) {
+        m_port.ShowMessage(m_texts.missingKeyword);
+        return false;
+    }
+    m_given.assign(static_cast<size_t>(parameter) + 1, false);
+    return true;
+}
+
+void CCsvImporter::PrepareStatements() {
+    std::string names, values;
+    for (const CColumn& c : m_columns) {
+        if (!c.keyword) continue;
+        names += std::string(names.empty() ? "" : ",") + "[" + c.keyword->field + "]";
+        values += std::string(values.empty() ? "" : ",") + "?";
+        m_defaults.push_back(c);
+    }
+    m_insert = CStatement(m_db, "INSERT INTO [" + std::string(m_texts.table) + "](" + names + ") VALUES (" +
+                                    values + ")");
+    m_findName = CStatement(m_db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?");
+    m_addName = CStatement(m_db, "INSERT INTO [WorkNames]([Name]) VALUES (?)");
+}
+
+bool CCsvImporter::WorkNameExists(const std::string& name) {
+    m_findName.Reset();
+    m_findName.BindText(1, name);
+    const bool found = m_findName.Step();
+    m_findName.Reset();
+    return found;
+}
+
+void CCsvImporter::EnsureWorkName(const std::string& name) {
+    if (m_knownNames.count(name)) return;
+    if (!WorkNameExists(name)) {
+        try {
+            m_addName.Reset();
+            m_addName.BindText(1, name);
+            m_addName.Step();
+            m_addName.Reset();
+        } catch (const CEngineError& e) {
+            m_addName.Reset();
+            throw CLineError{"Error 715489: Cannot update 'CWorkNamesSetNC, entry: '" + name + "'\n\n" +
+                             e.Description()};
+        }
+    }
+    m_knownNames.insert(name);
+}
+
+void CCsvImporter::Bind(const CColumn& column, const std::string& value) {
+    const CKeyword& k = *column.keyword;
+    const std::string keyword = k.keyword;
+    switch (k.conversion) {
+    case Conversion::Boolean:
+        m_insert.BindInt(column.parameter, value == "true" || (value.empty() && k.trueWhenEmpty) ? 1 : 0);
+        return;
+    case Conversion::Text:
+        if (column.maxChars > 0 && Utf8Length(value) > column.maxChars) {
+            if (keyword == "Herbar ID")
+                throw CLineError{
+                    "Message 786124: A value of a Herbar ID must not have more characters than 50.\n"
+                    "Herbar ID: " +
+                    value + "\nPlease check your input file."};
+            throw CLineError{
+                ValueMessage("Error 239387", keyword,
+                             "must not have more characters than " + std::to_string(column.maxChars), value)};
+        }
+        m_insert.BindText(column.parameter, value);
+        return;
+    case Conversion::Latitude:
+    case Conversion::Longitude: {
+        const double limit = k.conversion == Conversion::Latitude ? 90 : 180;
+        double number = 0;
+        if (!value.empty() && ReadDouble(value, number) != NumberRead::Ok)
+            throw CLineError{ValueMessage("Error 239388", keyword, "must be a number", value)};
+        if (number < -limit || number > limit)
+            throw CLineError{
+                ValueMessage("Error 239389", keyword,
+                             "must lie between " + DoubleText(-limit) + " and " + DoubleText(limit), value)};
+        m_insert.BindDouble(column.parameter, number);
+        return;
+    }
+    case Conversion::Altitude: {
+        int16_t number = -999;
+        const NumberRead read = value.empty() ? NumberRead::Ok : ReadInteger(value, number);
+        if (read == NumberRead::NoNumber)
+            throw CLineError{ValueMessage("Error 239388", keyword, "must be a whole number", value)};
+        if (read == NumberRead::OutOfRange)
+            throw CLineError{
+                ValueMessage("Error 239389", keyword, "must lie between -32768 and 32767", value)};
+        m_insert.BindInt(column.parameter, number);
+        return;
+    }
+    }
+}
+
+void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
+    std::fill(m_given.begin(), m_given.end(), false);
+    std::string_view rest(text);
+    std::string name;
+    for (size_t column = 0; !rest.empty(); ++column) {
+        const std::string value = NextCsvField(rest);
+        if (column >= m_columns.size()) {
+            if (!m_extraFieldShown)
+                m_port.ShowMessage("Error 392829: No correct offset found!\nLine " +
+                                   std::to_string(lineNumber) +
+                                   ": the fields beyond the header's keywords are left out.");
+            m_extraFieldShown = true;
+            continue;
+        }
+        const CColumn& c = m_columns[column];
+        if (!c.keyword) continue;
+        if (c.parameter == m_nameParameter) name = value;
+        Bind(c, value);
+        m_given[static_cast<size_t>(c.parameter)] = true;
+    }
+    // Columns the line has no value for keep the values a line starts with.
+    for (const CColumn& c : m_defaults)
+        if (!m_given[static_cast<size_t>(c.parameter)]) Bind(c, std::string());
+    if (m_table == DataSet::WorkNames) {
+        if (name.empty()) name = "unknown";
+        if (m_knownNames.count(name) || WorkNameExists(name)) return;
+        m_insert.BindText(m_nameParameter, name);
+        m_knownNames.insert(name);
+    } else {
+        // The species name must be a work name; an empty one keeps the field's default.
+        if (name.empty()) name = "unknown";
+        EnsureWorkName(name);
+        m_insert.BindText(m_nameParameter, name);
+    }
+    try {
+        m_insert.Step();
+        m_insert.Reset();
+    } catch (const CEngineError& e) {
+        m_insert.Reset();
+        throw CLineError{"Error 239390: The record cannot be inserted.\n" + e.Description()};
+    }
+    ++m_count;
+}
+
+CImportResult CCsvImporter::Run() {
+    CImportResult result;
+    CTextLineReader reader;
+    switch (reader.Open(m_path)) {
+    case TextFileRead::CannotOpen:
+        m_port.ShowMessage(m_texts.notFound + m_path + " does not exist!");
+        return result;
+    case TextFileRead::IsDirectory:
+        m_port.ShowMessage(m_texts.wrongFile + m_path);
+        return result;
+    case TextFileRead::Ok:
+        break;
+    }
+    CTextLine line;
+    if (!reader.Next(line)) {
+        m_port.ShowMessage(m_texts.missingKeyword);
+        return result;
+    }
+    if (!ReadHeader(line)) return result;
+    int64_t lineNumber = 1;
+    try {
+        CProgressNC progress(m_port, "CSV Import", m_texts.table, static_cast<int64_t>(reader.FileSize()));
+        CTransaction tx(m_db, TransactionKind::Immediate);
+        // Index pages stay in memory while the records go in; the cache is a bounded amount.
+        m_db.Execute("PRAGMA cache_size=-32768");
+        PrepareStatements();
+        while (reader.Next(line)) {
+            ++lineNumber;
+            if (line.startsWithFF) {
+                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber));
+                return result;
+            }
+            if (LineTooLong(line)) {
+                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber));
+                return result;
+            }
+            if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
+            try {
+                ImportLine(line.text, lineNumber);
+            } catch (const CLineError& e) {
+                m_port.ShowMessage(e.message + LineSuffix(lineNumber));
+                return result;
+            }
+            progress.StepOrStop(static_cast<int64_t>(reader.BytesRead()));
+        }
+        m_insert = {};
+        m_findName = {};
+        m_addName = {};
+        m_db.Execute("PRAGMA cache_size=-2000");
+        tx.Commit();
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        if (e.Number() == EngineErrorNo::Stopped) {
+            m_port.ShowMessage(kStoppedMessage);
+            result.outcome = CImportResult::Outcome::Stopped;
+        } else {
+            m_port.ShowMessage(e.Description() + LineSuffix(lineNumber));
+        }
+        return result;
+    }
+    result.outcome = CImportResult::Outcome::Done;
+    result.count = m_count;
+    return result;
+}
+
+} // namespace
+
+std::string NextCsvField(std::string_view& rest) {
+    // A ";" ends the field where the quotes seen so far are balanced, or where no quote follows.
+    const size_t lastQuote = rest.rfind('"');
+    size_t quotes = 0;
+    size_t end = std::string_view::npos;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '"') {
+            ++quotes;
+        } else if (rest[i] == ';' &&
+                   (quotes % 2 == 0 || lastQuote == std::string_view::npos || i > lastQuote)) {
+            end = i;
+            break;
+        }
+    }
+    std::string field = TrimBlanks(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"';
+    if (!field.empty() && field.front() == '"') field.erase(0, 1);
+    if (!field.empty() && field.back() == '"') field.pop_back();
+    if (quoted)
+        for (size_t pos = field.find("\"\""); pos != std::string::npos; pos = field.find("\"\"", pos + 1))
+            field.erase(pos, 1);
+    return field;
+}
+
+std::vector<std::string> ImportKeywords(DataSet table) {
+    std::vector<std::string> out;
+    for (const CKeyword& k : KeywordsOf(table))
+        out.emplace_back(k.keyword);
+    return out;
+}
+
+CImportResult ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path) {
+    CCsvImporter importer(port, db, table, path);
+    return importer.Run();
+}
+
+std::string ImportDoneMessage(int64_t count) {
+    return "Done. " + std::to_string(count) + " new records have been inserted.";
+}
+
+bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    if (!set.IsOpen() || !set.Kind()) return false;
+    const DataSet table = *set.Kind();
+    const CImportTexts& t = TextsOf(table);
+    std::string keywords;
+    for (const std::string& k : ImportKeywords(table))
+        keywords += (keywords.empty() ? "" : ", ") + k;
+    if (port.Ask("With this function you can import records which are stored in a csv-file.\n"
+                 "The separator is the semicolon ';'.\n"
+                 "The first row must contain one or more field names of the table '" +
+                     std::string(t.table) + "'.\nValid field names are: " + keywords +
+                     "\nThe order of field names may be arbitrary.",
+                 "CSV Import", Buttons::OkCancel, MessageIcon::Information) != Answer::Ok)
+        return false;
+    CDatabase& db = *set.Database();
+    const std::string folder = std::filesystem::path(db.Path()).parent_path().string();
+    const std::string stored =
+        settings.GetText(t.table, "Import", (folder.empty() ? std::string() : folder + "/") + "Import.txt");
+    const auto path = port.ChooseFile({.save = false,
+                                       .title = "CSV Import",
+                                       .defaultExtension = "txt",
+                                       .initialName = stored,
+                                       .filter = "Text files (*.txt *.csv)"});
+    if (!path) return false;
+    settings.WriteText(t.table, "Import", *path);
+
+    std::optional<int64_t> currentId;
+    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) currentId = set.GetFieldValue("ID").AsInt();
+    CImportResult result;
+    {
+        CWaitCursor wait(port);
+        result = ImportCsvFile(port, db, table, *path);
+    }
+    if (result.outcome != CImportResult::Outcome::Done) return false;
+    set.Requery();
+    if (set.GetRecordCount() == 0) {
+        port.ShowMessage(t.emptySet);
+        return false;
+    }
+    if (!currentId || !set.FindFirst("[ID]=" + std::to_string(*currentId))) set.MoveFirst();
+    if (doc) {
+        if (table == DataSet::Collections && doc->WorkNames().IsOpen()) doc->WorkNames().Requery();
+        CZelle hint;
+        hint.bookmark = set.GetBookmark();
+        hint.id = set.GetFieldValue("ID").AsInt();
+        hint.texts[HintText::Filter] = set.GetFilter();
+        doc->UpdateAllViews(sender, Notice::RecordsAdded, hint);
+    }
+    port.ShowMessage(ImportDoneMessage(result.count));
+    return true;
+}
+
+} // namespace nc

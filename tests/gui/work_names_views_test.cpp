@@ -1,0 +1,126 @@
+// The Work names views in their windows: the View menu's entries, the combined window, the
+// form's modified flag and Save, and the commands that need the form.
+#include "TestShellNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "gui/views/CCollectionsFormView.h"
+#include "gui/views/CListViewNC.h"
+#include "gui/views/CWorkNamesFormViewNC.h"
+#include "gui/views/RecordViewsNC.h"
+#include "ui_CWorkNamesFormViewNC.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace nc;
+
+class WorkNamesViewsTest : public QObject {
+    Q_OBJECT
+
+    struct Shell : nc::test::Shell {
+        explicit Shell(const std::string& db) {
+            RegisterRecordViews(frame);
+            settings.WriteText("Database", "DBFilename", db);
+            frame.resize(1200, 800);
+            frame.StartUp();
+        }
+        QAction* ViewEntry(const QString& text) {
+            for (QAction* a : frame.ViewMenu()->actions())
+                if (a->text() == text) return a;
+            return nullptr;
+        }
+    };
+
+    static QAction* Command(QWidget* view, const QString& text) {
+        for (QAction* a : view->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    }
+
+    std::string MakeDatabase() {
+        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
+        CScriptedInteractionNC quiet;
+        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
+        CDatabase db;
+        db.Open(path);
+        for (const char* n : {"Abies alba", "Larix decidua", "Picea abies"})
+            db.Execute(std::string("INSERT INTO [WorkNames]([Name]) VALUES ('") + n + "')");
+        db.Execute(
+            "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abies alba','Abies alba')");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+private slots:
+    void combinedWindowHoldsFormAndList() {
+        Shell s(MakeDatabase());
+        QVERIFY(s.ViewEntry(QStringLiteral("Work names\t(form)")));
+        QAction* combined = s.ViewEntry(QStringLiteral("Work names"));
+        QVERIFY(combined);
+        combined->trigger();
+        auto* form = s.Find<CWorkNamesFormViewNC>();
+        QVERIFY(form);
+        bool listBeside = false;
+        for (CChildFrame* c : s.frame.Children())
+            if (c->Views().contains(form))
+                for (CViewNC* v : c->Views())
+                    listBeside = listBeside || v->ViewClassName() == "CWorkNamesListViewNC";
+        QVERIFY(listBeside);
+        QCOMPARE(form->Form().name->text(), QStringLiteral("Abies alba"));
+        QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("3 | 1"));
+    }
+
+    void editingGuardsTheRecordUntilSaved() {
+        Shell s(MakeDatabase());
+        s.frame.OpenView("CWorkNamesFormViewNC");
+        auto* form = s.Find<CWorkNamesFormViewNC>();
+        QVERIFY(form);
+        QVERIFY(!form->saveAction->isEnabled());
+        QVERIFY(form->nextAction->isEnabled());
+        form->Form().name->setFocus();
+        QTest::keyClicks(form->Form().name, QStringLiteral(" x"));
+        QVERIFY(form->IsModified());
+        QVERIFY(form->saveAction->isEnabled());
+        QVERIFY(!form->nextAction->isEnabled());
+        QVERIFY(!Command(form, QStringLiteral("&New record"))->isEnabled());
+        QVERIFY(form->Save());
+        QVERIFY(!form->IsModified());
+        QCOMPARE(form->Form().name->text(), QStringLiteral("Abies alba x"));
+        CDatabase db;
+        db.Open(s.settings.GetText("Database", "DBFilename", ""));
+        CStatement species(db, "SELECT [SpeciesName] FROM [Collections]");
+        QVERIFY(species.Step());
+        QCOMPARE(species.ColumnText(0), std::string("Abies alba x")); // the record followed the name
+    }
+
+    void commandsThatNeedTheForm() {
+        Shell s(MakeDatabase());
+        s.frame.OpenView("CCollectionsFormView");
+        auto* collections = s.Find<CCollectionsFormView>();
+        QVERIFY(collections);
+        QAction* import = Command(collections, QStringLiteral("Import csv file..."));
+        QVERIFY(import);
+        s.port.answers = {Answer::Cancel};
+        import->trigger();
+        QCOMPARE(s.port.shown.back().caption, std::string("CSV Import"));
+
+        s.frame.OpenView("CWorkNamesListViewNC");
+        auto* list = s.Find<CListViewNC>();
+        for (CChildFrame* c : s.frame.Children())
+            for (CViewNC* v : c->Views())
+                if (v->ViewClassName() == "CWorkNamesListViewNC") list = dynamic_cast<CListViewNC*>(v);
+        QVERIFY(list);
+        for (const QString& text : {QStringLiteral("&New record"), QStringLiteral("&Copy record")}) {
+            s.port.shown.clear();
+            Command(list, text)->trigger();
+            QCOMPARE(s.port.LastText(), std::string("Error 343456: under construction!"));
+        }
+    }
+};
+
+QTEST_MAIN(WorkNamesViewsTest)
+#include "work_names_views_test.moc"
