@@ -33,6 +33,7 @@ using CCliCommandTableNC = std::map<std::string, CCliCommandNC>;
 
 // Each group of commands adds its own to the table.
 void AddDatabaseCommands(CCliCommandTableNC& table);
+void AddConvertCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

@@ -12,6 +12,7 @@ const nc::CCliCommandTableNC& Commands() {
     static const nc::CCliCommandTableNC commands = [] {
         nc::CCliCommandTableNC table;
         nc::AddDatabaseCommands(table);
+        nc::AddConvertCommands(table);
         return table;
     }();
     return commands;
