@@ -25,5 +25,6 @@ struct Context {
 using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 
 // Each group of benchmarks adds its own to the table.
+void AddJetBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

@@ -672,6 +672,7 @@ const BenchmarkTable& Benchmarks() {
             {"progress_cost", ProgressCost},
             {"stop_reaction", StopReaction},
         };
+        AddJetBenchmarks(table);
         return table;
     }();
     return all;

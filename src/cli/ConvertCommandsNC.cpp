@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 namespace nc {
 namespace {
@@ -47,8 +46,10 @@ int ConvertTo(CCliInteractionNC& port, const std::string& jet, const std::string
         std::cerr << "'" << target << "' exists and was left as it is; give a new file name.\n";
         return ExitRefused;
     }
-    // Written beside the target first, so that the name shows only a complete database.
-    const std::string temp = target + ".converting-" + std::to_string(::getpid());
+    // Written beside the target first, so that the name shows only a complete database. The
+    // name is fixed so that a parent that ended this process can remove what it left.
+    const std::string temp = PartialFile(target);
+    RemoveDatabaseAndJournal(temp);
     CJetLibraryConverterNC library;
     const JetConversionResult r =
         report ? ConvertJetFile(jet, temp, ReportingProgress()) : library.Convert(port, jet, temp);

@@ -48,6 +48,11 @@ struct JetReplaceResult {
 JetReplaceResult ReplaceJetByDatabase(CUserInteractionNC& port, CJetConverterNC& converter,
                                       const std::string& path);
 
+// Where the conversion tool writes a database before it takes the target's name.
+inline std::string PartialFile(const std::string& target) {
+    return target + ".part";
+}
+
 // Removes a database file and the journal SQLite may have left beside it.
 void RemoveDatabaseAndJournal(const std::string& path);
 

@@ -32,6 +32,14 @@ QString CJetProcessConverterNC::DefaultToolPath() {
 
 JetConversionResult CJetProcessConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
                                                     const std::string& target) {
+    JetConversionResult r = RunChild(port, jetPath, target);
+    // A child that was stopped or crashed leaves its unfinished file behind.
+    if (r.outcome != JetConversionOutcome::Done) RemoveDatabaseAndJournal(PartialFile(target));
+    return r;
+}
+
+JetConversionResult CJetProcessConverterNC::RunChild(CUserInteractionNC& port, const std::string& jetPath,
+                                                     const std::string& target) {
     if (m_tool.isEmpty())
         return {JetConversionOutcome::Unreadable, "The conversion tool nerivocollections-cli is missing."};
     QProcess child;

@@ -18,6 +18,9 @@ public:
     static QString DefaultToolPath();
 
 private:
+    JetConversionResult RunChild(CUserInteractionNC& port, const std::string& jetPath,
+                                 const std::string& target);
+
     QString m_tool;
 };
 
