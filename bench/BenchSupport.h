@@ -33,5 +33,6 @@ void AddFieldEditBenchmarks(BenchmarkTable& table);
 void AddListBenchmarks(BenchmarkTable& table);
 void AddServiceBenchmarks(BenchmarkTable& table);
 void AddImportBenchmarks(BenchmarkTable& table);
+void AddJetBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

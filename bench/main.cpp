@@ -669,6 +669,7 @@ const BenchmarkTable& Benchmarks() {
         AddListBenchmarks(table);
         AddServiceBenchmarks(table);
         AddImportBenchmarks(table);
+        AddJetBenchmarks(table);
         return table;
     }();
     return all;

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
-          libbenchmark-dev qt6-base-dev xvfb xauth clang-format locales)
+          libbenchmark-dev qt6-base-dev xvfb xauth clang-format locales
+          mdbtools-dev libmdb3 mdbtools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

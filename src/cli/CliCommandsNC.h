@@ -38,6 +38,7 @@ void AddFieldEditCommands(CCliCommandTableNC& table);
 void AddListCommands(CCliCommandTableNC& table);
 void AddServiceCommands(CCliCommandTableNC& table);
 void AddImportCommands(CCliCommandTableNC& table);
+void AddConvertCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

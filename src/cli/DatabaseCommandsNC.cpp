@@ -8,6 +8,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/filter/FilterCommandsNC.h"
+#include "core/jet/JetFilesNC.h"
 #include "core/lists/CsvText.h"
 
 #include <algorithm>
@@ -40,6 +41,12 @@ int RunNew(const std::vector<std::string>& a) {
 int RunIdentify(const std::vector<std::string>& a) {
     if (a.size() != 1) return ExitUsage;
     CCliInteractionNC port;
+    if (IsJetFile(a[0])) {
+        std::cerr << "'" << a[0]
+                  << "' is a database in the older Jet format; convert makes a database of it.\n";
+        std::cout << "unknown\n";
+        return 1;
+    }
     const std::string result = IdentifyDatabase(port, a[0], false);
     std::cout << result << "\n";
     return result == "current" ? 0 : 1;

@@ -17,6 +17,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddListCommands(table);
         nc::AddServiceCommands(table);
         nc::AddImportCommands(table);
+        nc::AddConvertCommands(table);
         return table;
     }();
     return commands;

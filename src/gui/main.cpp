@@ -1,5 +1,6 @@
 // nerivocollections: the desktop program.
 #include "core/app/CommandLineNC.h"
+#include "gui/app/CJetProcessConverterNC.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CQSettingsStoreNC.h"
 #include "gui/app/CQtInteractionNC.h"
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
 
     nc::CQSettingsStoreNC settings;
     nc::CQtInteractionNC port;
+    // Jet files are read by the command-line tool in a process of its own.
+    nc::CJetProcessConverterNC jetConverter(nc::CJetProcessConverterNC::DefaultToolPath());
+    nc::SetJetConverter(&jetConverter);
     nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
     nc::CMainFrame frame(context);
     QApplication::setWindowIcon(nc::CMainFrame::ProgramIcon());

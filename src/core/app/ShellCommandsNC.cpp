@@ -3,6 +3,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/FileCommandsNC.h"
 #include "core/app/IdentifyDatabase.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/app/RecentDatabasesNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/port/CUserInteractionNC.h"
@@ -28,7 +29,7 @@ bool IsReadableFile(const std::string& path) {
 std::string StartupDatabasePath(CUserInteractionNC& port, CSettingsStoreNC& settings) {
     const std::string stored = settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
     if (!IsReadableFile(stored)) return DefaultDatabasePath;
-    if (IdentifyDatabase(port, stored, false) != "current") return DefaultDatabasePath;
+    if (IdentifyOrConvert(port, stored) != "current") return DefaultDatabasePath;
     return stored;
 }
 
@@ -74,7 +75,7 @@ bool FileOpenCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CAppl
 
 bool OpenDatabaseFile(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app,
                       const std::string& path) {
-    if (IdentifyDatabase(port, path, false) != "current") return false;
+    if (IdentifyOrConvert(port, path) != "current") return false;
     MakeCurrent(settings, app, path);
     return true;
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Opening a file that may be a Jet database: such a file is converted first (after
+// asking), then identified like any database of ours.
+#include <string>
+
+namespace nc {
+
+class CUserInteractionNC;
+
+// The identification result of the file at path, with its findings shown. A Jet file is
+// offered for conversion; once converted, the path names the new database and that is identified.
+std::string IdentifyOrConvert(CUserInteractionNC& port, const std::string& path);
+
+// A converted database of an older structure version: the place where its structure update
+// is offered. Answers the identification result the file then has.
+std::string OfferStructureUpdate(CUserInteractionNC& port, const std::string& path,
+                                 const std::string& version);
+
+} // namespace nc

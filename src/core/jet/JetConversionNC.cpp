@@ -1,0 +1,121 @@
+#include "core/jet/JetConversionNC.h"
+
+#include "core/app/CProgressNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CStatement.h"
+#include "core/db/TableDefinitions.h"
+#include "core/db/TextFunctions.h"
+#include "core/jet/CJetReaderNC.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace nc {
+
+namespace {
+
+constexpr int kRelationNotEnforced = 2;
+
+void CopyRecords(CDatabase& db, CJetReaderNC& reader, const CJetTableNC& table, int64_t& done, int64_t total,
+                 const JetProgressFn& progress, bool& stopped) {
+    std::string names;
+    std::string params;
+    for (size_t i = 0; i < table.def.fields.size(); ++i) {
+        names += (i ? "," : "") + Bracket(table.def.fields[i].name);
+        params += (i ? ",?" : "?") + std::to_string(i + 1);
+    }
+    CStatement insert(db,
+                      "INSERT INTO " + Bracket(table.def.name) + " (" + names + ") VALUES (" + params + ")");
+    const int64_t read = reader.ReadRecords(table.def.name, [&](const std::vector<CVariant>& values) {
+        insert.Reset();
+        for (size_t i = 0; i < values.size(); ++i)
+            insert.BindVariant(int(i) + 1, values[i]);
+        insert.Step();
+        ++done;
+        if (progress && !progress(done, total)) stopped = true;
+        return !stopped;
+    });
+    // A damaged file may give fewer records than its catalog counts, without any other sign.
+    if (!stopped && read != table.records)
+        throw CJetError("Only " + std::to_string(read) + " of the " + std::to_string(table.records) +
+                        " records of table " + table.def.name + " could be read.");
+}
+
+void KeepCounter(CDatabase& db, const CJetTableNC& table) {
+    if (table.nextAutoNumber <= 1) return;
+    CStatement update(db, "UPDATE sqlite_sequence SET seq=max(seq,?1) WHERE name=?2");
+    update.BindInt(1, table.nextAutoNumber - 1);
+    update.BindText(2, table.def.name);
+    update.Step();
+    if (db.RecordsAffected() > 0) return;
+    CStatement insert(db, "INSERT INTO sqlite_sequence(name,seq) VALUES(?2,?1)");
+    insert.BindInt(1, table.nextAutoNumber - 1);
+    insert.BindText(2, table.def.name);
+    insert.Step();
+}
+
+JetConversionResult Write(const std::string& jetPath, const std::string& target,
+                          const JetProgressFn& progress) {
+    CJetReaderNC reader(jetPath);
+    std::vector<CJetTableNC> tables;
+    int64_t total = 0;
+    for (const auto& name : reader.TableNames()) {
+        tables.push_back(reader.ReadTable(name));
+        total += tables.back().records;
+    }
+    const std::vector<CRelationInfo> relations = reader.Relations();
+    if (progress && !progress(0, total)) return {JetConversionOutcome::Stopped, {}};
+    CDatabase db;
+    db.Create(target);
+    bool stopped = false;
+    {
+        CTransaction tx(db);
+        int64_t done = 0;
+        for (const auto& table : tables) {
+            // Indexes are made after the records: building them once is faster than keeping them up.
+            CTableDef bare = table.def;
+            std::erase_if(bare.indexes, [](const CIndexInfo& i) { return !i.primary; });
+            CreateTable(db, bare);
+            CopyRecords(db, reader, table, done, total, progress, stopped);
+            if (stopped) return {JetConversionOutcome::Stopped, {}};
+            for (const auto& index : table.def.indexes)
+                if (!index.primary) CreateIndex(db, table.def.name, index);
+            KeepCounter(db, table);
+        }
+        tx.Commit();
+    }
+    // A relation the file does not enforce has no counterpart here: ours always are.
+    for (const auto& r : relations)
+        if (!(r.attributes & kRelationNotEnforced)) CreateRelation(db, r);
+    db.Close();
+    return {JetConversionOutcome::Done, {}};
+}
+
+} // namespace
+
+JetConversionResult ConvertJetFile(const std::string& jetPath, const std::string& target,
+                                   const JetProgressFn& progress) {
+    JetConversionResult r;
+    try {
+        r = Write(jetPath, target, progress);
+    } catch (const CJetError& e) {
+        r = {JetConversionOutcome::Unreadable, e.what()};
+    } catch (const CEngineError& e) {
+        r = {JetConversionOutcome::EngineError, e.Description()};
+    }
+    if (r.outcome != JetConversionOutcome::Done) RemoveDatabaseAndJournal(target);
+    return r;
+}
+
+JetConversionResult CJetLibraryConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
+                                                    const std::string& target) {
+    std::unique_ptr<CProgressNC> bar;
+    const std::string file = std::filesystem::path(jetPath).filename().string();
+    return ConvertJetFile(jetPath, target, [&](int64_t done, int64_t total) {
+        if (!bar) bar = std::make_unique<CProgressNC>(port, "Convert database", file, total);
+        return bar->Step(done);
+    });
+}
+
+} // namespace nc

@@ -1,0 +1,100 @@
+#include "gui/app/CJetProcessConverterNC.h"
+
+#include "core/app/CProgressNC.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <filesystem>
+#include <memory>
+
+namespace nc {
+
+namespace {
+
+constexpr int kPollMs = 50;
+
+// The last line the reader wrote on stderr: what mdbtools said before it gave up.
+QString LastLine(const QByteArray& text) {
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.back().trimmed());
+}
+
+} // namespace
+
+QString CJetProcessConverterNC::DefaultToolPath() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {dir + "/nerivocollections-cli", dir + "/../cli/nerivocollections-cli"})
+        if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
+    return QStandardPaths::findExecutable(QStringLiteral("nerivocollections-cli"));
+}
+
+JetConversionResult CJetProcessConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
+                                                    const std::string& target) {
+    JetConversionResult r = RunChild(port, jetPath, target);
+    // A child that was stopped or crashed leaves its unfinished file behind.
+    if (r.outcome != JetConversionOutcome::Done) RemoveDatabaseAndJournal(PartialFile(target));
+    return r;
+}
+
+JetConversionResult CJetProcessConverterNC::RunChild(CUserInteractionNC& port, const std::string& jetPath,
+                                                     const std::string& target) {
+    if (m_tool.isEmpty())
+        return {JetConversionOutcome::Unreadable, "The conversion tool nerivocollections-cli is missing."};
+    QProcess child;
+    child.start(m_tool, {QStringLiteral("convert"), QString::fromStdString(jetPath),
+                         QString::fromStdString(target), QStringLiteral("--report-progress")});
+    if (!child.waitForStarted())
+        return {JetConversionOutcome::Unreadable,
+                "The conversion tool cannot be started: " + child.errorString().toStdString()};
+    std::unique_ptr<CProgressNC> bar;
+    const std::string file = std::filesystem::path(jetPath).filename().string();
+    int64_t done = 0;
+    std::string error;
+    auto readLines = [&] {
+        while (child.canReadLine()) {
+            const QByteArray line = child.readLine().trimmed();
+            if (line.startsWith("progress ")) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() != 3) continue;
+                done = parts[1].toLongLong();
+                if (!bar)
+                    bar =
+                        std::make_unique<CProgressNC>(port, "Convert database", file, parts[2].toLongLong());
+            } else if (line.startsWith("error ")) {
+                error = line.mid(6).toStdString();
+            }
+        }
+    };
+    while (child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(kPollMs);
+        readLines();
+        // Asked even without news from the child, so that Stop also ends a reader that hangs.
+        if (bar && !bar->Step(done)) {
+            child.kill();
+            child.waitForFinished();
+            return {JetConversionOutcome::Stopped, {}};
+        }
+    }
+    readLines();
+    if (child.exitStatus() == QProcess::CrashExit) {
+        const QString said = LastLine(child.readAllStandardError());
+        return {JetConversionOutcome::Unreadable,
+                "The reading of the file ended abnormally." +
+                    (said.isEmpty() ? std::string() : " " + said.toStdString())};
+    }
+    switch (child.exitCode()) {
+    case 0:
+        return {JetConversionOutcome::Done, {}};
+    case 130:
+        return {JetConversionOutcome::Stopped, {}};
+    case 2:
+        return {JetConversionOutcome::EngineError, error};
+    default:
+        if (error.empty()) error = LastLine(child.readAllStandardError()).toStdString();
+        return {JetConversionOutcome::Unreadable, error};
+    }
+}
+
+} // namespace nc
