@@ -23,7 +23,7 @@ int64_t CBatchRunNC::ReadRows(const std::string& columns, const std::string& fil
     if (!filter.empty()) sql += " WHERE (" + filter + ")";
     if (!sort.empty()) sql += " ORDER BY " + KeysetSortText(filter, sort);
     // Reading is the first half of the bar; SQLite's handler moves it while a sort runs.
-    CSqlProgressNC handler(db, m_progress);
+    CSqlProgressNC handler(db, m_progress, 2 * CSqlProgressNC::kVmStepsPerRecord);
     CStatement st(db, sql);
     int64_t n = 0;
     while (st.Step()) {
@@ -36,7 +36,9 @@ int64_t CBatchRunNC::ReadRows(const std::string& columns, const std::string& fil
 
 void CBatchRunNC::Step(int64_t index, int64_t rows) {
     if (index % kStepEvery != 0) return;
-    m_progress.StepOrStop(m_estimate + (rows > 0 ? index * m_estimate / rows : 0));
+    // The second half of the bar; the window counts the table's records.
+    const int64_t half = m_estimate / 2;
+    m_progress.StepOrStop(half + (rows > 0 ? index * (m_estimate - half) / rows : 0));
 }
 
 void CBatchRunNC::Report(const std::string& text, const std::string& caption) {
@@ -55,7 +57,7 @@ BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& ca
                   const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts) {
     try {
         const int64_t estimate = EstimatedRecords(db, "Collections");
-        CProgressNC progress(port, caption, "Collections", 2 * estimate);
+        CProgressNC progress(port, caption, "Collections", estimate);
         CTransaction tx(db, TransactionKind::Immediate);
         CBatchRunNC run(port, db, progress, estimate);
         work(run);
