@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kMergeRecords = 100000;
 constexpr int kRuns = 3;
+// The whole generated database is large: one run each.
+constexpr int kLargeRuns = 1;
 
 // Removes a file and the backup copies and question database a run left beside it.
 void Clear(const std::string& dir) {
@@ -125,7 +127,7 @@ double VacuumInto(const std::string& path, const std::string& copy) {
 void Check(Context& c) {
     const std::string copy = c.dir + "/vacuum.mdb";
     double a = 1e300, b = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < kLargeRuns; ++i) {
         b = std::min(b, VacuumInto(c.data.path, copy));
         a = std::min(a, Seconds([&] {
                          CScriptedInteractionNC port;
@@ -145,7 +147,7 @@ void Update(Context& c, const char* version, const char* name) {
     const std::string work = dir + "/work.mdb";
     const std::string copy = dir + "/plain.mdb";
     double a = 1e300, b = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < kLargeRuns; ++i) {
         Clear(dir);
         b = std::min(b, VacuumInto(c.data.path, copy));
         Clear(dir);
