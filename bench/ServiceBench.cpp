@@ -5,6 +5,7 @@
 
 #include "core/db/CDatabase.h"
 #include "core/db/CStatement.h"
+#include "core/db/TableDefinitions.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"
@@ -141,7 +142,7 @@ void Check(Context& c) {
 
 // The update of a copy marked with the given older version (the records are those of the
 // latest structure, so each step does its full work on them).
-void Update(Context& c, const char* version, const char* name) {
+void Update(Context& c, const char* version, const char* name, bool herbarIdAsMemo = false) {
     const std::string dir = c.dir + "/update";
     fs::create_directories(dir);
     const std::string work = dir + "/work.mdb";
@@ -158,6 +159,12 @@ void Update(Context& c, const char* version, const char* name) {
             CStatement st(db, "UPDATE [Settings] SET [Content]=?1 WHERE [Kind]='DBSTRUCTURE'");
             st.BindText(1, version);
             st.Step();
+            if (herbarIdAsMemo) { // as older files held it: the update has to convert every record
+                CFieldInfo memo = ReadFieldInfo(db, "Collections", "HerbarID");
+                memo.type = FieldType::Memo;
+                memo.size = 0;
+                ChangeFieldType(db, "Collections", memo);
+            }
         }
         bool ok = false;
         a = std::min(a, Seconds([&] {
@@ -181,6 +188,9 @@ void AddServiceBenchmarks(BenchmarkTable& table) {
     table["structure_check"] = Check;
     table["structure_update_20090817"] = [](Context& c) {
         Update(c, "20090817", "structure_update_20090817");
+    };
+    table["structure_update_herbarid"] = [](Context& c) {
+        Update(c, "20090817", "structure_update_herbarid", true);
     };
     table["structure_update_20090805"] = [](Context& c) {
         Update(c, "20090805", "structure_update_20090805");
