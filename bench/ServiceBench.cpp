@@ -5,6 +5,7 @@
 
 #include "core/db/CDatabase.h"
 #include "core/db/CStatement.h"
+#include "core/db/TableDefinitions.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int64_t kMergeRecords = 100000;
 constexpr int kRuns = 3;
+// The whole generated database is large: one run each.
+constexpr int kLargeRuns = 1;
 
 // Removes a file and the backup copies and question database a run left beside it.
 void Clear(const std::string& dir) {
@@ -125,7 +128,7 @@ double VacuumInto(const std::string& path, const std::string& copy) {
 void Check(Context& c) {
     const std::string copy = c.dir + "/vacuum.mdb";
     double a = 1e300, b = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < kLargeRuns; ++i) {
         b = std::min(b, VacuumInto(c.data.path, copy));
         a = std::min(a, Seconds([&] {
                          CScriptedInteractionNC port;
@@ -139,13 +142,13 @@ void Check(Context& c) {
 
 // The update of a copy marked with the given older version (the records are those of the
 // latest structure, so each step does its full work on them).
-void Update(Context& c, const char* version, const char* name) {
+void Update(Context& c, const char* version, const char* name, bool herbarIdAsMemo = false) {
     const std::string dir = c.dir + "/update";
     fs::create_directories(dir);
     const std::string work = dir + "/work.mdb";
     const std::string copy = dir + "/plain.mdb";
     double a = 1e300, b = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < kLargeRuns; ++i) {
         Clear(dir);
         b = std::min(b, VacuumInto(c.data.path, copy));
         Clear(dir);
@@ -156,6 +159,12 @@ void Update(Context& c, const char* version, const char* name) {
             CStatement st(db, "UPDATE [Settings] SET [Content]=?1 WHERE [Kind]='DBSTRUCTURE'");
             st.BindText(1, version);
             st.Step();
+            if (herbarIdAsMemo) { // as older files held it: the update has to convert every record
+                CFieldInfo memo = ReadFieldInfo(db, "Collections", "HerbarID");
+                memo.type = FieldType::Memo;
+                memo.size = 0;
+                ChangeFieldType(db, "Collections", memo);
+            }
         }
         bool ok = false;
         a = std::min(a, Seconds([&] {
@@ -179,6 +188,9 @@ void AddServiceBenchmarks(BenchmarkTable& table) {
     table["structure_check"] = Check;
     table["structure_update_20090817"] = [](Context& c) {
         Update(c, "20090817", "structure_update_20090817");
+    };
+    table["structure_update_herbarid"] = [](Context& c) {
+        Update(c, "20090817", "structure_update_herbarid", true);
     };
     table["structure_update_20090805"] = [](Context& c) {
         Update(c, "20090805", "structure_update_20090805");

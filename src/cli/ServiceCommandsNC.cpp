@@ -1,7 +1,6 @@
 // The service tools on database files: check, update, merge, add. Control merging needs a
 // person to decide each record and stays in the program's merge panel.
 #include "cli/CliCommandsNC.h"
-#include "core/app/IdentifyDatabase.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"
 #include "core/service/StructureUpdateNC.h"
@@ -28,9 +27,9 @@ int RunCheck(const std::vector<std::string>& a) {
 int RunUpdate(const std::vector<std::string>& a) {
     if (a.size() != 1) return ExitUsage;
     CCliInteractionNC port;
-    UpdateStructure(port, a[0], [](const std::string& text) { std::cerr << text << "\n"; });
+    const bool done = UpdateStructure(port, a[0], [](const std::string& text) { std::cerr << text << "\n"; });
     if (port.Stopped()) return ExitStopped;
-    return IdentifyDatabase(port, a[0], true) == "current" ? ExitDone : ExitRefused;
+    return done ? ExitDone : ExitRefused;
 }
 
 int RunMerge(const std::vector<std::string>& a) {

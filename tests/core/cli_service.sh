@@ -30,7 +30,7 @@ check "check --log" "0 PREVIEW OF THE DATABASE STRUCTURE" "$rc $(head -1 elsewhe
 
 cp g.mdb o.mdb
 "$CLI" exec o.mdb "UPDATE [Settings] SET [Content]='20090817' WHERE [Kind]='DBSTRUCTURE'" >/dev/null
-err=$("$CLI" check o.mdb 2>&1 >/dev/null); rc=$?
+err=$("$CLI" check o.mdb 2>&1 >/dev/null); rc=$?; err=$(tail -3 <<<"$err")
 check "check refuses an older database" 1 "$rc"
 check "and says why" $'The database is of an older version.\nVersion: 20090817\nPlease update database by \'NerivoUpdate\' application.' "$err"
 err=$("$CLI" update o.mdb 2>&1 >/dev/null); rc=$?

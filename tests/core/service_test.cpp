@@ -201,12 +201,13 @@ struct OldOptions {
     bool productRow = true;
     bool sourceProvider = true;
     bool laxSpeciesName = false; // empty and long species names, as older files allowed
+    bool relation = false;       // the relation already set before "20090817"
 };
 
 // A database of an older structure: before "20100114" HerbarID was a number; before "20090817" the
 // work names were a plain list without the relation.
 std::string OldDatabase(const std::string& path, const std::string& version, OldOptions o = {}) {
-    const bool withWorkNamesStep = version >= std::string("20090817");
+    const bool withWorkNamesStep = version >= std::string("20090817") || o.relation;
     std::vector<std::pair<std::string, std::string>> rows = {{"DBSTRUCTURE", version}};
     if (o.productRow) rows.push_back({"PRODUCT", "NerivoCollections"});
     BuildDatabase(
@@ -289,6 +290,16 @@ TEST_F(TempDirTest, UpdateBringsEachOlderVersionToTheLatestStructure) {
             "Abies alba|Pinus sylvestris|unknown");
         ExpectSound(path);
     }
+}
+
+// Rebuilding the work names must not let the relation's cascade take the collections with them.
+TEST_F(TempDirTest, UpdateKeepsTheCollectionsOfARelationAlreadySet) {
+    const std::string path = OldDatabase(PathOf("old.mdb"), "20090805", {.relation = true});
+    EXPECT_TRUE(UpdateStructure(port, path, [](const std::string&) {}));
+    EXPECT_EQ(Scalar(path, "SELECT count(*) FROM [Collections]"), "4");
+    EXPECT_EQ(CheckLog(path),
+              Header(path) + "EXTRA: Table 'MyPlants' is not part of the NerivoCollections structure.\n\n");
+    ExpectSound(path);
 }
 
 TEST_F(TempDirTest, UpdateOfAnIncompleteFileStaysInvalid) {

@@ -4,6 +4,7 @@
 #include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/service/MergeDatabasesNC.h"
+#include "gui/app/CommandMenusNC.h"
 #include "gui/service/CServicePanelNC.h"
 
 #include <QFile>
@@ -57,8 +58,8 @@ private slots:
             QAction* entry = MenuAction(shell.frame.menuBar(), QStringLiteral("&Service tools"), c.entry);
             QVERIFY2(entry, c.entry);
             entry->trigger();
-            CChildFrame* child = shell.frame.ActiveChild();
-            QVERIFY(child);
+            QCOMPARE(shell.frame.Children().size(), 1);
+            CChildFrame* child = shell.frame.Children().first();
             QCOMPARE(child->windowTitle(), QString::fromUtf8(c.title));
             QCOMPARE(child->size(), QSize(450, 300));
             QVERIFY(shell.context.state.currentDatabasePath.empty());
@@ -116,12 +117,14 @@ private slots:
         auto* panel = shell.Find<CMergePanelFormViewNC>();
         QVERIFY(panel);
         QCoreApplication::processEvents();
-        QMenuBar* bar = shell.frame.menuBar();
-        for (const char* text : {"&Merge databases", "&Control merging",
-                                 "Merges databases table [Collections]", "Enable control merging"})
-            QVERIFY2(MenuAction(bar, QStringLiteral("&Merge"), QString::fromUtf8(text)), text);
-        for (const char* text : {"Check preconditions for addition", "Add databases"})
-            QVERIFY2(MenuAction(bar, QStringLiteral("&Add"), QString::fromUtf8(text)), text);
+        // The panel's commands, each naming the menu the main window lists it in.
+        QStringList commands;
+        for (QAction* a : panel->actions())
+            commands << a->property(kViewMenuProperty).toString() + " " + a->text();
+        QCOMPARE(commands,
+                 QStringList({"&Merge &Merge databases", "&Merge &Control merging",
+                              "&Merge Merges databases table [Collections]", "&Merge Enable control merging",
+                              "&Add Check preconditions for addition", "&Add Add databases"}));
         QPushButton* merge = panel->Button(QStringLiteral("Merge databases"));
         QPushButton* control = panel->Button(QStringLiteral("Control merging"));
         QVERIFY(!merge->isEnabled() && !control->isEnabled());
