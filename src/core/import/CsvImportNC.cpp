@@ -174,6 +174,8 @@ public:
 private:
     bool ReadHeader(const CTextLine& header);
     void PrepareStatements();
+    // Drops the indexes of an empty Collections table; their definitions, to make them again.
+    std::vector<std::string> SetIndexesAside();
     void ImportLine(const std::string& text, int64_t lineNumber);
     void EnsureWorkName(const std::string& name);
     void Bind(const CColumn& column, const std::string& value);
@@ -266,6 +268,29 @@ void CCsvImporter::PrepareStatements() {
                                     values + ")");
     m_findName = CStatement(m_db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?");
     m_addName = CStatement(m_db, "INSERT INTO [WorkNames]([Name]) VALUES (?)");
+}
+
+std::vector<std::string> CCsvImporter::SetIndexesAside() {
+    // Records going into an empty table: building its indexes once afterwards is faster than
+    // keeping them up to date record by record. The transaction takes the change back on a stop.
+    std::vector<std::string> indexes;
+    if (m_table != DataSet::Collections) return indexes;
+    {
+        CStatement any(m_db, "SELECT 1 FROM [Collections] LIMIT 1");
+        if (any.Step()) return indexes;
+    }
+    std::vector<std::string> names;
+    {
+        CStatement list(m_db, "SELECT [name],[sql] FROM [sqlite_master] WHERE [type]='index' AND "
+                              "[tbl_name]='Collections' AND [sql] IS NOT NULL");
+        while (list.Step()) {
+            names.push_back(list.ColumnText(0));
+            indexes.push_back(list.ColumnText(1));
+        }
+    }
+    for (const std::string& name : names)
+        m_db.Execute("DROP INDEX [" + name + "]");
+    return indexes;
 }
 
 bool CCsvImporter::WorkNameExists(const std::string& name) {
@@ -409,6 +434,7 @@ CImportResult CCsvImporter::Run() {
         CTransaction tx(m_db, TransactionKind::Immediate);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
         m_db.Execute("PRAGMA cache_size=-32768");
+        const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         while (reader.Next(line)) {
             ++lineNumber;
@@ -432,6 +458,8 @@ CImportResult CCsvImporter::Run() {
         m_insert = {};
         m_findName = {};
         m_addName = {};
+        for (const std::string& sql : indexes)
+            m_db.Execute(sql);
         m_db.Execute("PRAGMA cache_size=-2000");
         tx.Commit();
         progress.Finish();
