@@ -104,7 +104,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
                          DeleteRecordCommand, false},
                         {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
                         {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
-                        {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
+                        {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false},
                     });
     for (const auto& c : commands)
         m_cleanOnly.push_back(AddAction(
