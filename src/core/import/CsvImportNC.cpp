@@ -141,6 +141,23 @@ std::string TrimBlanks(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
+// A larger page cache for the guard's lifetime; the connection's own size afterwards.
+class CCacheSizeGuard {
+public:
+    CCacheSizeGuard(CDatabase& db, int kilobytes) : m_db(db) {
+        CStatement now(db, "PRAGMA cache_size");
+        m_before = now.Step() ? now.ColumnText(0) : "-2000";
+        db.Execute("PRAGMA cache_size=-" + std::to_string(kilobytes));
+    }
+    ~CCacheSizeGuard() { m_db.Execute("PRAGMA cache_size=" + m_before, false); }
+    CCacheSizeGuard(const CCacheSizeGuard&) = delete;
+    CCacheSizeGuard& operator=(const CCacheSizeGuard&) = delete;
+
+private:
+    CDatabase& m_db;
+    std::string m_before;
+};
+
 // Where the file stopped the import, after the message that says why.
 std::string LineSuffix(int64_t lineNumber) {
     return "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
@@ -431,9 +448,9 @@ CImportResult CCsvImporter::Run() {
     int64_t lineNumber = 1;
     try {
         CProgressNC progress(m_port, "CSV Import", m_texts.table, static_cast<int64_t>(reader.FileSize()));
-        CTransaction tx(m_db, TransactionKind::Immediate);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
-        m_db.Execute("PRAGMA cache_size=-32768");
+        const CCacheSizeGuard cache(m_db, 16384);
+        CTransaction tx(m_db, TransactionKind::Immediate);
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         while (reader.Next(line)) {
@@ -460,7 +477,6 @@ CImportResult CCsvImporter::Run() {
         m_addName = {};
         for (const std::string& sql : indexes)
             m_db.Execute(sql);
-        m_db.Execute("PRAGMA cache_size=-2000");
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
