@@ -11,6 +11,7 @@
 #include "ui_CWorkNamesFormViewNC.h"
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +73,16 @@ private slots:
         QVERIFY(listBeside);
         QCOMPARE(form->Form().name->text(), QStringLiteral("Abies alba"));
         QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("3 | 1"));
+        // The form's Alt letters leave the menus of its window theirs.
+        QSet<QChar> menus;
+        for (QAction* a : s.frame.menuBar()->actions())
+            if (a->isVisible() && a->text().contains('&'))
+                menus.insert(a->text().at(a->text().indexOf('&') + 1));
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            const QString text = w->property("text").toString();
+            if (text.contains('&'))
+                QVERIFY2(!menus.contains(text.at(text.indexOf('&') + 1)), qPrintable(text));
+        }
     }
 
     void editingGuardsTheRecordUntilSaved() {

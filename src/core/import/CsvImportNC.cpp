@@ -141,6 +141,23 @@ std::string TrimBlanks(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
+// A larger page cache for the guard's lifetime; the connection's own size afterwards.
+class CCacheSizeGuard {
+public:
+    CCacheSizeGuard(CDatabase& db, int kilobytes) : m_db(db) {
+        CStatement now(db, "PRAGMA cache_size");
+        m_before = now.Step() ? now.ColumnText(0) : "-2000";
+        db.Execute("PRAGMA cache_size=-" + std::to_string(kilobytes));
+    }
+    ~CCacheSizeGuard() { m_db.Execute("PRAGMA cache_size=" + m_before, false); }
+    CCacheSizeGuard(const CCacheSizeGuard&) = delete;
+    CCacheSizeGuard& operator=(const CCacheSizeGuard&) = delete;
+
+private:
+    CDatabase& m_db;
+    std::string m_before;
+};
+
 // Where the file stopped the import, after the message that says why.
 std::string LineSuffix(int64_t lineNumber) {
     return "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
@@ -174,6 +191,8 @@ public:
 private:
     bool ReadHeader(const CTextLine& header);
     void PrepareStatements();
+    // Drops the indexes of an empty Collections table; their definitions, to make them again.
+    std::vector<std::string> SetIndexesAside();
     void ImportLine(const std::string& text, int64_t lineNumber);
     void EnsureWorkName(const std::string& name);
     void Bind(const CColumn& column, const std::string& value);
@@ -266,6 +285,29 @@ void CCsvImporter::PrepareStatements() {
                                     values + ")");
     m_findName = CStatement(m_db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?");
     m_addName = CStatement(m_db, "INSERT INTO [WorkNames]([Name]) VALUES (?)");
+}
+
+std::vector<std::string> CCsvImporter::SetIndexesAside() {
+    // Records going into an empty table: building its indexes once afterwards is faster than
+    // keeping them up to date record by record. The transaction takes the change back on a stop.
+    std::vector<std::string> indexes;
+    if (m_table != DataSet::Collections) return indexes;
+    {
+        CStatement any(m_db, "SELECT 1 FROM [Collections] LIMIT 1");
+        if (any.Step()) return indexes;
+    }
+    std::vector<std::string> names;
+    {
+        CStatement list(m_db, "SELECT [name],[sql] FROM [sqlite_master] WHERE [type]='index' AND "
+                              "[tbl_name]='Collections' AND [sql] IS NOT NULL");
+        while (list.Step()) {
+            names.push_back(list.ColumnText(0));
+            indexes.push_back(list.ColumnText(1));
+        }
+    }
+    for (const std::string& name : names)
+        m_db.Execute("DROP INDEX [" + name + "]");
+    return indexes;
 }
 
 bool CCsvImporter::WorkNameExists(const std::string& name) {
@@ -406,9 +448,10 @@ CImportResult CCsvImporter::Run() {
     int64_t lineNumber = 1;
     try {
         CProgressNC progress(m_port, "CSV Import", m_texts.table, static_cast<int64_t>(reader.FileSize()));
-        CTransaction tx(m_db, TransactionKind::Immediate);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
-        m_db.Execute("PRAGMA cache_size=-32768");
+        const CCacheSizeGuard cache(m_db, 16384);
+        CTransaction tx(m_db, TransactionKind::Immediate);
+        const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         while (reader.Next(line)) {
             ++lineNumber;
@@ -432,7 +475,8 @@ CImportResult CCsvImporter::Run() {
         m_insert = {};
         m_findName = {};
         m_addName = {};
-        m_db.Execute("PRAGMA cache_size=-2000");
+        for (const std::string& sql : indexes)
+            m_db.Execute(sql);
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

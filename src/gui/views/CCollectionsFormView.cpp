@@ -136,7 +136,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
              false},
             {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
             {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
-            {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false, kToDoMenu},
+            {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false},
             {QStringLiteral("Split &all species names"),
              {},
              SplitAllSpeciesNamesCommand,
