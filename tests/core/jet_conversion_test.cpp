@@ -166,7 +166,11 @@ TEST_F(JetTest, ACurrentFileHasTheStructureOfANewDatabase) {
     CDatabase a, b;
     a.Open(converted, {.readOnly = true});
     b.Open(fresh, {.readOnly = true});
-    EXPECT_EQ(TableDefNames(a), TableDefNames(b));
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(TableDefNames(a)), sorted(TableDefNames(b)));
     for (const char* table : {"Collections", "WorkNames", "Settings"}) {
         SCOPED_TRACE(table);
         const CTableDef x = ReadTableDef(a, table), y = ReadTableDef(b, table);

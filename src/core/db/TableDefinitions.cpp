@@ -429,8 +429,12 @@ std::vector<CRelationInfo> ReadRelations(CDatabase& db) {
 }
 
 void CreateTable(CDatabase& db, const CTableDef& def) {
+    CreateTable(db, def, {});
+}
+
+void CreateTable(CDatabase& db, const CTableDef& def, const std::vector<CRelationInfo>& references) {
     CTransaction tx(db);
-    db.Execute(CreateTableSql(def, {}, def.name));
+    db.Execute(CreateTableSql(def, references, def.name));
     CreateIndexes(db, def);
     tx.Commit();
 }

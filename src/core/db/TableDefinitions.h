@@ -104,6 +104,8 @@ CFieldInfo ReadFieldInfo(CDatabase& db, const std::string& table, const std::str
 std::vector<CRelationInfo> ReadRelations(CDatabase& db);
 
 void CreateTable(CDatabase& db, const CTableDef& def);
+// A table whose records are bound by relations to other tables, it being their foreign table.
+void CreateTable(CDatabase& db, const CTableDef& def, const std::vector<CRelationInfo>& references);
 void DeleteTable(CDatabase& db, const std::string& table);
 // Adds a field; ordinal 0 (or past the end) appends it.
 void AddField(CDatabase& db, const std::string& table, const CFieldInfo& field);

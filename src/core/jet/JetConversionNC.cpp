@@ -55,6 +55,24 @@ void KeepCounter(CDatabase& db, const CJetTableNC& table) {
     insert.Step();
 }
 
+// The relations the file enforces, by their foreign table; one the file does not enforce has
+// no counterpart here, as ours always are.
+std::vector<CRelationInfo> ReferencesOf(const std::vector<CRelationInfo>& relations,
+                                        const std::string& table) {
+    std::vector<CRelationInfo> out;
+    for (const auto& r : relations)
+        if (!(r.attributes & kRelationNotEnforced) && r.foreignTable == table) out.push_back(r);
+    return out;
+}
+
+// Records that break a relation: the file was not consistent, or the reading went wrong.
+void CheckRelations(CDatabase& db) {
+    CStatement check(db, "PRAGMA foreign_key_check");
+    if (check.Step())
+        throw CEngineError(EngineErrorNo::RelationViolated,
+                           "Data in the table '" + check.ColumnText(0) + "' violate the relation rules.");
+}
+
 JetConversionResult Write(const std::string& jetPath, const std::string& target,
                           const JetProgressFn& progress) {
     CJetReaderNC reader(jetPath);
@@ -68,6 +86,8 @@ JetConversionResult Write(const std::string& jetPath, const std::string& target,
     if (progress && !progress(0, total)) return {JetConversionOutcome::Stopped, {}};
     CDatabase db;
     db.Create(target);
+    // The relations are checked once all records are in, whatever the order of the tables.
+    db.Execute("PRAGMA foreign_keys=OFF");
     bool stopped = false;
     {
         CTransaction tx(db);
@@ -76,18 +96,17 @@ JetConversionResult Write(const std::string& jetPath, const std::string& target,
             // Indexes are made after the records: building them once is faster than keeping them up.
             CTableDef bare = table.def;
             std::erase_if(bare.indexes, [](const CIndexInfo& i) { return !i.primary; });
-            CreateTable(db, bare);
+            CreateTable(db, bare, ReferencesOf(relations, table.def.name));
             CopyRecords(db, reader, table, done, total, progress, stopped);
             if (stopped) return {JetConversionOutcome::Stopped, {}};
             for (const auto& index : table.def.indexes)
                 if (!index.primary) CreateIndex(db, table.def.name, index);
             KeepCounter(db, table);
         }
+        CheckRelations(db);
         tx.Commit();
     }
-    // A relation the file does not enforce has no counterpart here: ours always are.
-    for (const auto& r : relations)
-        if (!(r.attributes & kRelationNotEnforced)) CreateRelation(db, r);
+    db.Execute("PRAGMA foreign_keys=ON");
     db.Close();
     return {JetConversionOutcome::Done, {}};
 }
