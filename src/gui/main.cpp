@@ -1,5 +1,7 @@
 // nerivocollections: the desktop program.
 #include "core/app/CommandLineNC.h"
+#include "core/app/JetOpeningNC.h"
+#include "core/service/StructureUpdateNC.h"
 #include "gui/app/CJetProcessConverterNC.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CQSettingsStoreNC.h"
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     // Jet files are read by the command-line tool in a process of its own.
     nc::CJetProcessConverterNC jetConverter(nc::CJetProcessConverterNC::DefaultToolPath());
     nc::SetJetConverter(&jetConverter);
+    nc::SetStructureUpdateOffer(nc::OfferUpdateOfConverted);
     nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
     nc::CMainFrame frame(context);
     QApplication::setWindowIcon(nc::CMainFrame::ProgramIcon());

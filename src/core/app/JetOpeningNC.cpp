@@ -8,10 +8,20 @@
 
 namespace nc {
 
+namespace {
+StructureUpdateOfferFn& UpdateOffer() {
+    static StructureUpdateOfferFn offer;
+    return offer;
+}
+} // namespace
+
+void SetStructureUpdateOffer(StructureUpdateOfferFn offer) {
+    UpdateOffer() = std::move(offer);
+}
+
 std::string OfferStructureUpdate(CUserInteractionNC& port, const std::string& path,
                                  const std::string& version) {
-    (void)version;
-    // Until the update can be started from here, the user gets identification's advice on it.
+    if (UpdateOffer()) return UpdateOffer()(port, path, version);
     return IdentifyDatabase(port, path, false);
 }
 

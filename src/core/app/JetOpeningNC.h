@@ -1,6 +1,7 @@
 #pragma once
 // Opening a file that may be a Jet database: such a file is converted first (after
 // asking), then identified like any database of ours.
+#include <functional>
 #include <string>
 
 namespace nc {
@@ -15,5 +16,11 @@ std::string IdentifyOrConvert(CUserInteractionNC& port, const std::string& path)
 // is offered. Answers the identification result the file then has.
 std::string OfferStructureUpdate(CUserInteractionNC& port, const std::string& path,
                                  const std::string& version);
+
+// The structure update lives above this layer: the program installs it at start. Without one,
+// the user gets identification's advice on updating.
+using StructureUpdateOfferFn =
+    std::function<std::string(CUserInteractionNC& port, const std::string& path, const std::string& version)>;
+void SetStructureUpdateOffer(StructureUpdateOfferFn offer);
 
 } // namespace nc

@@ -2,6 +2,7 @@
 
 #include "core/app/CProgressNC.h"
 #include "core/app/IdentifyDatabase.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
@@ -148,8 +149,8 @@ bool ReadyForMerge(CUserInteractionNC& port, const std::string& source, const st
         port.ShowMessage("The source and the goal must be two different databases.");
         return false;
     }
-    return IdentifyDatabase(port, source, false) == "current" &&
-           IdentifyDatabase(port, goal, false) == "current";
+    // A Jet file is converted first (after asking), as wherever a database is opened.
+    return IdentifyOrConvert(port, source) == "current" && IdentifyOrConvert(port, goal) == "current";
 }
 
 class CMergeTableNC {

@@ -1,7 +1,9 @@
 #include "core/service/ServicePanelsNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/app/ShellCommandsNC.h"
+#include "core/jet/JetFilesNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {
@@ -15,6 +17,11 @@ std::optional<std::string> ChooseServiceDatabase(CUserInteractionNC& port, CSett
     request.mustExist = true;
     auto path = port.ChooseFile(request);
     if (!path) return std::nullopt;
+    // A Jet file is converted first (after asking); one left as it is cannot be worked on.
+    if (IsJetFile(*path)) {
+        IdentifyOrConvert(port, *path);
+        if (IsJetFile(*path)) return std::nullopt;
+    }
     app.currentDatabasePath = *path;
     settings.WriteText(SectionDatabase, KeyDatabaseFile, *path);
     return path;

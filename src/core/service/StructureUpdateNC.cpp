@@ -311,4 +311,14 @@ std::string UpdateDatabaseCommand(CUserInteractionNC& port, const std::string& p
     return "Sorry. The update procedure failed. \n";
 }
 
+std::string OfferUpdateOfConverted(CUserInteractionNC& port, const std::string& path,
+                                   const std::string& version) {
+    port.ShowMessage("The converted database has the older structure version " + version +
+                         ".\nIt can be updated to the current structure now; a backup copy is made first.",
+                     "Update database", MessageIcon::Information);
+    const std::string result = UpdateDatabaseCommand(port, path, [](const std::string&) {});
+    if (!result.empty()) port.ShowMessage(result, "Update database", MessageIcon::Information);
+    return IdentifyDatabase(port, path, false);
+}
+
 } // namespace nc

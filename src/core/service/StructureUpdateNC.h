@@ -40,4 +40,9 @@ CServicePanelStateNC UpdatePanelOpened(CUserInteractionNC& port, const std::stri
 std::string UpdateDatabaseCommand(CUserInteractionNC& port, const std::string& path,
                                   const UpdateInfoFn& info);
 
+// A database just converted from a Jet file, of the older structure version `version`: the
+// update is offered at once (with its question and backup); answers the identification result.
+std::string OfferUpdateOfConverted(CUserInteractionNC& port, const std::string& path,
+                                   const std::string& version);
+
 } // namespace nc

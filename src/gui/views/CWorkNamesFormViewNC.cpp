@@ -3,11 +3,13 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
+#include "core/edits/FieldEditCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/import/CsvImportNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
+#include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/FormRecordCommandsNC.h"
@@ -109,11 +111,18 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
              false,
              kToDoMenu,
              QStringLiteral("No longer offers the work names of the filter in the Collections form")},
+            {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
+            {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
+            {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
+             ListSelectedFieldsCommand, false, kListsMenu,
+             QStringLiteral("The function lists up to 15 specified fields.")},
             {QStringLiteral("List name and length"),
              {},
              [](const CCommandContextNC& c, CRecordSet& set) {
-                 // Shown as text until the lists have their preview window.
-                 c.port.ShowMessage(TableauText(NameAndLengthList(*set.Database())), "List name and length");
+                 const CTableau list = NameAndLengthList(*set.Database());
+                 // Data rows run from 0; the last key is in the last row.
+                 const int rows = list.Texts().empty() ? 0 : list.Texts().rbegin()->first.first + 1;
+                 ShowInPreview(c, list, 2, rows);
                  return false;
              },
              false,
