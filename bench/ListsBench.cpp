@@ -124,9 +124,12 @@ void ThreeFieldList(Context& c) {
             "lines; target at most 2");
 }
 
+enum class PreviewCase { Empty, ListNotShown, ListShown };
+
 // In a child process: a preview window, empty or showing the list of rows records (three fields),
-// scrolled from top to bottom; answers its peak memory in kB.
-long PreviewPeak(const std::string& db, int rows, bool show) {
+// scrolled from top to bottom; answers its peak memory in kB. The list is built (and kept until the
+// end) also when it is not shown, so that the difference is the preview's own.
+long PreviewPeak(const std::string& db, int rows, PreviewCase what) {
     int fds[2];
     if (pipe(fds) != 0) return 0;
     const pid_t pid = fork();
@@ -151,21 +154,20 @@ long PreviewPeak(const std::string& db, int rows, bool show) {
         doc.AddView(&preview);
         doc.AddView(&form);
         QCoreApplication::processEvents();
-        if (show) {
+        CTableListSinkNC sink;
+        if (what != PreviewCase::Empty) {
             CDatabase database;
             database.Open(db);
             CFieldListSpecNC spec = Spec({"SpeciesName", "Locality", "Latitude"}, false);
             spec.filter = "[ID]<=" + std::to_string(rows);
-            // The list lives as long as a command's list does: until it is handed over.
-            {
-                CTableListSinkNC sink;
-                RunFieldList(port, database, spec, sink);
-                CZelle hint;
-                hint.table = &sink.table;
-                hint.columns = sink.columns;
-                hint.rows = sink.rows;
-                doc.UpdateAllViews(&form, Notice::ListToPreview, hint);
-            }
+            RunFieldList(port, database, spec, sink);
+        }
+        if (what == PreviewCase::ListShown) {
+            CZelle hint;
+            hint.table = &sink.table;
+            hint.columns = sink.columns;
+            hint.rows = sink.rows;
+            doc.UpdateAllViews(&form, Notice::ListToPreview, hint);
         }
         QImage shot(preview.viewport()->size(), QImage::Format_RGB32);
         QScrollBar* bar = preview.verticalScrollBar();
@@ -188,12 +190,16 @@ long PreviewPeak(const std::string& db, int rows, bool show) {
 
 void PreviewMemory(Context& c) {
     const int rows = static_cast<int>(std::min<int64_t>(100000, c.data.records));
-    const long empty = PreviewPeak(c.data.path, rows, false);
-    const long full = PreviewPeak(c.data.path, rows, true);
+    const long empty = PreviewPeak(c.data.path, rows, PreviewCase::Empty);
+    const long built = PreviewPeak(c.data.path, rows, PreviewCase::ListNotShown);
+    const long shown = PreviewPeak(c.data.path, rows, PreviewCase::ListShown);
     std::printf("preview_memory: %.1f MB  (peak memory of a preview showing a %d-row list of three fields, "
-                "scrolled from top to bottom, list building included, above an empty preview; %ld kB against "
+                "scrolled from top to bottom, above an empty preview beside the same list; %ld kB against "
                 "%ld kB; target at most 64 MB)\n",
-                (full - empty) / 1024.0, rows, full, empty);
+                (shown - built) / 1024.0, rows, shown, built);
+    std::printf("list_and_preview_memory: %.1f MB  (the same with the building of the list in its table "
+                "counted, above an empty preview alone; %ld kB against %ld kB)\n",
+                (shown - empty) / 1024.0, shown, empty);
     std::fflush(stdout);
 }
 
