@@ -7,8 +7,8 @@
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/JetFilesNC.h"
 #include "core/filter/FilterCommandsNC.h"
-#include "core/jet/JetFilesNC.h"
 #include "core/lists/CsvText.h"
 
 #include <algorithm>

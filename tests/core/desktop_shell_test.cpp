@@ -5,10 +5,10 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CommandLineNC.h"
 #include "core/app/RecentDatabasesNC.h"
-#include "core/app/RecordStatusNC.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/FilterDialogSettingsNC.h"
+#include "core/filter/RecordStatusLineNC.h"
 #include "core/filter/SortSearchNC.h"
 
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "core/app/CProgressNC.h"
 #include "core/app/IdentifyDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
-#include "core/jet/JetFilesNC.h"
+#include "core/db/JetFilesNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {

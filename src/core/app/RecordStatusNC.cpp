@@ -3,8 +3,6 @@
 #include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
-#include "core/filter/FilterCommandsNC.h"
-#include "core/filter/SortSearchNC.h"
 
 namespace nc {
 
@@ -37,18 +35,6 @@ int64_t TableRecordCount(const CRecordSet& set) {
     if (!set.IsOpen() || set.TableName().empty()) return 0;
     CStatement count(*set.Database(), "SELECT COUNT(*) FROM [" + set.TableName() + "]");
     return count.Step() ? count.ColumnInt(0) : 0;
-}
-
-std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
-    return RecordStatus(port, settings, set, TableRecordCount(set));
-}
-
-std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set,
-                         int64_t total) {
-    if (!set.IsOpen()) return {};
-    const std::string filter = set.GetFilter().empty() ? "" : FilterDescription(port, settings, set);
-    const std::string sort = set.GetSort().empty() ? "" : SortDescription(port, settings, set);
-    return RecordStatusText(set.GetRecordCount(), total, filter, sort);
 }
 
 } // namespace nc

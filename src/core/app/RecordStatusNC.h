@@ -7,8 +7,6 @@
 namespace nc {
 
 class CRecordSet;
-class CSettingsStoreNC;
-class CUserInteractionNC;
 
 // 20000 -> "20,000": the same in every locale.
 std::string GroupedCount(int64_t n);
@@ -20,12 +18,5 @@ std::string RecordStatusText(int64_t count, int64_t total, const std::string& fi
 
 // The number of records in the set's table, whatever the filter.
 int64_t TableRecordCount(const CRecordSet& set);
-
-// The state line of an open set: its count, its table's count, and the filter and sort
-// descriptions when the set has a filter or a sort.
-std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
-// The same with the table's count already known (a window counts its table only when the set changed).
-std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set,
-                         int64_t total);
 
 } // namespace nc

@@ -1,7 +1,7 @@
 #pragma once
 // Conversion of a Jet file into a new database of ours: every table with its fields,
 // indexes and records, the auto-increment counters and the enforced relations.
-#include "core/jet/JetFilesNC.h"
+#include "core/db/JetFilesNC.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/JetOpeningNC.h"
 #include "core/app/ShellCommandsNC.h"
-#include "core/jet/JetFilesNC.h"
+#include "core/db/JetFilesNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {

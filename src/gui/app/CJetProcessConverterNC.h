@@ -2,7 +2,7 @@
 // Converts Jet files in a child process, the command-line tool's convert command, so that a
 // file that crashes or hangs the reader ends only that process. Progress comes on a pipe;
 // Stop ends the child.
-#include "core/jet/JetFilesNC.h"
+#include "core/db/JetFilesNC.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "gui/app/CQtInteractionNC.h"
 
-#include "core/app/RecordStatusNC.h"
+#include "core/filter/RecordStatusLineNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogGridNC.h"
 #include "gui/dialogs/CDialogsFieldEditsNC.h"

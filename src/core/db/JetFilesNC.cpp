@@ -1,4 +1,4 @@
-#include "core/jet/JetFilesNC.h"
+#include "core/db/JetFilesNC.h"
 
 #include "core/db/BackupCopies.h"
 #include "core/port/CUserInteractionNC.h"
