@@ -221,6 +221,13 @@ std::string OldDatabase(const std::string& path, const std::string& version, Old
                         f.attributes = FieldAttr::Fixed;
                         f.allowZeroLength = false;
                     }
+                    // Older files did not yet require these fields.
+                    if (f.name == "SpeciesName") {
+                        f.required = false;
+                        f.allowZeroLength = true;
+                    }
+                    if (f.name == "Latitude" || f.name == "Longitude" || f.name == "Altitude")
+                        f.required = false;
                     if (f.name == "SpeciesName" && o.laxSpeciesName) {
                         f.size = 200;
                         f.allowZeroLength = true;
@@ -245,6 +252,7 @@ std::string OldDatabase(const std::string& path, const std::string& version, Old
         db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[HerbarID]) VALUES (" +
                    QuoteSql(name) + ",'x',4711)");
     }
+    db.Execute("UPDATE [Collections] SET [Latitude]=NULL WHERE rowid=1");
     return path;
 }
 

@@ -480,15 +480,21 @@ void DeleteField(CDatabase& db, const std::string& table, const std::string& fie
 }
 
 void ChangeFieldType(CDatabase& db, const std::string& table, const CFieldInfo& field) {
+    ChangeFields(db, table, {field});
+}
+
+void ChangeFields(CDatabase& db, const std::string& table, const std::vector<CFieldInfo>& fields) {
     CTableDef def = ReadTableDef(db, table);
-    auto it = std::find_if(def.fields.begin(), def.fields.end(),
-                           [&](const CFieldInfo& f) { return Upper(f.name) == Upper(field.name); });
-    if (it == def.fields.end())
-        throw CEngineError(EngineErrorNo::ItemNotFound,
-                           "Item not found in this collection: field '" + field.name + "'.");
-    const std::string storedName = it->name;
-    *it = field;
-    it->name = storedName;
+    for (const CFieldInfo& field : fields) {
+        auto it = std::find_if(def.fields.begin(), def.fields.end(),
+                               [&](const CFieldInfo& f) { return Upper(f.name) == Upper(field.name); });
+        if (it == def.fields.end())
+            throw CEngineError(EngineErrorNo::ItemNotFound,
+                               "Item not found in this collection: field '" + field.name + "'.");
+        const std::string storedName = it->name;
+        *it = field;
+        it->name = storedName;
+    }
     Rebuild(db, def, ReferencesOf(db, def.name));
 }
 

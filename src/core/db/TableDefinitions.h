@@ -114,6 +114,8 @@ void DeleteField(CDatabase& db, const std::string& table, const std::string& fie
 // Gives the field of the same name a new type, size and rules in place, its values kept and
 // converted by the new type (a number stored in a field that becomes text is kept as its text).
 void ChangeFieldType(CDatabase& db, const std::string& table, const CFieldInfo& field);
+// Several fields at once, with one rebuild of the table.
+void ChangeFields(CDatabase& db, const std::string& table, const std::vector<CFieldInfo>& fields);
 void CreateIndex(CDatabase& db, const std::string& table, const CIndexInfo& index);
 void DeleteIndex(CDatabase& db, const std::string& table, const std::string& indexName);
 // Creates a relation with enforced integrity; existing data must satisfy it.

@@ -190,6 +190,30 @@ void FillEmptyNumericFields(CUserInteractionNC& port, CDatabase& db) {
     tx.Commit();
 }
 
+// Older files left species names and co-ordinates optional; once their nulls are filled, the
+// fields get the rules of the latest structure, so the structure check finds nothing to report.
+// Values the rules refuse leave the fields as they were.
+void RequireLatestFieldRules(CUserInteractionNC& port, CDatabase& db) {
+    CSqliteDefinitionReaderNC reader(db);
+    const CTableDef actual = reader.Table("Collections");
+    const CTableDef expected = ExpectedTableDef(port, "Collections");
+    std::vector<CFieldInfo> changes;
+    for (const CFieldInfo& f : actual.fields) {
+        const CFieldInfo* e = expected.Field(f.name);
+        if (!e || (f.required == e->required && f.allowZeroLength == e->allowZeroLength)) continue;
+        CFieldInfo changed = f;
+        changed.required = e->required;
+        changed.allowZeroLength = e->allowZeroLength;
+        changes.push_back(changed);
+    }
+    if (changes.empty()) return;
+    try {
+        ChangeFields(db, "Collections", changes);
+    } catch (const CEngineError&) {
+        // the check will name the fields that kept their old rules
+    }
+}
+
 // The work of one step on the open file; false when it failed.
 bool StepWork(CUserInteractionNC& port, CDatabase& db, const CVersionStepNC& step) {
     CSqliteDefinitionReaderNC reader(db);
@@ -275,7 +299,10 @@ bool UpdateStructure(CUserInteractionNC& port, const std::string& path, const Up
             if (!ok || !SetStructureVersion(port, db, step.to)) return false;
             v = step.to;
         }
-        if (!stopped) FillEmptyNumericFields(port, db);
+        if (!stopped) {
+            FillEmptyNumericFields(port, db);
+            RequireLatestFieldRules(port, db);
+        }
     }
     if (stopped) {
         // Stop leaves the file as it was before the update: the backup copy goes back in its place.
