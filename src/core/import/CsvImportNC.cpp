@@ -12,6 +12,8 @@
 #include "core/db/TextFunctions.h"
 #include "core/filter/TextFileLinesNC.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <optional>
 #include <unordered_set>
@@ -134,11 +136,40 @@ bool LineTooLong(const CTextLine& line) {
     return Utf8Length(line.text) + (line.terminated ? 1 : 0) >= 1000;
 }
 
-std::string TrimBlanks(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
+    return s.substr(first, last - first + 1);
+}
+
+// NextCsvField into a string whose buffer serves field after field.
+void ReadCsvField(std::string_view& rest, std::string& field) {
+    // A ";" ends the field where the quotes seen so far are balanced, or where no quote follows.
+    const size_t lastQuote = rest.rfind('"');
+    size_t end = std::string_view::npos;
+    if (lastQuote == std::string_view::npos) {
+        end = rest.find(';');
+    } else {
+        size_t quotes = 0;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '"') {
+                ++quotes;
+            } else if (rest[i] == ';' && (quotes % 2 == 0 || i > lastQuote)) {
+                end = i;
+                break;
+            }
+        }
+    }
+    std::string_view value = TrimBlanks(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (!value.empty() && value.front() == '"') value.remove_prefix(1);
+    if (!value.empty() && value.back() == '"') value.remove_suffix(1);
+    field.assign(value);
+    if (quoted)
+        for (size_t pos = field.find("\"\""); pos != std::string::npos; pos = field.find("\"\"", pos + 1))
+            field.erase(pos, 1);
 }
 
 // A larger page cache for the guard's lifetime; the connection's own size afterwards.
@@ -195,7 +226,9 @@ private:
     std::vector<std::string> SetIndexesAside();
     void ImportLine(const std::string& text, int64_t lineNumber);
     void EnsureWorkName(const std::string& name);
-    void Bind(const CColumn& column, const std::string& value);
+    void Bind(const CColumn& column, std::string_view value);
+    // The text stays bound without a copy: it must live until the record is inserted.
+    void BindKeptText(int parameter, std::string_view value);
     bool WorkNameExists(const std::string& name);
 
     CUserInteractionNC& m_port;
@@ -204,8 +237,9 @@ private:
     const CImportTexts& m_texts;
     std::string m_path;
     std::vector<CKeyword> m_keywords;
-    std::vector<CColumn> m_columns; // by column of the file
-    std::vector<bool> m_given;      // by parameter: a value was bound for this line
+    std::vector<CColumn> m_columns;    // by column of the file
+    std::vector<std::string> m_values; // by column of the file: the line's values, bound as they are
+    std::vector<bool> m_given;         // by parameter: a value was bound for this line
     std::vector<CColumn> m_defaults;
     int m_nameParameter = 0;
     bool m_extraFieldShown = false;
@@ -232,7 +266,7 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
     size_t start = 0;
     for (;;) {
         const size_t semicolon = header.text.find(';', start);
-        words.push_back(TrimBlanks(std::string_view(header.text).substr(start, semicolon - start)));
+        words.emplace_back(TrimBlanks(std::string_view(header.text).substr(start, semicolon - start)));
         if (semicolon == std::string::npos) break;
         start = semicolon + 1;
     }
@@ -270,6 +304,7 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
         return false;
     }
     m_given.assign(static_cast<size_t>(parameter) + 1, false);
+    m_values.assign(m_columns.size(), {});
     return true;
 }
 
@@ -335,36 +370,42 @@ void CCsvImporter::EnsureWorkName(const std::string& name) {
     m_knownNames.insert(name);
 }
 
-void CCsvImporter::Bind(const CColumn& column, const std::string& value) {
+void CCsvImporter::BindKeptText(int parameter, std::string_view value) {
+    static const char kEmpty[] = "";
+    const int rc = sqlite3_bind_text64(m_insert.Handle(), parameter, value.empty() ? kEmpty : value.data(),
+                                       value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) m_insert.BindText(parameter, std::string(value)); // reports the failure
+}
+
+void CCsvImporter::Bind(const CColumn& column, std::string_view value) {
     const CKeyword& k = *column.keyword;
-    const std::string keyword = k.keyword;
     switch (k.conversion) {
     case Conversion::Boolean:
         m_insert.BindInt(column.parameter, value == "true" || (value.empty() && k.trueWhenEmpty) ? 1 : 0);
         return;
     case Conversion::Text:
-        if (column.maxChars > 0 && Utf8Length(value) > column.maxChars) {
-            if (keyword == "Herbar ID")
+        if (column.maxChars > 0 && value.size() > column.maxChars && Utf8Length(value) > column.maxChars) {
+            if (k.keyword == std::string_view("Herbar ID"))
                 throw CLineError{
                     "Message 786124: A value of a Herbar ID must not have more characters than 50.\n"
                     "Herbar ID: " +
-                    value + "\nPlease check your input file."};
-            throw CLineError{
-                ValueMessage("Error 239387", keyword,
-                             "must not have more characters than " + std::to_string(column.maxChars), value)};
+                    std::string(value) + "\nPlease check your input file."};
+            throw CLineError{ValueMessage(
+                "Error 239387", k.keyword,
+                "must not have more characters than " + std::to_string(column.maxChars), std::string(value))};
         }
-        m_insert.BindText(column.parameter, value);
+        BindKeptText(column.parameter, value);
         return;
     case Conversion::Latitude:
     case Conversion::Longitude: {
         const double limit = k.conversion == Conversion::Latitude ? 90 : 180;
         double number = 0;
         if (!value.empty() && ReadDouble(value, number) != NumberRead::Ok)
-            throw CLineError{ValueMessage("Error 239388", keyword, "must be a number", value)};
+            throw CLineError{ValueMessage("Error 239388", k.keyword, "must be a number", std::string(value))};
         if (number < -limit || number > limit)
-            throw CLineError{
-                ValueMessage("Error 239389", keyword,
-                             "must lie between " + DoubleText(-limit) + " and " + DoubleText(limit), value)};
+            throw CLineError{ValueMessage(
+                "Error 239389", k.keyword,
+                "must lie between " + DoubleText(-limit) + " and " + DoubleText(limit), std::string(value))};
         m_insert.BindDouble(column.parameter, number);
         return;
     }
@@ -372,10 +413,11 @@ void CCsvImporter::Bind(const CColumn& column, const std::string& value) {
         int16_t number = -999;
         const NumberRead read = value.empty() ? NumberRead::Ok : ReadInteger(value, number);
         if (read == NumberRead::NoNumber)
-            throw CLineError{ValueMessage("Error 239388", keyword, "must be a whole number", value)};
-        if (read == NumberRead::OutOfRange)
             throw CLineError{
-                ValueMessage("Error 239389", keyword, "must lie between -32768 and 32767", value)};
+                ValueMessage("Error 239388", k.keyword, "must be a whole number", std::string(value))};
+        if (read == NumberRead::OutOfRange)
+            throw CLineError{ValueMessage("Error 239389", k.keyword, "must lie between -32768 and 32767",
+                                          std::string(value))};
         m_insert.BindInt(column.parameter, number);
         return;
     }
@@ -383,12 +425,14 @@ void CCsvImporter::Bind(const CColumn& column, const std::string& value) {
 }
 
 void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
+    static const std::string kUnknown = "unknown";
     std::fill(m_given.begin(), m_given.end(), false);
     std::string_view rest(text);
-    std::string name;
+    const std::string* name = nullptr;
+    std::string extra;
     for (size_t column = 0; !rest.empty(); ++column) {
-        const std::string value = NextCsvField(rest);
         if (column >= m_columns.size()) {
+            ReadCsvField(rest, extra);
             if (!m_extraFieldShown)
                 m_port.ShowMessage("Error 392829: No correct offset found!\nLine " +
                                    std::to_string(lineNumber) +
@@ -396,25 +440,28 @@ void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
             m_extraFieldShown = true;
             continue;
         }
+        std::string& value = m_values[column];
+        ReadCsvField(rest, value);
         const CColumn& c = m_columns[column];
         if (!c.keyword) continue;
-        if (c.parameter == m_nameParameter) name = value;
+        if (c.parameter == m_nameParameter) name = &value;
         Bind(c, value);
         m_given[static_cast<size_t>(c.parameter)] = true;
     }
     // Columns the line has no value for keep the values a line starts with.
     for (const CColumn& c : m_defaults)
-        if (!m_given[static_cast<size_t>(c.parameter)]) Bind(c, std::string());
+        if (!m_given[static_cast<size_t>(c.parameter)]) Bind(c, {});
+    // An empty species name keeps the field's default.
+    if (!name || name->empty()) {
+        name = &kUnknown;
+        BindKeptText(m_nameParameter, kUnknown);
+    }
     if (m_table == DataSet::WorkNames) {
-        if (name.empty()) name = "unknown";
-        if (m_knownNames.count(name) || WorkNameExists(name)) return;
-        m_insert.BindText(m_nameParameter, name);
-        m_knownNames.insert(name);
+        if (m_knownNames.count(*name) || WorkNameExists(*name)) return;
+        m_knownNames.insert(*name);
     } else {
-        // The species name must be a work name; an empty one keeps the field's default.
-        if (name.empty()) name = "unknown";
-        EnsureWorkName(name);
-        m_insert.BindText(m_nameParameter, name);
+        // The species name must be a work name.
+        EnsureWorkName(*name);
     }
     try {
         m_insert.Step();
@@ -496,27 +543,8 @@ CImportResult CCsvImporter::Run() {
 } // namespace
 
 std::string NextCsvField(std::string_view& rest) {
-    // A ";" ends the field where the quotes seen so far are balanced, or where no quote follows.
-    const size_t lastQuote = rest.rfind('"');
-    size_t quotes = 0;
-    size_t end = std::string_view::npos;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '"') {
-            ++quotes;
-        } else if (rest[i] == ';' &&
-                   (quotes % 2 == 0 || lastQuote == std::string_view::npos || i > lastQuote)) {
-            end = i;
-            break;
-        }
-    }
-    std::string field = TrimBlanks(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"';
-    if (!field.empty() && field.front() == '"') field.erase(0, 1);
-    if (!field.empty() && field.back() == '"') field.pop_back();
-    if (quoted)
-        for (size_t pos = field.find("\"\""); pos != std::string::npos; pos = field.find("\"\"", pos + 1))
-            field.erase(pos, 1);
+    std::string field;
+    ReadCsvField(rest, field);
     return field;
 }
 
