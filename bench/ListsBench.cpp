@@ -38,22 +38,22 @@ public:
     int ProgressIntervalMs() const override { return 50; }
 };
 
-CFieldListSpecNC Spec(const std::vector<std::string>& plainNames, bool frequency) {
+CFieldListRequestNC Request(const std::vector<std::string>& plainNames, bool frequency) {
     QuietPort port;
-    CFieldListSpecNC spec;
-    FieldDescriptors(port, "Collections", 0, spec.tableFields);
+    CFieldListRequestNC request;
+    FieldDescriptors(port, "Collections", 0, request.tableFields);
     for (const auto& n : plainNames)
-        for (const auto& f : spec.tableFields)
-            if (f.PlainName() == n) spec.fields.push_back(f);
-    spec.frequency = frequency;
-    return spec;
+        for (const auto& f : request.tableFields)
+            if (f.PlainName() == n) request.fields.push_back(f);
+    request.frequency = frequency;
+    return request;
 }
 
-void OurList(CDatabase& db, const CFieldListSpecNC& spec, const std::string& path) {
+void OurList(CDatabase& db, const CFieldListRequestNC& request, const std::string& path) {
     QuietPort port;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     CExportListSinkNC sink(out);
-    if (RunFieldList(port, db, spec, sink) != ListOutcome::Done)
+    if (RunFieldList(port, db, request, sink) != ListOutcome::Done)
         std::fprintf(stderr, "%s\n", port.LastText().c_str());
 }
 
@@ -99,10 +99,10 @@ void Compare(Context& c, const std::string& name, const std::vector<std::string>
              const std::string& plainSql, const std::vector<std::string>& header, const std::string& what) {
     CDatabase db;
     db.Open(c.data.path);
-    const CFieldListSpecNC spec = Spec(fields, frequency);
+    const CFieldListRequestNC request = Request(fields, frequency);
     const std::string ours = c.dir + "/ours.txt", plain = c.dir + "/plain.txt";
     auto [a, b] = BestOf(
-        3, [&] { OurList(db, spec, ours); }, [&] { PlainList(db, plainSql, header, plain); });
+        3, [&] { OurList(db, request, ours); }, [&] { PlainList(db, plainSql, header, plain); });
     if (!SameFile(ours, plain)) std::fprintf(stderr, "%s: the two files differ\n", name.c_str());
     Report(name, a, b, what);
 }
@@ -158,9 +158,9 @@ long PreviewPeak(const std::string& db, int rows, PreviewCase what) {
         if (what != PreviewCase::Empty) {
             CDatabase database;
             database.Open(db);
-            CFieldListSpecNC spec = Spec({"SpeciesName", "Locality", "Latitude"}, false);
-            spec.filter = "[ID]<=" + std::to_string(rows);
-            RunFieldList(port, database, spec, sink);
+            CFieldListRequestNC request = Request({"SpeciesName", "Locality", "Latitude"}, false);
+            request.filter = "[ID]<=" + std::to_string(rows);
+            RunFieldList(port, database, request, sink);
         }
         if (what == PreviewCase::ListShown) {
             CZelle hint;

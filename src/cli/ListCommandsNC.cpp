@@ -65,18 +65,18 @@ int RunList(const std::vector<std::string>& args) {
         return ExitRefused;
     }
     CCliInteractionNC port;
-    CFieldListSpecNC spec;
-    const auto set = SetOfFields(port, names, spec.fields);
+    CFieldListRequestNC request;
+    const auto set = SetOfFields(port, names, request.fields);
     if (!set) {
         std::cerr << "The fields " << *a->Value("--fields")
                   << " are not all fields of Collections, nor all of WorkNames.\n";
         return ExitRefused;
     }
-    spec.set = *set;
-    spec.tableFields = TableFields(port, *set);
-    spec.distinct = a->Has("--distinct");
-    spec.frequency = a->Has("--frequency");
-    spec.filter = a->Value("--filter").value_or("");
+    request.set = *set;
+    request.tableFields = TableFields(port, *set);
+    request.distinct = a->Has("--distinct");
+    request.frequency = a->Has("--frequency");
+    request.filter = a->Value("--filter").value_or("");
     CDatabase db;
     db.Open(a->positional[0], {.exclusive = false, .readOnly = true});
     ListOutcome outcome = ListOutcome::Failed;
@@ -87,7 +87,7 @@ int RunList(const std::vector<std::string>& args) {
             return ExitRefused;
         }
         CExportListSinkNC sink(file);
-        outcome = RunFieldList(port, db, spec, sink);
+        outcome = RunFieldList(port, db, request, sink);
         file.close();
         if (outcome == ListOutcome::Done && !file) {
             std::cerr << "Cannot write " << *out << "\n";
@@ -98,7 +98,7 @@ int RunList(const std::vector<std::string>& args) {
         if (outcome != ListOutcome::Done) std::filesystem::remove(*out, ec);
     } else {
         CExportListSinkNC sink(std::cout);
-        outcome = RunFieldList(port, db, spec, sink);
+        outcome = RunFieldList(port, db, request, sink);
     }
     switch (outcome) {
     case ListOutcome::Done:

@@ -32,9 +32,9 @@ int RunBuildName(const std::vector<std::string>& args) {
     SpeciesNameParts p;
     p.uncertainGenus = a->Has("--cf-genus");
     p.uncertainEpithet = a->Has("--cf-epithet");
-    std::string* parts[] = {&p.genus, &p.epithet, &p.subspecies, &p.variety};
+    std::string* components[] = {&p.genus, &p.epithet, &p.subspecies, &p.variety};
     for (size_t i = 0; i < a->positional.size(); ++i)
-        *parts[i] = a->positional[i];
+        *components[i] = a->positional[i];
     bool cut = false;
     const std::string name = BuildSpeciesName(p, &cut);
     if (cut) std::cerr << "The name is longer than " << kMaxSpeciesNameLength << " characters and was cut.\n";

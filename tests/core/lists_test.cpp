@@ -120,9 +120,9 @@ protected:
             if (rows[i].PlainName() == plain) return static_cast<int>(i);
         return -1;
     }
-    CFieldListSpecNC Spec(std::vector<std::string> fields, bool distinct, bool frequency,
-                          std::string filter = {}) {
-        CFieldListSpecNC s;
+    CFieldListRequestNC Request(std::vector<std::string> fields, bool distinct, bool frequency,
+                                std::string filter = {}) {
+        CFieldListRequestNC s;
         for (const auto& f : fields)
             s.fields.push_back(Field(f));
         s.distinct = distinct;
@@ -133,9 +133,9 @@ protected:
         return s;
     }
     // The rows of a list as export lines, header first.
-    std::vector<std::string> ListLines(const CFieldListSpecNC& spec) {
+    std::vector<std::string> ListLines(const CFieldListRequestNC& request) {
         CTableListSinkNC sink;
-        EXPECT_EQ(RunFieldList(port, doc.Database(), spec, sink), ListOutcome::Done) << port.LastText();
+        EXPECT_EQ(RunFieldList(port, doc.Database(), request, sink), ListOutcome::Done) << port.LastText();
         std::vector<std::string> lines;
         for (int r = 0; r < sink.rows; ++r) {
             std::vector<std::string> cells;
@@ -169,22 +169,23 @@ protected:
 
 TEST_F(ListsTest, StatementOfTheList) {
     struct Case {
-        CFieldListSpecNC spec;
+        CFieldListRequestNC request;
         std::string sql;
     };
     const Case cases[] = {
-        {Spec({"SpeciesName"}, false, false), "SELECT [Collections].[SpeciesName] AS F0 FROM [Collections] "
-                                              "WHERE 1 ORDER BY [Collections].[SpeciesName]"},
-        {Spec({"Genus", "Genus"}, true, false),
+        {Request({"SpeciesName"}, false, false),
+         "SELECT [Collections].[SpeciesName] AS F0 FROM [Collections] "
+         "WHERE 1 ORDER BY [Collections].[SpeciesName]"},
+        {Request({"Genus", "Genus"}, true, false),
          "SELECT DISTINCT [Collections].[Genus] AS F0,[Collections].[Genus] AS F1 FROM [Collections] WHERE 1 "
          "ORDER BY [Collections].[Genus],[Collections].[Genus]"},
-        {Spec({"SpeciesName"}, false, true, "[Genus]='A[*]' AND [Collections].[Epithet] LIKE '[Genus]*'"),
+        {Request({"SpeciesName"}, false, true, "[Genus]='A[*]' AND [Collections].[Epithet] LIKE '[Genus]*'"),
          "SELECT [Collections].[SpeciesName] AS F0,COUNT(*) AS Frequency FROM [Collections] WHERE "
          "([Collections].[Genus]='A[*]' AND [Collections].[Epithet] LIKE '[Genus]*') "
          "GROUP BY [Collections].[SpeciesName] ORDER BY [Collections].[SpeciesName]"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FieldListStatement(c.spec), c.sql);
+        EXPECT_EQ(FieldListStatement(c.request), c.sql);
 }
 
 TEST_F(ListsTest, AllDistinctAndCountedCombinations) {
@@ -199,19 +200,19 @@ TEST_F(ListsTest, AllDistinctAndCountedCombinations) {
         {true, true, {"Species name;Frequency;\n", "Abrus;2;\n", "Acacia;1;\n"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ListLines(Spec({"SpeciesName"}, c.distinct, c.frequency)), c.lines)
+        EXPECT_EQ(ListLines(Request({"SpeciesName"}, c.distinct, c.frequency)), c.lines)
             << c.distinct << c.frequency;
-    EXPECT_EQ(ListLines(Spec({"SpeciesName", "Locality"}, false, false, "[Altitude]>=200")),
+    EXPECT_EQ(ListLines(Request({"SpeciesName", "Locality"}, false, false, "[Altitude]>=200")),
               (std::vector<std::string>{"Species name;Locality;\n", "Abrus;Kuiseb;\n",
                                         "Acacia;O'Brien's farm;\n"}));
 }
 
 TEST_F(ListsTest, AFilterWithoutRecordsSaysSo) {
     CTableListSinkNC sink;
-    EXPECT_EQ(RunFieldList(port, doc.Database(), Spec({"Genus"}, false, false, "[Altitude]<0"), sink),
+    EXPECT_EQ(RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[Altitude]<0"), sink),
               ListOutcome::NoRecord);
     EXPECT_EQ(port.LastText(), "Error 397540: No record");
-    EXPECT_EQ(RunFieldList(port, doc.Database(), Spec({"Genus"}, false, false, "[NoSuchField]=1"), sink),
+    EXPECT_EQ(RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[NoSuchField]=1"), sink),
               ListOutcome::Failed);
 }
 

@@ -60,24 +60,24 @@ const char* const kLiftCaption = "Lift all intraspecific names to species name";
 } // namespace
 
 void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
-    SpeciesNameParts parts;
+    SpeciesNameParts components;
     std::string message;
-    if (!SplitSpeciesName(form.speciesName, parts, message)) port.ShowMessage(message);
-    form.family = parts.family;
-    form.genus = parts.genus;
-    form.epithet = parts.epithet;
-    form.subspecies = parts.subspecies;
-    form.variety = parts.variety;
+    if (!SplitSpeciesName(form.speciesName, components, message)) port.ShowMessage(message);
+    form.family = components.family;
+    form.genus = components.genus;
+    form.epithet = components.epithet;
+    form.subspecies = components.subspecies;
+    form.variety = components.variety;
 }
 
 void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
     bool cut = false;
-    SpeciesNameParts parts;
-    parts.genus = form.genus;
-    parts.epithet = form.epithet;
-    parts.subspecies = form.subspecies;
-    parts.variety = form.variety;
-    const std::string name = BuildSpeciesName(parts, &cut);
+    SpeciesNameParts components;
+    components.genus = form.genus;
+    components.epithet = form.epithet;
+    components.subspecies = form.subspecies;
+    components.variety = form.variety;
+    const std::string name = BuildSpeciesName(components, &cut);
     if (cut) port.ShowMessage(SpeciesNameTooLongMessage());
     form.speciesName = name;
 }
@@ -97,20 +97,20 @@ BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBa
                                       "IFNULL([Epithet],'')=?3 COLLATE BINARY AND "
                                       "IFNULL([Subspecies],'')=?4 COLLATE BINARY AND "
                                       "IFNULL([Variety],'')=?5 COLLATE BINARY)");
-            SpeciesNameParts parts;
+            SpeciesNameParts components;
             std::string message;
             for (size_t i = 0; i < rows.size(); ++i) {
                 run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));
-                if (!SplitSpeciesName(rows[i].name, parts, message)) {
+                if (!SplitSpeciesName(rows[i].name, components, message)) {
                     run.Report(message + "\n", "Split species name");
                     continue;
                 }
                 update.Reset();
-                update.BindText(1, parts.family);
-                update.BindText(2, parts.genus);
-                update.BindText(3, parts.epithet);
-                update.BindText(4, parts.subspecies);
-                update.BindText(5, parts.variety);
+                update.BindText(1, components.family);
+                update.BindText(2, components.genus);
+                update.BindText(3, components.epithet);
+                update.BindText(4, components.subspecies);
+                update.BindText(5, components.variety);
                 update.BindInt(6, rows[i].rowid);
                 try {
                     update.Step();
@@ -171,15 +171,15 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
             CStatement add(run.db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
             CStatement update(run.db, "UPDATE [Collections] SET [SpeciesName]=?1,[Genus]=?2,[Epithet]=?3,"
                                       "[Subspecies]='',[Variety]='' WHERE rowid=?4");
-            SpeciesNameParts parts;
+            SpeciesNameParts components;
             std::string message;
             for (size_t i = 0; i < rows.size(); ++i) {
                 run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));
-                if (!SplitSpeciesName(rows[i].name, parts, message)) {
+                if (!SplitSpeciesName(rows[i].name, components, message)) {
                     run.Report(message + "\n", kLiftCaption);
                     continue;
                 }
-                const std::string name = parts.genus + " " + parts.epithet;
+                const std::string name = components.genus + " " + components.epithet;
                 try {
                     known.Reset();
                     known.BindText(1, name);
@@ -190,8 +190,8 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
                     }
                     update.Reset();
                     update.BindText(1, name);
-                    update.BindText(2, parts.genus);
-                    update.BindText(3, parts.epithet);
+                    update.BindText(2, components.genus);
+                    update.BindText(3, components.epithet);
                     update.BindInt(4, rows[i].rowid);
                     update.Step();
                 } catch (const CEngineError& e) {

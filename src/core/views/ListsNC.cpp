@@ -226,28 +226,28 @@ std::string QualifiedFilter(const std::string& filter, const std::string& bracke
     return out;
 }
 
-std::string FieldListStatement(const CFieldListSpecNC& spec) {
-    const std::string t = Names(spec.set).bracketed;
+std::string FieldListStatement(const CFieldListRequestNC& request) {
+    const std::string t = Names(request.set).bracketed;
     std::string select, order;
-    for (size_t i = 0; i < spec.fields.size(); ++i) {
+    for (size_t i = 0; i < request.fields.size(); ++i) {
         if (i > 0) {
             select += ",";
             order += ",";
         }
-        select += t + "." + spec.fields[i].name + " AS F" + std::to_string(i);
-        order += t + "." + spec.fields[i].name;
+        select += t + "." + request.fields[i].name + " AS F" + std::to_string(i);
+        order += t + "." + request.fields[i].name;
     }
     // Counting groups the records; DISTINCT beside it would change nothing.
-    std::string sql = spec.distinct && !spec.frequency ? "SELECT DISTINCT " : "SELECT ";
+    std::string sql = request.distinct && !request.frequency ? "SELECT DISTINCT " : "SELECT ";
     sql += select;
-    if (spec.frequency) sql += ",COUNT(*) AS Frequency";
+    if (request.frequency) sql += ",COUNT(*) AS Frequency";
     sql += " FROM " + t;
-    if (spec.filter.empty()) {
+    if (request.filter.empty()) {
         sql += " WHERE 1";
     } else {
-        sql += " WHERE (" + QualifiedFilter(spec.filter, t, spec.tableFields) + ")";
+        sql += " WHERE (" + QualifiedFilter(request.filter, t, request.tableFields) + ")";
     }
-    if (spec.frequency) sql += " GROUP BY " + order;
+    if (request.frequency) sql += " GROUP BY " + order;
     sql += " ORDER BY " + order;
     return sql;
 }
@@ -292,24 +292,24 @@ std::string ListCellText(CUserInteractionNC& port, const CVariant& value) {
     return VariantToText(port, value);
 }
 
-ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListSpecNC& spec,
+ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
                          CListSinkNC& sink) {
-    const CDataSetNames& names = Names(spec.set);
-    if (spec.set != DataSet::Collections && spec.set != DataSet::WorkNames) {
+    const CDataSetNames& names = Names(request.set);
+    if (request.set != DataSet::Collections && request.set != DataSet::WorkNames) {
         port.ShowMessage("Error 218691: something to do.");
         return ListOutcome::Failed;
     }
     std::vector<std::string> header;
     std::vector<int> widths;
-    for (const auto& f : spec.fields) {
+    for (const auto& f : request.fields) {
         header.push_back(f.label);
         widths.push_back(f.width);
     }
-    if (spec.frequency) {
+    if (request.frequency) {
         header.push_back("Frequency");
         widths.push_back(100);
     }
-    const std::string sql = FieldListStatement(spec);
+    const std::string sql = FieldListStatement(request);
     CWaitCursor wait(port);
     try {
         CReadTransaction read(db);
@@ -539,18 +539,18 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     settings.WriteInt(section, "Distinct", m.distinct ? 1 : 0);
     settings.WriteInt(section, "Frequency", m.frequency ? 1 : 0);
 
-    CFieldListSpecNC spec;
-    spec.set = *set.Kind();
+    CFieldListRequestNC request;
+    request.set = *set.Kind();
     for (const auto& row : m.rows)
-        spec.fields.push_back(fields[static_cast<size_t>(Clamped(row.field, fieldCount))]);
-    FieldDescriptors(port, names->table, 0, spec.tableFields);
-    spec.distinct = m.distinct;
-    spec.frequency = m.frequency;
-    spec.filter = set.GetFilter();
+        request.fields.push_back(fields[static_cast<size_t>(Clamped(row.field, fieldCount))]);
+    FieldDescriptors(port, names->table, 0, request.tableFields);
+    request.distinct = m.distinct;
+    request.frequency = m.frequency;
+    request.filter = set.GetFilter();
 
     if (m.preview) {
         CTableListSinkNC sink;
-        if (RunFieldList(port, *set.Database(), spec, sink) != ListOutcome::Done) return false;
+        if (RunFieldList(port, *set.Database(), request, sink) != ListOutcome::Done) return false;
         return ShowInPreview(ctx, sink.table, sink.columns, sink.rows);
     }
     const std::string outSection = "DialogTupelOfFields" + cls;
@@ -560,7 +560,7 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     settings.WriteText(outSection, "FileName", path);
     return WriteListFile(port, path, [&](std::ostream& out) {
         CExportListSinkNC sink(out);
-        return RunFieldList(port, *set.Database(), spec, sink) == ListOutcome::Done;
+        return RunFieldList(port, *set.Database(), request, sink) == ListOutcome::Done;
     });
 }
 

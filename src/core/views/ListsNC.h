@@ -61,7 +61,7 @@ struct CListFieldsDialogModel : CDialogModel {
 };
 
 // What one list shows: fields of one data set, all records of the filter or their combinations.
-struct CFieldListSpecNC {
+struct CFieldListRequestNC {
     DataSet set = DataSet::Collections;
     std::vector<CFieldDescriptor> fields;
     bool distinct = false;
@@ -75,7 +75,7 @@ struct CFieldListSpecNC {
 std::string QualifiedFilter(const std::string& filter, const std::string& bracketedTable,
                             const std::vector<CFieldDescriptor>& tableFields);
 // The statement of the list; with frequencies the records are grouped and counted.
-std::string FieldListStatement(const CFieldListSpecNC& spec);
+std::string FieldListStatement(const CFieldListRequestNC& request);
 
 // Receives a list line by line: the header, then each row.
 class CListSinkNC {
@@ -115,7 +115,7 @@ std::string ListCellText(CUserInteractionNC& port, const CVariant& value);
 
 enum class ListOutcome { Done, NoRecord, Stopped, Failed };
 // Reads the list's records into the sink, with progress; every outcome but Done has been told.
-ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListSpecNC& spec,
+ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
                          CListSinkNC& sink);
 
 // Rows of a predefinition file for the table (whose bracketed name is line 2).
