@@ -60,8 +60,8 @@ TEST_F(FormTest, LoadsTheCurrentRecord) {
     EXPECT_EQ(d.latitude, "-22.5");
     EXPECT_EQ(d.altitude, "1200");
     EXPECT_EQ(d.shortInfo, "7 | 1");
-    EXPECT_EQ(doc.WorkNames().GetFilter(), "[PicklistSpecies]=true");
-    EXPECT_EQ(doc.WorkNames().GetRecordCount(), 8); // the hidden name is not offered
+    EXPECT_EQ(doc.PickList().GetFilter(), "[PicklistSpecies]=true");
+    EXPECT_EQ(doc.PickList().GetRecordCount(), 8); // the hidden name is not offered
 }
 
 TEST_F(FormTest, SaveFollowsTheWorkNameRules) {
@@ -160,7 +160,7 @@ TEST_F(FormTest, NewUnderAFilterThatExcludesItWidensTheFilterOnce) {
 }
 
 TEST_F(FormTest, TypingHelpCompletesFromThePickList) {
-    CWorkNamesSetNC& pick = doc.WorkNames();
+    CWorkNamesSetNC& pick = doc.PickList();
     CTypingHelp h = TypingHelp(pick, "A", "Ac", false);
     EXPECT_TRUE(h.completed);
     EXPECT_EQ(h.name, "Acacia erioloba");
@@ -212,13 +212,13 @@ TEST_F(TempDirTest, FormInitialUpdateRestoresTheStoredFilterAndFillsAnEmptyTable
     EXPECT_EQ(doc.Collections().GetFilter(), "[Altitude]=-999");
     EXPECT_EQ(doc.Collections().GetSort(), "[SpeciesName] DESC");
     EXPECT_EQ(doc.Collections().m_SpeciesName, "unspecified");
-    EXPECT_EQ(doc.WorkNames().GetRecordCount(), 1);
+    EXPECT_EQ(doc.PickList().GetRecordCount(), 1);
     EXPECT_TRUE(port.shown.empty());
 }
 
 TEST_F(FormTest, ACompletedNameIsSavedWithoutACaseWarning) {
     CCollectionsFormData d = LoadCollectionsForm(doc.Collections());
-    d.speciesName = TypingHelp(doc.WorkNames(), "A", "ac", false).name;
+    d.speciesName = TypingHelp(doc.PickList(), "A", "ac", false).name;
     ASSERT_TRUE(SaveCollectionsForm(port, doc, &form, d));
     EXPECT_TRUE(port.shown.empty()) << port.LastText();
     EXPECT_EQ(doc.Collections().m_SpeciesName, "Acacia erioloba");

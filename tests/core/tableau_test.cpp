@@ -30,13 +30,20 @@ TEST(CTableau, UnwrittenCellsHaveDefaultsAndRowMinusOneIsARow) {
     t.SetText(0, 0, "overwritten");
     // Keys run by row, then column.
     std::vector<std::string> order;
-    for (const auto& [key, text] : t.Texts())
-        order.push_back(text);
-    EXPECT_EQ(order, (std::vector<std::string>{"Header", "overwritten", "b"}));
+    t.SetText(-3, 2, "before the header");
+    t.SetText(2, -1, "left of column 0");
+    t.SetText(2, 0, "row 2");
+    t.ForEachText([&](const CTableau::Key&, const std::string& text) { order.push_back(text); });
+    EXPECT_EQ(order, (std::vector<std::string>{"before the header", "Header", "overwritten", "b",
+                                               "left of column 0", "row 2"}));
+    EXPECT_EQ(t.TextRows(), 3);
+    EXPECT_EQ(t.GetText(2, -1), "left of column 0");
+    EXPECT_EQ(t.GetText(1, 1), ""); // a row made by a longer one, never written
     t.Clear();
     EXPECT_EQ(t.GetText(-1, 0), "");
     EXPECT_EQ(t.GetColour(0, 0), 0u);
-    EXPECT_TRUE(t.Texts().empty());
+    EXPECT_FALSE(t.HasTexts());
+    EXPECT_EQ(t.TextRows(), 0);
 }
 
 } // namespace nc::test

@@ -4,6 +4,7 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "core/views/WorkNamesFormFunctionsNC.h"
 
@@ -65,6 +66,21 @@ protected:
     Form form;
     Listener other;
 };
+
+// Both forms open on one document: the Collections form's pick list keeps its own filter and
+// position, so its notices never reset what the Work names form shows.
+TEST_F(WorkNamesFormTest, TheCollectionsFormsPickListLeavesTheWorkNamesFormAlone) {
+    Set().SetFilter("[Name] LIKE 'P*'");
+    Set().Requery();
+    GoTo("Pinus cembra");
+    CollectionsFormInitialUpdate(port, settings, doc, path);
+    CZelle hint;
+    hint.texts[HintText::SpeciesName] = "Abies alba";
+    CollectionsFormOnUpdate(port, doc, &form, Notice::NameChanged, hint);
+    EXPECT_EQ(Set().GetFilter(), "[Name] LIKE 'P*'");
+    EXPECT_EQ(LoadWorkNamesForm(Set()).name, "Pinus cembra");
+    EXPECT_EQ(doc.PickList().GetFilter(), "[PicklistSpecies]=true");
+}
 
 TEST_F(WorkNamesFormTest, OpensWithTheStoredFilterAndSort) {
     CMemorySettingsStoreNC stored;

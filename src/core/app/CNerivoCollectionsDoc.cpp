@@ -15,6 +15,7 @@ CNerivoCollectionsDoc::~CNerivoCollectionsDoc() {
 void CNerivoCollectionsDoc::CloseDatabase() {
     m_collections.Close();
     m_workNames.Close();
+    m_pickList.Close();
     m_db.Close();
 }
 

@@ -35,6 +35,9 @@ public:
     CWorkNamesSetNC& WorkNamesSet(const std::string& path);
     CCollectionsSet& Collections() { return m_collections; }
     CWorkNamesSetNC& WorkNames() { return m_workNames; }
+    // The Collections form's pick list of work names: a set of its own, so that its filter and
+    // position never disturb the Work names views.
+    CWorkNamesSetNC& PickList() { return m_pickList; }
     // Closes the sets and the connection now, not when the last window has gone: a file
     // about to be moved must have no connection left.
     void CloseDatabase();
@@ -50,6 +53,7 @@ private:
     CDatabase m_db;
     CCollectionsSet m_collections;
     CWorkNamesSetNC m_workNames;
+    CWorkNamesSetNC m_pickList;
     std::vector<CViewNC*> m_views;
 };
 

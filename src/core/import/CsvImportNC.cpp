@@ -606,7 +606,9 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     }
     if (!currentId || !set.FindFirst("[ID]=" + std::to_string(*currentId))) set.MoveFirst();
     if (doc) {
-        if (table == DataSet::Collections && doc->WorkNames().IsOpen()) doc->WorkNames().Requery();
+        if (table == DataSet::Collections)
+            for (CWorkNamesSetNC* names : {&doc->PickList(), &doc->WorkNames()})
+                if (names->IsOpen()) names->Requery();
         CZelle hint;
         hint.bookmark = set.GetBookmark();
         hint.id = set.GetFieldValue("ID").AsInt();

@@ -31,11 +31,10 @@ void CPreviewTableNC::Assign(const CTableau& table, int columns, int rows) {
         for (int c = 0; c < m_columns; ++c) {
             Cell& cell =
                 m_cells[static_cast<size_t>(r + 1) * static_cast<size_t>(m_columns) + static_cast<size_t>(c)];
-            const auto text = table.Texts().find({r, c});
-            if (text != table.Texts().end()) {
+            if (const std::string* text = table.FindText(r, c)) {
                 cell.textAt = m_texts.size();
-                cell.textSize = static_cast<uint32_t>(text->second.size());
-                m_texts += text->second;
+                cell.textSize = static_cast<uint32_t>(text->size());
+                m_texts += *text;
             }
             cell.placement = table.GetNumber(r, c);
             cell.colour = table.GetColour(r, c);

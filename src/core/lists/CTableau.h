@@ -1,12 +1,17 @@
 #pragma once
 // The program's general table of cells: every list that is shown, printed or
-// exported is assembled here first. Sparse: each attribute is a map keyed by
-// (row, column); a cell never written has the default value. Row -1 is a row
-// like any other (the header line of a preview).
+// exported is assembled here first. A cell never written has the default value.
+// Row -1 is a row like any other (the header line of a preview). Lists fill their
+// rows densely from -1 on, so those rows are held as one vector of cells per row,
+// a few dozen bytes a cell; cells before row -1 or column 0 are rare and kept in a
+// map, as are the attributes only a few cells use.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace nc {
 
@@ -22,16 +27,40 @@ class CTableau {
 public:
     using Key = std::pair<int, int>; // (row, column): ordered by row, then column
 
-    std::string GetText(int row, int col) const { return Get(m_text, row, col, std::string()); }
-    void SetText(int row, int col, std::string value) { m_text[{row, col}] = std::move(value); }
-    int32_t GetNumber(int row, int col) const { return Get(m_number, row, col, int32_t{0}); }
-    void SetNumber(int row, int col, int32_t value) { m_number[{row, col}] = value; }
-    uint32_t GetColour(int row, int col) const { return Get(m_colour, row, col, uint32_t{0}); }
-    void SetColour(int row, int col, uint32_t value) { m_colour[{row, col}] = value; }
-    CCellRect GetRect(int row, int col) const { return Get(m_rect, row, col, CCellRect{}); }
-    void SetRect(int row, int col, CCellRect value) { m_rect[{row, col}] = value; }
-    bool GetFlag(int row, int col) const { return Get(m_flag, row, col, false); }
-    void SetFlag(int row, int col, bool value) { m_flag[{row, col}] = value; }
+    std::string GetText(int row, int col) const {
+        const std::string* text = FindText(row, col);
+        return text ? *text : std::string();
+    }
+    void SetText(int row, int col, std::string value) {
+        Cell& c = At(row, col);
+        c.text = std::move(value);
+        c.hasText = true;
+    }
+    // The cell's text, or null when none was written.
+    const std::string* FindText(int row, int col) const {
+        const Cell* c = Find(row, col);
+        return c && c->hasText ? &c->text : nullptr;
+    }
+    int32_t GetNumber(int row, int col) const {
+        const Cell* c = Find(row, col);
+        return c ? c->number : 0;
+    }
+    void SetNumber(int row, int col, int32_t value) { At(row, col).number = value; }
+    uint32_t GetColour(int row, int col) const {
+        const Cell* c = Find(row, col);
+        return c ? c->colour : 0;
+    }
+    void SetColour(int row, int col, uint32_t value) { At(row, col).colour = value; }
+    CCellRect GetRect(int row, int col) const {
+        const Cell* c = Find(row, col);
+        return c ? c->rect : CCellRect{};
+    }
+    void SetRect(int row, int col, CCellRect value) { At(row, col).rect = value; }
+    bool GetFlag(int row, int col) const {
+        const Cell* c = Find(row, col);
+        return c && c->flag;
+    }
+    void SetFlag(int row, int col, bool value) { At(row, col).flag = value; }
     double GetReal(int row, int col) const { return Get(m_real, row, col, 0.0); }
     void SetReal(int row, int col, double value) { m_real[{row, col}] = value; }
     CTableau* GetTable(int row, int col) const {
@@ -41,31 +70,77 @@ public:
     void* GetControl(int row, int col) const { return Get(m_control, row, col, static_cast<void*>(nullptr)); }
     void SetControl(int row, int col, void* value) { m_control[{row, col}] = value; }
 
-    // Empties every attribute map.
+    // Empties every cell.
     void Clear() {
-        m_text.clear();
-        m_number.clear();
-        m_colour.clear();
-        m_rect.clear();
-        m_flag.clear();
+        m_rows.clear();
+        m_outside.clear();
         m_real.clear();
         m_table.clear();
         m_control.clear();
     }
-    // Keys of the cells that hold a text, in row-then-column order.
-    const std::map<Key, std::string>& Texts() const { return m_text; }
+    // Calls f(key, text) for each cell that holds a text, in row-then-column order.
+    template <class F> void ForEachText(F&& f) const {
+        auto outside = m_outside.begin();
+        auto outsideUpTo = [&](const Key& key) {
+            for (; outside != m_outside.end() && outside->first < key; ++outside)
+                if (outside->second.hasText) f(outside->first, outside->second.text);
+        };
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            const int row = static_cast<int>(r) - 1;
+            outsideUpTo({row, 0});
+            for (size_t c = 0; c < m_rows[r].size(); ++c)
+                if (m_rows[r][c].hasText) f(Key{row, static_cast<int>(c)}, m_rows[r][c].text);
+        }
+        outsideUpTo({std::numeric_limits<int>::max(), 0});
+    }
+    bool HasTexts() const {
+        bool any = false;
+        ForEachText([&](const Key&, const std::string&) { any = true; });
+        return any;
+    }
+    // The number of data rows (from 0) up to the last one that holds a text.
+    int TextRows() const {
+        int last = -1;
+        ForEachText([&](const Key& key, const std::string&) { last = std::max(last, key.first); });
+        return last + 1;
+    }
 
 private:
+    struct Cell {
+        std::string text;
+        CCellRect rect;
+        int32_t number = 0;
+        uint32_t colour = 0;
+        bool flag = false;
+        bool hasText = false;
+    };
+
+    static bool Dense(int row, int col) { return row >= -1 && col >= 0; }
+    const Cell* Find(int row, int col) const {
+        if (!Dense(row, col)) {
+            auto it = m_outside.find({row, col});
+            return it == m_outside.end() ? nullptr : &it->second;
+        }
+        const auto r = static_cast<size_t>(row + 1);
+        const auto c = static_cast<size_t>(col);
+        if (r >= m_rows.size() || c >= m_rows[r].size()) return nullptr;
+        return &m_rows[r][c];
+    }
+    Cell& At(int row, int col) {
+        if (!Dense(row, col)) return m_outside[{row, col}];
+        const auto r = static_cast<size_t>(row + 1);
+        const auto c = static_cast<size_t>(col);
+        if (r >= m_rows.size()) m_rows.resize(r + 1);
+        if (c >= m_rows[r].size()) m_rows[r].resize(c + 1);
+        return m_rows[r][c];
+    }
     template <class T> static T Get(const std::map<Key, T>& map, int row, int col, T def) {
         auto it = map.find({row, col});
         return it == map.end() ? def : it->second;
     }
 
-    std::map<Key, std::string> m_text;
-    std::map<Key, int32_t> m_number;
-    std::map<Key, uint32_t> m_colour;
-    std::map<Key, CCellRect> m_rect;
-    std::map<Key, bool> m_flag;
+    std::vector<std::vector<Cell>> m_rows; // row r at r + 1
+    std::map<Key, Cell> m_outside;         // before row -1 or column 0
     std::map<Key, double> m_real;
     std::map<Key, CTableau*> m_table; // not owned
     std::map<Key, void*> m_control;   // not owned; a window control placed on the cell

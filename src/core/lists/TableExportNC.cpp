@@ -81,9 +81,8 @@ void WriteExport(std::ostream& out, const CTableau& table, int columns, int rows
     for (int r = -1; r < rows; ++r) {
         line.clear();
         for (int c = 0; c < columns; ++c) {
-            const auto& texts = table.Texts();
-            const auto it = texts.find({r, c});
-            AppendExportCell(line, it == texts.end() ? std::string_view() : std::string_view(it->second));
+            const std::string* text = table.FindText(r, c);
+            AppendExportCell(line, text ? std::string_view(*text) : std::string_view());
         }
         line += '\n';
         out << line;

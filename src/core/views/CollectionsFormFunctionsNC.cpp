@@ -74,7 +74,7 @@ void Notify(CNerivoCollectionsDoc& doc, CViewNC* sender, int code, const std::st
 
 // The pick list of work names: sorted by name, only names offered to the Collections form.
 void EstablishPickList(CNerivoCollectionsDoc& doc, const std::string& path, const std::string& fallbackName) {
-    CWorkNamesSetNC& w = doc.WorkNames();
+    CWorkNamesSetNC& w = doc.PickList();
     w.SetSort("[Name]");
     w.SetFilter(kPickListFilter);
     if (w.IsOpen())
@@ -227,7 +227,7 @@ void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& se
     }
     if (set.GetRecordCount() == 0) {
         AddUnspecifiedRecord(port, set, "unspecified");
-        doc.WorkNames().Requery();
+        doc.PickList().Requery();
     }
     if (!wasOpen || set.IsBOF() || set.IsEOF()) set.MoveFirst();
     doc.m_collectionsChanged = false;
@@ -291,7 +291,7 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
         port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
         return false;
     }
-    CWorkNamesSetNC& pickList = doc.WorkNames();
+    CWorkNamesSetNC& pickList = doc.PickList();
     const std::string criterion = "[Name]=" + QuoteSql(data.speciesName);
     if (pickList.IsOpen() && pickList.FindFirst(criterion)) {
         if (pickList.m_Name != data.speciesName) {
@@ -344,7 +344,7 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
 
 bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset) {
     CCollectionsSet& set = doc.Collections();
-    CWorkNamesSetNC& pickList = doc.WorkNames();
+    CWorkNamesSetNC& pickList = doc.PickList();
     CDatabase& db = doc.Database();
     if (!pickList.FindFirst("[Name]='new'")) {
         const bool added = EnsurePicklistWorkName(db, "new");
@@ -452,7 +452,7 @@ bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CV
             EstablishPickList(doc, doc.Database().Path(), "new");
             if (!hint.texts[HintText::SpeciesName].empty())
                 EnsurePicklistWorkName(doc.Database(), hint.texts[HintText::SpeciesName]);
-            doc.WorkNames().Requery();
+            doc.PickList().Requery();
             findAgain(id);
             return true;
         }

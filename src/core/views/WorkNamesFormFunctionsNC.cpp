@@ -378,12 +378,12 @@ CTableau NameAndLengthList(CDatabase& db) {
 std::string TableauText(const CTableau& table) {
     std::string out;
     int row = std::numeric_limits<int>::min();
-    for (const auto& [key, text] : table.Texts()) {
+    table.ForEachText([&](const CTableau::Key& key, const std::string& text) {
         if (key.first != row && row != std::numeric_limits<int>::min()) out += "\n";
         if (key.first == row) out += "\t";
         row = key.first;
         out += text;
-    }
+    });
     return out.empty() ? out : out + "\n";
 }
 

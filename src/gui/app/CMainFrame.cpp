@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -126,6 +127,8 @@ void CMainFrame::UpdateRecordsMenu() {
     }
     CChildFrame* child = ActiveChild();
     std::map<QMenu*, const QWidget*> lastView; // a separator between the views' commands
+    // A window showing a form beside its list offers a command both have once, the first view's.
+    std::map<QMenu*, QSet<QString>> titles;
     if (child)
         for (CViewNC* v : child->Views())
             if (auto* w = dynamic_cast<QWidget*>(v))
@@ -133,6 +136,9 @@ void CMainFrame::UpdateRecordsMenu() {
                     const QString title = a->property(kViewMenuProperty).toString();
                     if (title.isEmpty()) continue;
                     QMenu* menu = CommandMenu(title);
+                    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+                    if (titles[menu].contains(text)) continue;
+                    titles[menu].insert(text);
                     if (lastView.count(menu) && lastView[menu] != w) menu->addSeparator();
                     lastView[menu] = w;
                     menu->addAction(a);

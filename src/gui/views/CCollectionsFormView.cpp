@@ -419,7 +419,7 @@ void CCollectionsFormView::ApplyTypingHelp(const CTypingHelp& help) {
 
 void CCollectionsFormView::OnSpeciesEdited(const QString& text) {
     const CTypingHelp help =
-        TypingHelp(m_doc.WorkNames(), m_lastSpecies, S(text), m_ui->caseSensitive->isChecked());
+        TypingHelp(m_doc.PickList(), m_lastSpecies, S(text), m_ui->caseSensitive->isChecked());
     ApplyTypingHelp(help);
     SetModified(true);
 }
@@ -448,7 +448,7 @@ bool CCollectionsFormView::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & Qt::ControlModifier) &&
             (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            ApplyTypingHelp(StepWorkName(m_doc.WorkNames(), S(m_ui->speciesName->text()),
+            ApplyTypingHelp(StepWorkName(m_doc.PickList(), S(m_ui->speciesName->text()),
                                          key->key() == Qt::Key_Down ? 1 : -1));
             m_ui->speciesName->selectAll();
             SetModified(true);

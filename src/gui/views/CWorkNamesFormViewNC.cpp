@@ -120,9 +120,7 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
              {},
              [](const CCommandContextNC& c, CRecordSet& set) {
                  const CTableau list = NameAndLengthList(*set.Database());
-                 // Data rows run from 0; the last key is in the last row.
-                 const int rows = list.Texts().empty() ? 0 : list.Texts().rbegin()->first.first + 1;
-                 ShowInPreview(c, list, 2, rows);
+                 ShowInPreview(c, list, 2, list.TextRows());
                  return false;
              },
              false,
