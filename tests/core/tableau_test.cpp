@@ -33,12 +33,19 @@ TEST(CTableau, UnwrittenCellsHaveDefaultsAndRowMinusOneIsARow) {
     t.SetText(-3, 2, "before the header");
     t.SetText(2, -1, "left of column 0");
     t.SetText(2, 0, "row 2");
-    t.ForEachText([&](const CTableau::Key&, const std::string& text) { order.push_back(text); });
+    t.ForEachText([&](const CTableau::Key&, std::string_view text) { order.emplace_back(text); });
     EXPECT_EQ(order, (std::vector<std::string>{"before the header", "Header", "overwritten", "b",
                                                "left of column 0", "row 2"}));
     EXPECT_EQ(t.TextRows(), 3);
     EXPECT_EQ(t.GetText(2, -1), "left of column 0");
     EXPECT_EQ(t.GetText(1, 1), ""); // a row made by a longer one, never written
+    // A table rewritten many times over, as the rows a list window shows, keeps every text.
+    for (int pass = 0; pass < 2000; ++pass)
+        for (int c = 0; c < 3; ++c)
+            t.SetText(5, c, std::string(static_cast<size_t>(pass % 50 + c), static_cast<char>('a' + c)));
+    EXPECT_EQ(t.GetText(5, 2), std::string(1999 % 50 + 2, 'c'));
+    EXPECT_EQ(t.GetText(-1, 0), "Header");
+    EXPECT_EQ(t.GetText(2, -1), "left of column 0");
     t.Clear();
     EXPECT_EQ(t.GetText(-1, 0), "");
     EXPECT_EQ(t.GetColour(0, 0), 0u);

@@ -31,7 +31,7 @@ void CPreviewTableNC::Assign(const CTableau& table, int columns, int rows) {
         for (int c = 0; c < m_columns; ++c) {
             Cell& cell =
                 m_cells[static_cast<size_t>(r + 1) * static_cast<size_t>(m_columns) + static_cast<size_t>(c)];
-            if (const std::string* text = table.FindText(r, c)) {
+            if (const auto text = table.FindText(r, c)) {
                 cell.textAt = m_texts.size();
                 cell.textSize = static_cast<uint32_t>(text->size());
                 m_texts += *text;

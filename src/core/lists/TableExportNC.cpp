@@ -81,8 +81,7 @@ void WriteExport(std::ostream& out, const CTableau& table, int columns, int rows
     for (int r = -1; r < rows; ++r) {
         line.clear();
         for (int c = 0; c < columns; ++c) {
-            const std::string* text = table.FindText(r, c);
-            AppendExportCell(line, text ? std::string_view(*text) : std::string_view());
+            AppendExportCell(line, table.FindText(r, c).value_or(std::string_view()));
         }
         line += '\n';
         out << line;

@@ -378,7 +378,7 @@ CTableau NameAndLengthList(CDatabase& db) {
 std::string TableauText(const CTableau& table) {
     std::string out;
     int row = std::numeric_limits<int>::min();
-    table.ForEachText([&](const CTableau::Key& key, const std::string& text) {
+    table.ForEachText([&](const CTableau::Key& key, std::string_view text) {
         if (key.first != row && row != std::numeric_limits<int>::min()) out += "\n";
         if (key.first == row) out += "\t";
         row = key.first;
