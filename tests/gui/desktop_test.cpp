@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
@@ -220,6 +221,36 @@ private slots:
     }
 
     // On a 1366x768 screen: the whole form without a horizontal scroll bar, Save and Undo in view.
+    void windowMenuListsAndActivatesTheOpenWindows() {
+        Shell s;
+        s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("windows.mdb"), 3));
+        s.frame.StartUp();
+        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView("CWorkNamesFormViewNC");
+        QMenu* window = nullptr;
+        for (QAction* a : s.frame.menuBar()->actions())
+            if (a->text() == QStringLiteral("&Window")) window = a->menu();
+        QVERIFY(window);
+        auto entries = [&] {
+            emit window->aboutToShow();
+            QList<QAction*> numbered;
+            for (QAction* a : window->actions())
+                if (a->text().startsWith(QLatin1Char('&')) && a->text().at(1).isDigit()) numbered << a;
+            return numbered;
+        };
+        const qsizetype windows = s.frame.findChild<QMdiArea*>()->subWindowList().size();
+        QVERIFY(windows >= 2);
+        QList<QAction*> open = entries();
+        QCOMPARE(open.size(), windows);
+        QVERIFY(open.last()->isChecked()); // the window opened last is the active one
+        QAction* first = open[open.size() - 2];
+        first->trigger();
+        QCOMPARE(s.frame.ActiveChild()->windowTitle(), first->text().mid(3));
+        open = entries(); // shown again: each window once
+        QCOMPARE(open.size(), windows);
+        QVERIFY(open[open.size() - 2]->isChecked() && !open.last()->isChecked());
+    }
+
     void combinedWindowFitsASmallScreen() {
         Shell s;
         s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("small.mdb"), 3));

@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
@@ -212,6 +213,28 @@ void CMainFrame::CreateMenusAndToolbar() {
     window->addAction(QStringLiteral("Close &all windows"), this, &CMainFrame::OnCloseAllWindows);
     window->addAction(QStringLiteral("&Tile"), m_mdi, &QMdiArea::tileSubWindows);
     window->addAction(QStringLiteral("&Cascade"), m_mdi, &QMdiArea::cascadeSubWindows);
+    // The open windows, numbered, the active one checked: Alt W and a digit reach each.
+    const int fixedEntries = static_cast<int>(window->actions().size());
+    connect(window, &QMenu::aboutToShow, this, [this, window, fixedEntries] {
+        const QList<QAction*> entries = window->actions();
+        for (qsizetype i = fixedEntries; i < entries.size(); ++i) {
+            window->removeAction(entries[i]);
+            entries[i]->deleteLater();
+        }
+        const QList<QMdiSubWindow*> open = m_mdi->subWindowList();
+        if (!open.isEmpty()) window->addSeparator();
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            QMdiSubWindow* sub = open[i];
+            const QString number =
+                i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1);
+            QAction* entry =
+                window->addAction(number + sub->windowTitle(), this, [this, sub = QPointer(sub)] {
+                    if (sub) m_mdi->setActiveSubWindow(sub);
+                });
+            entry->setCheckable(true);
+            entry->setChecked(sub == m_mdi->activeSubWindow());
+        }
+    });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* helpAct =
