@@ -41,18 +41,20 @@ void PlainArchive(CDatabase& db, const std::string& zip) {
     {
         std::ofstream out(text, std::ios::binary | std::ios::trunc);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.Handle(),
-                           "SELECT [ID],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],"
-                           "[SpNameOriginal],[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],"
-                           "[Longitude],[Locality],[Altitude],[Notes],[HerbarID] FROM [Collections] ORDER BY [ID]",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db.Handle(),
+            "SELECT [ID],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],"
+            "[SpNameOriginal],[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],"
+            "[Longitude],[Locality],[Altitude],[Notes],[HerbarID] FROM [Collections] ORDER BY [ID]",
+            -1, &st, nullptr);
         std::string line;
         const int n = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             line.clear();
             for (int i = 0; i < n; ++i) {
                 if (i) line += '\t';
-                if (const unsigned char* v = sqlite3_column_text(st, i)) line += reinterpret_cast<const char*>(v);
+                if (const unsigned char* v = sqlite3_column_text(st, i))
+                    line += reinterpret_cast<const char*>(v);
             }
             line += '\n';
             out << line;

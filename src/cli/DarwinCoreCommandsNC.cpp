@@ -20,17 +20,21 @@ int RunExport(const std::vector<std::string>& args) {
     metadata.contactName = a->Value("--contact").value_or("");
     metadata.contactEmail = a->Value("--email").value_or("");
     const std::string licence = a->Value("--licence").value_or("cc0");
-    if (licence == "cc0") metadata.licence = CDialogDarwinCoreNC::Cc0;
-    else if (licence == "cc-by") metadata.licence = CDialogDarwinCoreNC::CcBy;
-    else if (licence == "cc-by-nc") metadata.licence = CDialogDarwinCoreNC::CcByNc;
-    else return ExitUsage;
+    if (licence == "cc0")
+        metadata.licence = CDialogDarwinCoreNC::Cc0;
+    else if (licence == "cc-by")
+        metadata.licence = CDialogDarwinCoreNC::CcBy;
+    else if (licence == "cc-by-nc")
+        metadata.licence = CDialogDarwinCoreNC::CcByNc;
+    else
+        return ExitUsage;
     CCliInteractionNC port;
     CDatabase db;
     db.Open(a->positional[0], {.exclusive = false, .readOnly = true});
-    const CDarwinCoreExportResult r =
-        ExportDarwinCoreArchive(port, db, metadata,
-                                {.filter = a->Value("--filter").value_or(""), .pubDate = a->Value("--date").value_or("")},
-                                a->positional[1]);
+    const CDarwinCoreExportResult r = ExportDarwinCoreArchive(
+        port, db, metadata,
+        {.filter = a->Value("--filter").value_or(""), .pubDate = a->Value("--date").value_or("")},
+        a->positional[1]);
     switch (r.outcome) {
     case CDarwinCoreExportResult::Outcome::Done:
         std::cout << r.summary << "\n";
@@ -47,7 +51,8 @@ int RunExport(const std::vector<std::string>& args) {
 class CPreviewInteractionNC : public CCliInteractionNC {
 public:
     explicit CPreviewInteractionNC(bool write) : m_write(write) {}
-    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon icon) override {
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
+               MessageIcon icon) override {
         if (buttons != Buttons::OkCancel) return CCliInteractionNC::Ask(text, caption, buttons, icon);
         std::cerr << text << "\n";
         return m_write ? Answer::Ok : Answer::Cancel;

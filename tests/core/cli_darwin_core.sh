@@ -40,7 +40,7 @@ check "one record and the header" 2 "$(wc -l < x/occurrence.txt)"
 "$CLI" new e.mdb >/dev/null 2>&1
 "$CLI" import-dwc e.mdb out.zip --preview >/dev/null 2>preview.txt; rc=$?
 grep -q "catalogNumber" preview.txt; check "the preview names the mapping" 0 "$?"
-check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields HerbarID --filter "[HerbarID]='W1'" | tail -n +3)"
+check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields HerbarID --filter "[HerbarID]='W1'" 2>/dev/null | tail -n +3)"
 "$CLI" import-dwc e.mdb out.zip >out.txt 2>err.txt; rc=$?
 check "the archive imported" "0 Done. 1 new records have been inserted." "$rc $(cat out.txt)"
 "$CLI" import-dwc e.mdb "$FIXTURES/aggregator_download.txt" >out.txt 2>err.txt; rc=$?

@@ -5,8 +5,8 @@
 #include "core/db/CStatement.h"
 
 #include <fstream>
-#include <zip.h>
 #include <sstream>
+#include <zip.h>
 
 namespace nc::test {
 namespace {
@@ -42,11 +42,16 @@ TEST(DarwinCoreDates, DateFieldToEventDate) {
 
 TEST(DarwinCoreDates, EventDateToDateField) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1999-03-07", "19990307"},      {"1999-03", "19990300"},
-        {"1999", "19990000"},            {"1974-08-21T00:00:00", "19740821"},
-        {"1999-03-07/1999-03-09", "19990307"}, {"1999-02-30", ""},
-        {"1999-13", ""},                 {"March 1999", ""},
-        {"", ""},                        {"99-03-07", ""},
+        {"1999-03-07", "19990307"},
+        {"1999-03", "19990300"},
+        {"1999", "19990000"},
+        {"1974-08-21T00:00:00", "19740821"},
+        {"1999-03-07/1999-03-09", "19990307"},
+        {"1999-02-30", ""},
+        {"1999-13", ""},
+        {"March 1999", ""},
+        {"", ""},
+        {"99-03-07", ""},
     };
     for (const auto& [eventDate, date] : cases)
         EXPECT_EQ(DateOfEventDate(eventDate), date) << eventDate;
@@ -94,9 +99,10 @@ TEST(DarwinCoreSettings, TheDialogsAnswersAreKept) {
 }
 
 // The fields the archive carries, as the round trip compares them.
-constexpr const char* kFields = "[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],[SpNameOriginal],"
-                                "[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],[Longitude],"
-                                "[Locality],[Altitude],[Notes],[HerbarID]";
+constexpr const char* kFields =
+    "[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],[SpNameOriginal],"
+    "[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],[Longitude],"
+    "[Locality],[Altitude],[Notes],[HerbarID]";
 
 struct Specimen {
     std::string family, genus, epithet, subspecies, variety, species, original, collector, number, date, grid;
@@ -124,8 +130,8 @@ protected:
         d.Execute("INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES (" + QuoteSql(s.species) + ")");
         CStatement insert(d, std::string("INSERT INTO [Collections](") + kFields +
                                  ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        const std::string texts[] = {s.family, s.genus,     s.epithet, s.subspecies, s.variety,
-                                     s.species, s.original, s.collector, s.number, s.date, s.grid};
+        const std::string texts[] = {s.family,   s.genus,     s.epithet, s.subspecies, s.variety, s.species,
+                                     s.original, s.collector, s.number,  s.date,       s.grid};
         int i = 1;
         for (const std::string& t : texts)
             insert.BindText(i++, t);
@@ -167,7 +173,8 @@ protected:
         if (zip_stat(z, name.c_str(), 0, &st) == 0)
             if (zip_file_t* f = zip_fopen(z, name.c_str(), 0)) {
                 text.assign(static_cast<size_t>(st.size), '\0');
-                if (zip_fread(f, text.data(), text.size()) != static_cast<zip_int64_t>(text.size())) text = "(unread)";
+                if (zip_fread(f, text.data(), text.size()) != static_cast<zip_int64_t>(text.size()))
+                    text = "(unread)";
                 zip_fclose(f);
             }
         zip_discard(z);
@@ -199,8 +206,8 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
          "Abrus precatorius ssp. africanus", "O'Brien", "s.n.", "19560000", "", -19.1, 13.2, "", 0, "", ""},
         // a subspecies and a variety, a date not yet standardised, negative altitude
         {"Asteraceae", "Helichrysum", "argyrosphaerum", "minor", "glabrum",
-         "Helichrysum argyrosphaerum ssp. minor var. glabrum", "Helichrysum argyrosphaerum", "", "12", "7.3.99",
-         "", 45.5, -120.25, "Below sea level", -30, "", "WIND-0004"},
+         "Helichrysum argyrosphaerum ssp. minor var. glabrum", "Helichrysum argyrosphaerum", "", "12",
+         "7.3.99", "", 45.5, -120.25, "Below sea level", -30, "", "WIND-0004"},
     };
     for (const Specimen& s : specimens)
         Add(db, s);
@@ -234,8 +241,9 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
     expected.erase(expected.begin(), expected.end() - static_cast<long>(std::size(specimens)));
     EXPECT_EQ(back, expected);
     // Every species name has its work name.
-    CStatement orphans(target, "SELECT count(*) FROM [Collections] WHERE [SpeciesName] NOT IN (SELECT [Name] FROM "
-                               "[WorkNames])");
+    CStatement orphans(target,
+                       "SELECT count(*) FROM [Collections] WHERE [SpeciesName] NOT IN (SELECT [Name] FROM "
+                       "[WorkNames])");
     ASSERT_TRUE(orphans.Step());
     EXPECT_EQ(orphans.ColumnInt(0), 0);
 }
@@ -247,15 +255,16 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
     const std::string zip = PathOf("one.zip");
     ASSERT_EQ(Export(zip).outcome, CDarwinCoreExportResult::Outcome::Done) << port.LastText();
     const std::string occurrences = FileOf(zip, "occurrence.txt");
-    EXPECT_EQ(occurrences,
-              "occurrenceID\tbasisOfRecord\tinstitutionCode\tcollectionCode\tcatalogNumber\trecordNumber\t"
-              "recordedBy\teventDate\tverbatimEventDate\tscientificName\tverbatimIdentification\tfamily\tgenus\t"
-              "specificEpithet\tinfraspecificEpithet\ttaxonRank\tlocality\tdecimalLatitude\tdecimalLongitude\t"
-              "geodeticDatum\tminimumElevationInMeters\tmaximumElevationInMeters\tverbatimCoordinates\t"
-              "verbatimCoordinateSystem\toccurrenceRemarks\n"
-              "urn:catalog:WIND:Herb%201:WIND%207\tPreservedSpecimen\tWIND\tHerb 1\tWIND 7\t4711\tDinter\t"
-              "1934-05-12\t\tAcacia erioloba\t\tFabaceae\tAcacia\terioloba\t\tspecies\tRehoboth\t-22.5\t17.25\t"
-              "WGS84\t1650\t1650\tE017S22\tQDGC\tnote\n");
+    EXPECT_EQ(
+        occurrences,
+        "occurrenceID\tbasisOfRecord\tinstitutionCode\tcollectionCode\tcatalogNumber\trecordNumber\t"
+        "recordedBy\teventDate\tverbatimEventDate\tscientificName\tverbatimIdentification\tfamily\tgenus\t"
+        "specificEpithet\tinfraspecificEpithet\ttaxonRank\tlocality\tdecimalLatitude\tdecimalLongitude\t"
+        "geodeticDatum\tminimumElevationInMeters\tmaximumElevationInMeters\tverbatimCoordinates\t"
+        "verbatimCoordinateSystem\toccurrenceRemarks\n"
+        "urn:catalog:WIND:Herb%201:WIND%207\tPreservedSpecimen\tWIND\tHerb 1\tWIND 7\t4711\tDinter\t"
+        "1934-05-12\t\tAcacia erioloba\t\tFabaceae\tAcacia\terioloba\t\tspecies\tRehoboth\t-22.5\t17.25\t"
+        "WGS84\t1650\t1650\tE017S22\tQDGC\tnote\n");
     const std::string metaXml = FileOf(zip, "meta.xml");
     EXPECT_NE(metaXml.find("rowType=\"http://rs.tdwg.org/dwc/terms/Occurrence\""), std::string::npos);
     EXPECT_NE(metaXml.find("<field index=\"24\" term=\"http://rs.tdwg.org/dwc/terms/occurrenceRemarks\"/>"),
@@ -267,11 +276,12 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
 
 TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
     db.Execute("DELETE FROM [Collections]");
-    const int64_t badDate = Add(db, {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "19990230", "", 12, 20,
-                                     "", -999, "", "H1"});
-    const int64_t badLatitude = Add(db, {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "", "", 95.5, 20,
-                                         "", -999, "", "H1"});
-    Add(db, {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "19990301", "", 10, 20, "", -999, "", "H3"});
+    const int64_t badDate = Add(db, {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "19990230", "", 12,
+                                     20, "", -999, "", "H1"});
+    const int64_t badLatitude =
+        Add(db, {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "", "", 95.5, 20, "", -999, "", "H1"});
+    Add(db,
+        {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "19990301", "", 10, 20, "", -999, "", "H3"});
     const std::string zip = PathOf("bad.zip");
     const CDarwinCoreExportResult r = Export(zip);
     ASSERT_EQ(r.outcome, CDarwinCoreExportResult::Outcome::Done) << port.LastText();
@@ -286,8 +296,9 @@ TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
     std::stringstream text;
     text << list.rdbuf();
     const std::string b = std::to_string(badDate), l = std::to_string(badLatitude);
-    EXPECT_EQ(text.str(), "ID\tterm\tvalue\treason\n" + b + "\toccurrenceID\tH1\tHerbarID shared with other records\n" +
-                              b + "\teventDate\t19990230\tno such date\n" + l +
+    EXPECT_EQ(text.str(), "ID\tterm\tvalue\treason\n" + b +
+                              "\toccurrenceID\tH1\tHerbarID shared with other records\n" + b +
+                              "\teventDate\t19990230\tno such date\n" + l +
                               "\toccurrenceID\tH1\tHerbarID shared with other records\n" + l +
                               "\tdecimalLatitude\t95.5\toutside -90 to 90\n");
     const std::string occurrences = FileOf(zip, "occurrence.txt");
@@ -307,9 +318,11 @@ TEST_F(DarwinCoreTest, RefusalsAndStopLeaveNothingBehind) {
     const std::string zip = PathOf("out.zip");
     CDialogDarwinCoreNC bare = meta;
     bare.publisher.clear();
-    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome, CDarwinCoreExportResult::Outcome::Refused);
-    EXPECT_EQ(port.LastText(), "Error 861300: A Darwin Core Archive needs an institution code, a collection code, "
-                               "a title and a publisher.");
+    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome,
+              CDarwinCoreExportResult::Outcome::Refused);
+    EXPECT_EQ(port.LastText(),
+              "Error 861300: A Darwin Core Archive needs an institution code, a collection code, "
+              "a title and a publisher.");
     port.stopAtStep = 1;
     EXPECT_EQ(Export(zip).outcome, CDarwinCoreExportResult::Outcome::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
@@ -331,9 +344,10 @@ TEST_F(DarwinCoreTest, AnAggregatorsDownloadImportsItsSpecimens) {
     EXPECT_NE(preview.find("further columns are not read"), std::string::npos);
     EXPECT_NE(preview.find("Line 2: Species name = Bertholletia excelsa;"), std::string::npos) << preview;
     EXPECT_EQ(CountRecords(db), before + 3);
-    CStatement s(db, "SELECT [SpeciesName],[SpNameOriginal],[Collector_Observer],[Date],[Latitude],[Longitude],"
-                     "[Altitude],[Locality],[HerbarID],[Subspecies],[Notes] FROM [Collections] ORDER BY [ID] DESC "
-                     "LIMIT 3");
+    CStatement s(
+        db, "SELECT [SpeciesName],[SpNameOriginal],[Collector_Observer],[Date],[Latitude],[Longitude],"
+            "[Altitude],[Locality],[HerbarID],[Subspecies],[Notes] FROM [Collections] ORDER BY [ID] DESC "
+            "LIMIT 3");
     std::vector<std::string> rows;
     while (s.Step()) {
         std::string row;
@@ -344,13 +358,15 @@ TEST_F(DarwinCoreTest, AnAggregatorsDownloadImportsItsSpecimens) {
     const std::vector<std::string> expected = {
         "Bertholletia excelsa|Bertholletia excelsa Bonpl.|Cavalcante, P.B.|19740821|-6.0612|-50.1534|650|"
         "Serra dos Carajás, near \"N-1\" clearing|MG104233||Tree 30 m; fruit \"ouriço\" collected|",
-        "Uria lomvia|Uria lomvia (Brünnich, 1764)|Brünnich, M.T.|17630600|69.2451|-53.5379|26|Qeqertarsuaq's cliffs|"
+        "Uria lomvia|Uria lomvia (Brünnich, 1764)|Brünnich, M.T.|17630600|69.2451|-53.5379|26|Qeqertarsuaq's "
+        "cliffs|"
         "ZMUC-AVES-7781|||",
         "Hevea brasiliensis subsp. brasiliensis|Hevea brasiliensis subsp. brasiliensis (Willd. ex A.Juss.) "
         "Müll.Arg.|Spruce, R.|18500000|0|0|-999|Santarém, Pará|K000123987|brasiliensis||",
     };
     EXPECT_EQ(rows, expected);
-    CStatement names(db, "SELECT count(*) FROM [WorkNames] WHERE [Name] IN ('Bertholletia excelsa','Uria lomvia')");
+    CStatement names(
+        db, "SELECT count(*) FROM [WorkNames] WHERE [Name] IN ('Bertholletia excelsa','Uria lomvia')");
     ASSERT_TRUE(names.Step());
     EXPECT_EQ(names.ColumnInt(0), 2);
 }
@@ -366,9 +382,12 @@ TEST_F(DarwinCoreTest, ImportRefusalsChangeNothing) {
         {"names.txt", "gbifID\tfamily\n1\tPoaceae\n", false,
          "Error 861317: The file has no scientificName column; it holds no Darwin Core occurrences."},
         {"latitude.txt", "scientificName\tdecimalLatitude\nAcacia\t12\nAcacia\t91\n", true,
-         "Error 239389: A value of Latitude must lie between -90 and 90.\nLatitude: 91\nPlease check your input "
+         "Error 239389: A value of Latitude must lie between -90 and 90.\nLatitude: 91\nPlease check your "
+         "input "
          "file.\n\nLine 3 of the file. Nothing of the file was imported."},
-        {"herbar.txt", "scientificName\tcatalogNumber\nAcacia\t" "123456789012345678901234567890123456789012345678901\n",
+        {"herbar.txt",
+         "scientificName\tcatalogNumber\nAcacia\t"
+         "123456789012345678901234567890123456789012345678901\n",
          true, nullptr},
         {"cancel.txt", "scientificName\nAcacia\n", true, nullptr},
     };

@@ -74,7 +74,8 @@ private:
 
 std::string XmlUnescaped(std::string_view s) {
     static const std::pair<const char*, char> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&#9;", '\t'}, {"&#x9;", '\t'}};
+        {"&amp;", '&'},   {"&lt;", '<'},  {"&gt;", '>'},  {"&quot;", '"'},
+        {"&apos;", '\''}, {"&#9;", '\t'}, {"&#x9;", '\t'}};
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         bool replaced = false;
@@ -183,18 +184,37 @@ std::optional<CCoreLayout> ReadMeta(const std::string& xml, std::string& error) 
         int32_t column = 0;
         if (index && ReadInteger(*index, column) == NumberRead::Ok && column >= 0)
             layout.terms[static_cast<size_t>(column)] = TermName(*term);
-        else if (auto value = Attribute(tag, "default")) layout.fixed[TermName(*term)] = *value;
+        else if (auto value = Attribute(tag, "default"))
+            layout.fixed[TermName(*term)] = *value;
     }
     return layout;
 }
 
 // The keywords of the import's columns, in the order CDarwinCoreRows fills them.
-enum Column { CSpecies, COriginal, CFamily, CGenus, CEpithet, CSubspecies, CVariety, CNumber, CDate, CCollector,
-              CHerbarId, CLatitude, CLongitude, CGrid, CAltitude, CLocality, CNotes, ColumnCount };
+enum Column {
+    CSpecies,
+    COriginal,
+    CFamily,
+    CGenus,
+    CEpithet,
+    CSubspecies,
+    CVariety,
+    CNumber,
+    CDate,
+    CCollector,
+    CHerbarId,
+    CLatitude,
+    CLongitude,
+    CGrid,
+    CAltitude,
+    CLocality,
+    CNotes,
+    ColumnCount
+};
 const std::vector<std::string> kKeywords = {
-    "Species name", "Original",  "Family",   "Genus",     "Epithet",   "Subspecies",
-    "Variety",      "Collection number", "Collection date", "Collector", "Herbar ID",
-    "Latitude",     "Longitude", "Grid",     "Altitude",  "Locality",  "Notes"};
+    "Species name",      "Original",        "Family",    "Genus",     "Epithet",  "Subspecies", "Variety",
+    "Collection number", "Collection date", "Collector", "Herbar ID", "Latitude", "Longitude",  "Grid",
+    "Altitude",          "Locality",        "Notes"};
 
 // Which terms feed which fields: the mapping the preview shows.
 const std::pair<const char*, const char*> kMapping[] = {
@@ -432,8 +452,10 @@ private:
         const std::string rank = Value("taxonRank");
         const std::string infra = Value("infraspecificEpithet");
         if (!infra.empty()) {
-            if (rank.find("var") != std::string::npos || rank.find("VAR") != std::string::npos) v[CVariety] = infra;
-            else v[CSubspecies] = infra;
+            if (rank.find("var") != std::string::npos || rank.find("VAR") != std::string::npos)
+                v[CVariety] = infra;
+            else
+                v[CSubspecies] = infra;
         }
         if (v[CSubspecies].empty()) v[CSubspecies] = SubspeciesOf(v[CSpecies]);
         v[CNumber] = Value("recordNumber");
@@ -512,7 +534,8 @@ CImportResult ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, cons
             port.ShowMessage(preview.Error(), kCaption, MessageIcon::Error);
             return {};
         }
-        if (port.Ask(preview.Preview(path, 3), kCaption, Buttons::OkCancel, MessageIcon::Question) != Answer::Ok)
+        if (port.Ask(preview.Preview(path, 3), kCaption, Buttons::OkCancel, MessageIcon::Question) !=
+            Answer::Ok)
             return {};
     }
     CDarwinCoreRows rows;
@@ -528,8 +551,8 @@ bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     if (!set.IsOpen() || !set.Database() || set.Kind() != DataSet::Collections) return false;
     CDatabase& db = *set.Database();
     const std::string folder = std::filesystem::path(db.Path()).parent_path().string();
-    const std::string stored =
-        settings.GetText("DarwinCore", "Import", (folder.empty() ? std::string() : folder + "/") + "occurrence.txt");
+    const std::string stored = settings.GetText(
+        "DarwinCore", "Import", (folder.empty() ? std::string() : folder + "/") + "occurrence.txt");
     const auto path = port.ChooseFile({.save = false,
                                        .title = kCaption,
                                        .defaultExtension = "txt",

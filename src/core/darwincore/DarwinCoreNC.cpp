@@ -77,26 +77,57 @@ enum Term {
     TermCount
 };
 const std::array<const char*, TermCount> kTermNames = {
-    "occurrenceID",     "basisOfRecord",
-    "institutionCode",  "collectionCode",
-    "catalogNumber",    "recordNumber",
-    "recordedBy",       "eventDate",
-    "verbatimEventDate", "scientificName",
-    "verbatimIdentification", "family",
-    "genus",            "specificEpithet",
-    "infraspecificEpithet", "taxonRank",
-    "locality",         "decimalLatitude",
-    "decimalLongitude", "geodeticDatum",
-    "minimumElevationInMeters", "maximumElevationInMeters",
-    "verbatimCoordinates", "verbatimCoordinateSystem",
+    "occurrenceID",
+    "basisOfRecord",
+    "institutionCode",
+    "collectionCode",
+    "catalogNumber",
+    "recordNumber",
+    "recordedBy",
+    "eventDate",
+    "verbatimEventDate",
+    "scientificName",
+    "verbatimIdentification",
+    "family",
+    "genus",
+    "specificEpithet",
+    "infraspecificEpithet",
+    "taxonRank",
+    "locality",
+    "decimalLatitude",
+    "decimalLongitude",
+    "geodeticDatum",
+    "minimumElevationInMeters",
+    "maximumElevationInMeters",
+    "verbatimCoordinates",
+    "verbatimCoordinateSystem",
     "occurrenceRemarks",
 };
 // The grid references of the program are quarter degree grid cells.
 constexpr const char* kGridSystem = "QDGC";
 
 // The fields the export reads, in the order of the statement's columns.
-enum Field { FId, FFamily, FGenus, FEpithet, FSubspecies, FVariety, FSpecies, FOriginal, FCollector, FNumber,
-             FDate, FGrid, FLatitude, FLongitude, FLocality, FAltitude, FNotes, FHerbarId, FieldCount };
+enum Field {
+    FId,
+    FFamily,
+    FGenus,
+    FEpithet,
+    FSubspecies,
+    FVariety,
+    FSpecies,
+    FOriginal,
+    FCollector,
+    FNumber,
+    FDate,
+    FGrid,
+    FLatitude,
+    FLongitude,
+    FLocality,
+    FAltitude,
+    FNotes,
+    FHerbarId,
+    FieldCount
+};
 constexpr const char* kSelect =
     "SELECT [ID],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],[SpNameOriginal],"
     "[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],[Longitude],[Locality],[Altitude],"
@@ -107,14 +138,24 @@ std::string XmlEscaped(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             // Control characters other than tab and line breaks are not allowed in XML 1.0.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
-            else out += c;
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += ' ';
+            else
+                out += c;
         }
     }
     return out;
@@ -172,7 +213,8 @@ std::string MetaXml() {
                       "    <files>\n      <location>occurrence.txt</location>\n    </files>\n"
                       "    <id index=\"0\"/>\n";
     for (int t = 0; t < TermCount; ++t)
-        xml += "    <field index=\"" + std::to_string(t) + "\" term=\"" + kDwcTerms + kTermNames[t] + "\"/>\n";
+        xml +=
+            "    <field index=\"" + std::to_string(t) + "\" term=\"" + kDwcTerms + kTermNames[t] + "\"/>\n";
     xml += "  </core>\n</archive>\n";
     return xml;
 }
@@ -198,18 +240,30 @@ std::string EmlXml(const CDialogDarwinCoreNC& m, const std::string& pubDate) {
            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xsi:schemaLocation=\"eml://ecoinformatics.org/eml-2.1.1 "
            "http://rs.gbif.org/schema/eml-gbif-profile/1.1/eml.xsd\" packageId=\"" +
-           XmlEscaped(OccurrencePrefix(m) + "eml") + "\" system=\"http://gbif.org\" scope=\"system\" xml:lang=\"en\">\n" +
+           XmlEscaped(OccurrencePrefix(m) + "eml") +
+           "\" system=\"http://gbif.org\" scope=\"system\" xml:lang=\"en\">\n" +
            "  <dataset>\n"
-           "    <title xml:lang=\"en\">" + XmlEscaped(m.title) + "</title>\n"
-           "    <creator>\n" + party + "    </creator>\n"
-           "    <metadataProvider>\n" + party + "    </metadataProvider>\n"
-           "    <pubDate>" + XmlEscaped(pubDate) + "</pubDate>\n"
+           "    <title xml:lang=\"en\">" +
+           XmlEscaped(m.title) +
+           "</title>\n"
+           "    <creator>\n" +
+           party +
+           "    </creator>\n"
+           "    <metadataProvider>\n" +
+           party +
+           "    </metadataProvider>\n"
+           "    <pubDate>" +
+           XmlEscaped(pubDate) +
+           "</pubDate>\n"
            "    <language>en</language>\n"
-           "    <abstract>\n      <para>" + XmlEscaped(m.title) + "</para>\n    </abstract>\n"
+           "    <abstract>\n      <para>" +
+           XmlEscaped(m.title) +
+           "</para>\n    </abstract>\n"
            "    <intellectualRights>\n      <para>This work is licensed under a <ulink url=\"" +
-           licence.url + "\"><citetitle>" + licence.title + "</citetitle></ulink>.</para>\n"
-           "    </intellectualRights>\n" + contact +
-           "    <publisher>\n      <organizationName>" + XmlEscaped(m.publisher) +
+           licence.url + "\"><citetitle>" + licence.title +
+           "</citetitle></ulink>.</para>\n"
+           "    </intellectualRights>\n" +
+           contact + "    <publisher>\n      <organizationName>" + XmlEscaped(m.publisher) +
            "</organizationName>\n    </publisher>\n"
            "  </dataset>\n</eml:eml>\n";
 }
@@ -288,10 +342,14 @@ public:
         if (latitude != 0 || longitude != 0) { // 0/0 is the program's "not set"
             const bool latitudeOk = latitude >= -90 && latitude <= 90;
             const bool longitudeOk = longitude >= -180 && longitude <= 180;
-            if (latitudeOk) cells[DecimalLatitude] = DoubleText(latitude);
-            else problems.push_back({id, "decimalLatitude", DoubleText(latitude), "outside -90 to 90"});
-            if (longitudeOk) cells[DecimalLongitude] = DoubleText(longitude);
-            else problems.push_back({id, "decimalLongitude", DoubleText(longitude), "outside -180 to 180"});
+            if (latitudeOk)
+                cells[DecimalLatitude] = DoubleText(latitude);
+            else
+                problems.push_back({id, "decimalLatitude", DoubleText(latitude), "outside -90 to 90"});
+            if (longitudeOk)
+                cells[DecimalLongitude] = DoubleText(longitude);
+            else
+                problems.push_back({id, "decimalLongitude", DoubleText(longitude), "outside -180 to 180"});
             if (latitudeOk && longitudeOk) cells[GeodeticDatum] = "WGS84";
         }
         if (!s.ColumnIsNull(FAltitude) && s.ColumnInt(FAltitude) != -999) {
@@ -387,7 +445,9 @@ private:
     bool m_cancelled = false;
 };
 
-std::string WhereOf(const std::string& filter) { return filter.empty() ? "" : " WHERE (" + filter + ")"; }
+std::string WhereOf(const std::string& filter) {
+    return filter.empty() ? "" : " WHERE (" + filter + ")";
+}
 
 std::string ProblemListPath(const std::string& zipPath) {
     std::filesystem::path p(zipPath);
@@ -397,7 +457,8 @@ std::string ProblemListPath(const std::string& zipPath) {
 // The closing message: the count, then one line per term with left-out values.
 std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& zipPath,
                           const std::vector<CProblem>& problems) {
-    std::string text = "Done. " + std::to_string(r.records) + " records have been written to\n" + zipPath + ".";
+    std::string text =
+        "Done. " + std::to_string(r.records) + " records have been written to\n" + zipPath + ".";
     std::map<std::string, std::set<int64_t>> byTerm;
     for (const CProblem& p : problems)
         byTerm[p.term].insert(p.id);
@@ -459,8 +520,10 @@ std::string DateOfEventDate(std::string_view eventDate) {
     eventDate = eventDate.substr(0, eventDate.find('T'));
     std::string date;
     int month = 0;
-    if (eventDate.size() >= 4 && AllDigits(eventDate.substr(0, 4))) date = eventDate.substr(0, 4);
-    else return {};
+    if (eventDate.size() >= 4 && AllDigits(eventDate.substr(0, 4)))
+        date = eventDate.substr(0, 4);
+    else
+        return {};
     if (eventDate.size() == 4) return date + "0000";
     if (eventDate.size() < 7 || eventDate[4] != '-' || !AllDigits(eventDate.substr(5, 2))) return {};
     month = std::stoi(std::string(eventDate.substr(5, 2)));
@@ -484,8 +547,8 @@ std::string NameWithoutAuthorship(std::string_view name, std::string_view author
     if (!authorship.empty() && name.size() > authorship.size() &&
         name.substr(name.size() - authorship.size()) == authorship)
         return std::string(trim(name.substr(0, name.size() - authorship.size())));
-    static const std::set<std::string_view> kRanks = {"subsp.", "ssp.", "var.", "subvar.", "f.", "forma",
-                                                       "cf.", "aff.", "x", "\xC3\x97"};
+    static const std::set<std::string_view> kRanks = {"subsp.", "ssp.", "var.", "subvar.", "f.",
+                                                      "forma",  "cf.",  "aff.", "x",       "\xC3\x97"};
     std::vector<std::string_view> words;
     for (size_t from = 0; from < name.size();) {
         const size_t blank = name.find(' ', from);
@@ -501,7 +564,8 @@ std::string NameWithoutAuthorship(std::string_view name, std::string_view author
     bool speciesEpithetSeen = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
-        const bool lower = static_cast<unsigned char>(w.front()) >= 'a' && static_cast<unsigned char>(w.front()) <= 'z';
+        const bool lower =
+            static_cast<unsigned char>(w.front()) >= 'a' && static_cast<unsigned char>(w.front()) <= 'z';
         bool keep = i == 0;
         if (i > 0 && kRanks.count(w) && (i + 1 < words.size())) {
             keep = true;
@@ -527,9 +591,10 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
     // The aggregators refuse an archive without these; their occurrence IDs need both codes.
     if (metadata.institutionCode.empty() || metadata.collectionCode.empty() || metadata.title.empty() ||
         metadata.publisher.empty()) {
-        port.ShowMessage("Error 861300: A Darwin Core Archive needs an institution code, a collection code, a "
-                         "title and a publisher.",
-                         kExportCaption, MessageIcon::Error);
+        port.ShowMessage(
+            "Error 861300: A Darwin Core Archive needs an institution code, a collection code, a "
+            "title and a publisher.",
+            kExportCaption, MessageIcon::Error);
         return result;
     }
     const std::string occurrencePath = zipPath + ".occurrence.tmp";
@@ -561,8 +626,8 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         CProgressNC progress(port, kExportCaption, "Collections", 2 * total);
         std::ofstream out(occurrencePath, std::ios::binary | std::ios::trunc);
         if (!out) {
-            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.", kExportCaption,
-                             MessageIcon::Error);
+            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.",
+                             kExportCaption, MessageIcon::Error);
             return result;
         }
         COccurrenceWriter writer(metadata, std::move(shared));
@@ -580,15 +645,16 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         out.close();
         if (!out) {
-            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.", kExportCaption,
-                             MessageIcon::Error);
+            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.",
+                             kExportCaption, MessageIcon::Error);
             return result;
         }
         result.records = done;
         CZipWriter zip(zipPath);
-        const bool added = zip.IsOpen() && zip.AddFile("occurrence.txt", occurrencePath) &&
-                           zip.AddText("meta.xml", MetaXml()) &&
-                           zip.AddText("eml.xml", EmlXml(metadata, options.pubDate.empty() ? Today() : options.pubDate));
+        const bool added =
+            zip.IsOpen() && zip.AddFile("occurrence.txt", occurrencePath) &&
+            zip.AddText("meta.xml", MetaXml()) &&
+            zip.AddText("eml.xml", EmlXml(metadata, options.pubDate.empty() ? Today() : options.pubDate));
         const bool closed = added && zip.Close([&](double part) {
             return progress.Step(total + static_cast<int64_t>(part * static_cast<double>(total)));
         });

@@ -659,7 +659,8 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     });
 }
 
-bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set, const std::function<CImportResult()>& import) {
+bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
+                         const std::function<CImportResult()>& import) {
     auto& [port, settings, doc, sender] = ctx;
     const DataSet table = *set.Kind();
     const CImportTexts& t = TextsOf(table);

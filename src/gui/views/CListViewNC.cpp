@@ -101,17 +101,21 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         "The function lists all values of a specified field which are in a file but not in the database."));
 
     if (m_set.Kind() == DataSet::Collections) {
-        const auto darwinCore = AddViewCommands(
-            this, m_actions,
-            {
-                {QStringLiteral("Export Darwin Core Archive..."), {}, list(ExportDarwinCoreCommand), kListsMenu},
-                {QStringLiteral("Import Darwin Core occurrences..."), {}, list(ImportDarwinCoreCommand),
-                 kRecordsMenu},
-            },
-            [this] {
-                SyncScrollBar();
-                viewport()->update();
-            });
+        const auto darwinCore = AddViewCommands(this, m_actions,
+                                                {
+                                                    {QStringLiteral("Export Darwin Core Archive..."),
+                                                     {},
+                                                     list(ExportDarwinCoreCommand),
+                                                     kListsMenu},
+                                                    {QStringLiteral("Import Darwin Core occurrences..."),
+                                                     {},
+                                                     list(ImportDarwinCoreCommand),
+                                                     kRecordsMenu},
+                                                },
+                                                [this] {
+                                                    SyncScrollBar();
+                                                    viewport()->update();
+                                                });
         darwinCore[0]->setStatusTip(
             QStringLiteral("Writes the records of the current filter as a Darwin Core Archive."));
         darwinCore[1]->setStatusTip(
