@@ -622,8 +622,8 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
             while (twice.Step())
                 shared.insert(twice.ColumnText(0));
         }
-        // Two halves: the rows, then the compression.
-        CProgressNC progress(port, kExportCaption, "Collections", 2 * total);
+        // The bar's first half is the rows, its second the compression; the count shown stays the records'.
+        CProgressNC progress(port, kExportCaption, "Collections", total);
         std::ofstream out(occurrencePath, std::ios::binary | std::ios::trunc);
         if (!out) {
             port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.",
@@ -640,7 +640,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
                 out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
                 buffer.clear();
             }
-            progress.StepOrStop(++done);
+            progress.StepOrStop(++done / 2);
         }
         out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         out.close();
@@ -656,7 +656,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
             zip.AddText("meta.xml", MetaXml()) &&
             zip.AddText("eml.xml", EmlXml(metadata, options.pubDate.empty() ? Today() : options.pubDate));
         const bool closed = added && zip.Close([&](double part) {
-            return progress.Step(total + static_cast<int64_t>(part * static_cast<double>(total)));
+            return progress.Step(total / 2 + static_cast<int64_t>(part * static_cast<double>(total) / 2));
         });
         if (!closed) {
             if (zip.Cancelled()) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
