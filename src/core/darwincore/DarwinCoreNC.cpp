@@ -561,7 +561,6 @@ std::string NameWithoutAuthorship(std::string_view name, std::string_view author
     // An epithet is a lower-case word after the genus, after another epithet's rank marker,
     // or the species epithet itself; anything else after the genus is authorship.
     bool epithetExpected = true;
-    bool speciesEpithetSeen = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string_view w = words[i];
         const bool lower =
@@ -573,11 +572,9 @@ std::string NameWithoutAuthorship(std::string_view name, std::string_view author
         } else if (i > 0 && lower && epithetExpected && !kRanks.count(w)) {
             keep = true;
             epithetExpected = false;
-            speciesEpithetSeen = true;
         } else if (i > 0) {
             epithetExpected = false;
         }
-        (void)speciesEpithetSeen;
         if (keep) out += (out.empty() ? "" : " ") + std::string(w);
     }
     return out;
