@@ -1,4 +1,5 @@
 // The Qt dialogs fill their models from what the user typed and chose.
+#include "gui/dialogs/CDialogDarwinCoreNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
@@ -18,6 +19,28 @@ using namespace nc;
 class DialogsTest : public QObject {
     Q_OBJECT
 private slots:
+    void darwinCoreDialogShowsAndReturnsTheMetadata() {
+        CDialogDarwinCoreNC model;
+        model.institutionCode = "WIND";
+        model.title = "Herbarium";
+        model.licence = CDialogDarwinCoreNC::CcBy;
+        CDialogDarwinCoreNCWidget dialog(model);
+        auto* licence = dialog.findChild<QComboBox*>(QStringLiteral("licence"));
+        QCOMPARE(licence->count(), 3);
+        QCOMPARE(licence->currentText(), QStringLiteral("CC BY 4.0 (attribution)"));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("institutionCode"))->text(),
+                 QStringLiteral("WIND"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("publisher"))->setText(QStringLiteral(" Nähe Institut "));
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("contactEmail")),
+                         QStringLiteral("h@example.org"));
+        licence->setCurrentIndex(2);
+        dialog.accept();
+        QCOMPARE(model.publisher, std::string("Nähe Institut"));
+        QCOMPARE(model.contactEmail, std::string("h@example.org"));
+        QCOMPARE(model.title, std::string("Herbarium"));
+        QCOMPARE(model.licence, int(CDialogDarwinCoreNC::CcByNc));
+    }
+
     void jumpDialogTakesTheTypedDistance() {
         CJumpDialogModel model;
         model.distance = "12";

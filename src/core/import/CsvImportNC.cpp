@@ -14,7 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
@@ -218,13 +220,22 @@ public:
         : m_port(port), m_db(db), m_table(table), m_texts(TextsOf(table)), m_path(path) {}
 
     CImportResult Run();
+    CImportResult RunRows(CImportRowsNC& rows);
 
 private:
+    enum class RowRead { Row, End, Refused };
+    // The frame of every import: one transaction, progress and Stop, the statements; next
+    // imports one row (throwing CLineError for a row that stops the import).
+    CImportResult InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
+                            const std::function<RowRead()>& next, const std::function<int64_t()>& done);
     bool ReadHeader(const CTextLine& header);
+    bool SetHeader(const std::vector<std::string>& words);
     void PrepareStatements();
     // Drops the indexes of an empty Collections table; their definitions, to make them again.
     std::vector<std::string> SetIndexesAside();
     void ImportLine(const std::string& text, int64_t lineNumber);
+    // Inserts the record of the first `given` values of m_values.
+    void InsertValues(size_t given);
     void EnsureWorkName(const std::string& name);
     void Bind(const CColumn& column, std::string_view value);
     // The text stays bound without a copy: it must live until the record is inserted.
@@ -259,9 +270,6 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
         m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longHeader));
         return false;
     }
-    m_keywords = KeywordsOf(m_table);
-    std::vector<CFieldDescriptor> fields;
-    FieldDescriptors(m_port, m_texts.table, 0, fields);
     std::vector<std::string> words;
     size_t start = 0;
     for (;;) {
@@ -272,6 +280,13 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
     }
     // The ";" that ends every cell of the program's own lists leaves an empty last word.
     if (words.size() > 1 && words.back().empty()) words.pop_back();
+    return SetHeader(words);
+}
+
+bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
+    m_keywords = KeywordsOf(m_table);
+    std::vector<CFieldDescriptor> fields;
+    FieldDescriptors(m_port, m_texts.table, 0, fields);
     m_columns.assign(words.size(), {});
     for (size_t i = 0; i < words.size(); ++i) {
         const CKeyword* found = nullptr;
@@ -425,12 +440,10 @@ void CCsvImporter::Bind(const CColumn& column, std::string_view value) {
 }
 
 void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
-    static const std::string kUnknown = "unknown";
-    std::fill(m_given.begin(), m_given.end(), false);
     std::string_view rest(text);
-    const std::string* name = nullptr;
     std::string extra;
-    for (size_t column = 0; !rest.empty(); ++column) {
+    size_t column = 0;
+    for (; !rest.empty(); ++column) {
         if (column >= m_columns.size()) {
             ReadCsvField(rest, extra);
             if (!m_extraFieldShown)
@@ -440,10 +453,19 @@ void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
             m_extraFieldShown = true;
             continue;
         }
-        std::string& value = m_values[column];
-        ReadCsvField(rest, value);
+        ReadCsvField(rest, m_values[column]);
+    }
+    InsertValues(std::min(column, m_columns.size()));
+}
+
+void CCsvImporter::InsertValues(size_t given) {
+    static const std::string kUnknown = "unknown";
+    std::fill(m_given.begin(), m_given.end(), false);
+    const std::string* name = nullptr;
+    for (size_t column = 0; column < given; ++column) {
         const CColumn& c = m_columns[column];
         if (!c.keyword) continue;
+        const std::string& value = m_values[column];
         if (c.parameter == m_nameParameter) name = &value;
         Bind(c, value);
         m_given[static_cast<size_t>(c.parameter)] = true;
@@ -493,31 +515,67 @@ CImportResult CCsvImporter::Run() {
     }
     if (!ReadHeader(line)) return result;
     int64_t lineNumber = 1;
+    const auto next = [&]() {
+        for (;;) {
+            if (!reader.Next(line)) return RowRead::End;
+            ++lineNumber;
+            if (line.startsWithFF) {
+                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber));
+                return RowRead::Refused;
+            }
+            if (LineTooLong(line)) {
+                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber));
+                return RowRead::Refused;
+            }
+            if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
+            ImportLine(line.text, lineNumber);
+            return RowRead::Row;
+        }
+    };
+    return InsertAll("CSV Import", static_cast<int64_t>(reader.FileSize()), lineNumber, next,
+                     [&] { return static_cast<int64_t>(reader.BytesRead()); });
+}
+
+CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
+    if (!SetHeader(rows.Keywords())) return {};
+    int64_t lineNumber = 1;
+    const auto next = [&]() {
+        std::vector<std::string>& values = m_values;
+        if (!rows.Next(values, lineNumber)) {
+            if (rows.Error().empty()) return RowRead::End;
+            m_port.ShowMessage(rows.Error() + LineSuffix(lineNumber));
+            return RowRead::Refused;
+        }
+        const size_t given = std::min(values.size(), m_columns.size());
+        values.resize(m_columns.size());
+        InsertValues(given);
+        return RowRead::Row;
+    };
+    return InsertAll(rows.Caption(), rows.Size(), lineNumber, next, [&] { return rows.Done(); });
+}
+
+CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
+                                      const std::function<RowRead()>& next,
+                                      const std::function<int64_t()>& done) {
+    CImportResult result;
     try {
-        CProgressNC progress(m_port, "CSV Import", m_texts.table, static_cast<int64_t>(reader.FileSize()));
+        CProgressNC progress(m_port, caption, m_texts.table, total);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
         const CCacheSizeGuard cache(m_db, 16384);
         CTransaction tx(m_db, TransactionKind::Immediate);
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
-        while (reader.Next(line)) {
-            ++lineNumber;
-            if (line.startsWithFF) {
-                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber));
-                return result;
-            }
-            if (LineTooLong(line)) {
-                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber));
-                return result;
-            }
-            if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
+        for (;;) {
+            RowRead read = RowRead::End;
             try {
-                ImportLine(line.text, lineNumber);
+                read = next();
             } catch (const CLineError& e) {
                 m_port.ShowMessage(e.message + LineSuffix(lineNumber));
                 return result;
             }
-            progress.StepOrStop(static_cast<int64_t>(reader.BytesRead()));
+            if (read == RowRead::Refused) return result;
+            if (read == RowRead::End) break;
+            progress.StepOrStop(done());
         }
         m_insert = {};
         m_findName = {};
@@ -560,6 +618,11 @@ CImportResult ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet tab
     return importer.Run();
 }
 
+CImportResult ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows) {
+    CCsvImporter importer(port, db, DataSet::Collections, {});
+    return importer.RunRows(rows);
+}
+
 std::string ImportDoneMessage(int64_t count) {
     return "Done. " + std::to_string(count) + " new records have been inserted.";
 }
@@ -590,14 +653,20 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                                        .filter = "Text files (*.txt *.csv)"});
     if (!path) return false;
     settings.WriteText(t.table, "Import", *path);
+    return FinishImportCommand(ctx, set, [&] {
+        CWaitCursor wait(port);
+        return ImportCsvFile(port, db, table, *path);
+    });
+}
 
+bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
+                         const std::function<CImportResult()>& import) {
+    auto& [port, settings, doc, sender] = ctx;
+    const DataSet table = *set.Kind();
+    const CImportTexts& t = TextsOf(table);
     std::optional<int64_t> currentId;
     if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) currentId = set.GetFieldValue("ID").AsInt();
-    CImportResult result;
-    {
-        CWaitCursor wait(port);
-        result = ImportCsvFile(port, db, table, *path);
-    }
+    const CImportResult result = import();
     if (result.outcome != CImportResult::Outcome::Done) return false;
     set.Requery();
     if (set.GetRecordCount() == 0) {

@@ -6,6 +6,7 @@
 #include "core/db/DataSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,35 @@ struct CImportResult {
 // through the port and leave the database as it was; the closing count is the caller's.
 CImportResult ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path);
 
+// Records of a file in another layout, as rows of values under the keywords of the
+// Collections import: the import takes them as it takes the lines of a semicolon-separated file.
+class CImportRowsNC {
+public:
+    virtual ~CImportRowsNC() = default;
+    virtual std::string Caption() const = 0; // of the progress
+    // ImportKeywords(DataSet::Collections) names, one per column.
+    virtual const std::vector<std::string>& Keywords() const = 0;
+    // The next row's values by column, and the number of its line in the file; false after the
+    // last row or when the file cannot be read further (then Error says why).
+    virtual bool Next(std::vector<std::string>& values, int64_t& lineNumber) = 0;
+    virtual std::string Error() const { return {}; }
+    virtual int64_t Size() const = 0; // the whole, and what is done, in any unit
+    virtual int64_t Done() const = 0;
+};
+
+// Imports the rows into Collections as ImportCsvFile imports a file.
+CImportResult ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows);
+
 // "Done. 12 new records have been inserted."
 std::string ImportDoneMessage(int64_t count);
 
 // The command of the forms: the explanation, the file choice (its path stored), the import,
 // then the set requeried on the record that was current, notice -7 and the count.
 bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+// The end of an import command around import: the set requeried on the record that was
+// current, notice -7 and the count; false when the import did not complete.
+bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
+                         const std::function<CImportResult()>& import);
 
 } // namespace nc

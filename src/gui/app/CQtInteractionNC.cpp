@@ -1,6 +1,7 @@
 #include "gui/app/CQtInteractionNC.h"
 
 #include "core/filter/RecordStatusLineNC.h"
+#include "gui/dialogs/CDialogDarwinCoreNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogGridNC.h"
 #include "gui/dialogs/CDialogsFieldEditsNC.h"
@@ -95,6 +96,10 @@ std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest&
 bool CQtInteractionNC::RunDialog(CDialogModel& model) {
     if (auto* jump = dynamic_cast<CJumpDialogModel*>(&model)) {
         CJumpDialog dialog(*jump, m_parent);
+        return dialog.exec() == QDialog::Accepted;
+    }
+    if (auto* darwinCore = dynamic_cast<CDialogDarwinCoreNC*>(&model)) {
+        CDialogDarwinCoreNCWidget dialog(*darwinCore, m_parent);
         return dialog.exec() == QDialog::Accepted;
     }
     if (auto* replace = dynamic_cast<CErsetzenDialogModel*>(&model)) {

@@ -5,6 +5,7 @@
 #include "core/app/RecordRoutinesNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
+#include "core/darwincore/DarwinCoreNC.h"
 #include "core/db/CEngineError.h"
 #include "core/edits/FieldEditCommandsNC.h"
 #include "core/filter/FilterCommandsNC.h"
@@ -137,6 +138,12 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
             {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
             {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
             {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false},
+            {QStringLiteral("Import Darwin Core occurrences..."),
+             {},
+             ImportDarwinCoreCommand,
+             false,
+             kRecordsMenu,
+             QStringLiteral("Imports an occurrence file or archive of the biodiversity aggregators.")},
             {QStringLiteral("Split &all species names"),
              {},
              SplitAllSpeciesNamesCommand,
@@ -187,6 +194,12 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
              true,
              kListsMenu,
              QStringLiteral("The function compares the content of two fields.")},
+            {QStringLiteral("Export Darwin Core Archive..."),
+             {},
+             ExportDarwinCoreCommand,
+             false,
+             kListsMenu,
+             QStringLiteral("Writes the records of the current filter as a Darwin Core Archive.")},
         });
     for (const auto& c : commands) {
         m_cleanOnly.push_back(AddAction(

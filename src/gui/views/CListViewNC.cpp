@@ -1,6 +1,7 @@
 #include "gui/views/CListViewNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/darwincore/DarwinCoreNC.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/views/ListsNC.h"
@@ -98,6 +99,28 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     lists[0]->setStatusTip(QStringLiteral("The function lists up to 15 specified fields."));
     lists[1]->setStatusTip(QStringLiteral(
         "The function lists all values of a specified field which are in a file but not in the database."));
+
+    if (m_set.Kind() == DataSet::Collections) {
+        const auto darwinCore = AddViewCommands(this, m_actions,
+                                                {
+                                                    {QStringLiteral("Export Darwin Core Archive..."),
+                                                     {},
+                                                     list(ExportDarwinCoreCommand),
+                                                     kListsMenu},
+                                                    {QStringLiteral("Import Darwin Core occurrences..."),
+                                                     {},
+                                                     list(ImportDarwinCoreCommand),
+                                                     kRecordsMenu},
+                                                },
+                                                [this] {
+                                                    SyncScrollBar();
+                                                    viewport()->update();
+                                                });
+        darwinCore[0]->setStatusTip(
+            QStringLiteral("Writes the records of the current filter as a Darwin Core Archive."));
+        darwinCore[1]->setStatusTip(
+            QStringLiteral("Imports an occurrence file or archive of the biodiversity aggregators."));
+    }
 
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {

@@ -1,0 +1,110 @@
+// Darwin Core: the archive of a filter's records, and the import of occurrence files.
+#include "cli/CliCommandsNC.h"
+#include "core/darwincore/DarwinCoreNC.h"
+#include "core/db/CDatabase.h"
+
+#include <iostream>
+
+namespace nc {
+namespace {
+
+int RunExport(const std::vector<std::string>& args) {
+    const auto a = ParseCliArgs(args, {"--filter", "--institution", "--collection", "--title", "--publisher",
+                                       "--contact", "--email", "--licence", "--date"});
+    if (!a || a->positional.size() != 2) return ExitUsage;
+    CDialogDarwinCoreNC metadata;
+    metadata.institutionCode = a->Value("--institution").value_or("");
+    metadata.collectionCode = a->Value("--collection").value_or("");
+    metadata.title = a->Value("--title").value_or("");
+    metadata.publisher = a->Value("--publisher").value_or("");
+    metadata.contactName = a->Value("--contact").value_or("");
+    metadata.contactEmail = a->Value("--email").value_or("");
+    const std::string licence = a->Value("--licence").value_or("cc0");
+    if (licence == "cc0")
+        metadata.licence = CDialogDarwinCoreNC::Cc0;
+    else if (licence == "cc-by")
+        metadata.licence = CDialogDarwinCoreNC::CcBy;
+    else if (licence == "cc-by-nc")
+        metadata.licence = CDialogDarwinCoreNC::CcByNc;
+    else
+        return ExitUsage;
+    CCliInteractionNC port;
+    CDatabase db;
+    db.Open(a->positional[0], {.exclusive = false, .readOnly = true});
+    const CDarwinCoreExportResult r = ExportDarwinCoreArchive(
+        port, db, metadata,
+        {.filter = a->Value("--filter").value_or(""), .pubDate = a->Value("--date").value_or("")},
+        a->positional[1]);
+    switch (r.outcome) {
+    case CDarwinCoreExportResult::Outcome::Done:
+        std::cout << r.summary << "\n";
+        return ExitDone;
+    case CDarwinCoreExportResult::Outcome::Stopped:
+        return ExitStopped;
+    case CDarwinCoreExportResult::Outcome::Refused:
+        break;
+    }
+    return ExitRefused;
+}
+
+// The preview goes to stderr; the call itself is the user's consent, unless only the preview was asked for.
+class CPreviewInteractionNC : public CCliInteractionNC {
+public:
+    explicit CPreviewInteractionNC(bool write) : m_write(write) {}
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
+               MessageIcon icon) override {
+        if (buttons != Buttons::OkCancel) return CCliInteractionNC::Ask(text, caption, buttons, icon);
+        std::cerr << text << "\n";
+        return m_write ? Answer::Ok : Answer::Cancel;
+    }
+
+private:
+    bool m_write;
+};
+
+int RunImport(const std::vector<std::string>& args) {
+    const auto a = ParseCliArgs(args, {}, {"--preview"});
+    if (!a || a->positional.size() != 2) return ExitUsage;
+    CPreviewInteractionNC port(!a->Has("--preview"));
+    CDatabase db;
+    db.Open(a->positional[0]);
+    const CImportResult r = ImportDarwinCoreFile(port, db, a->positional[1]);
+    switch (r.outcome) {
+    case CImportResult::Outcome::Done:
+        std::cout << ImportDoneMessage(r.count) << "\n";
+        return ExitDone;
+    case CImportResult::Outcome::Stopped:
+        return ExitStopped;
+    case CImportResult::Outcome::Refused:
+        break;
+    }
+    return a->Has("--preview") ? ExitDone : ExitRefused;
+}
+
+} // namespace
+
+void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
+    commands.insert({
+        {"dwca",
+         {"dwca FILE OUT.zip [--filter TEXT] [--institution CODE] [--collection CODE] [--title TEXT]\n"
+          "     [--publisher TEXT] [--contact NAME] [--email ADDRESS] [--licence cc0|cc-by|cc-by-nc]\n"
+          "     [--date YYYY-MM-DD]",
+          "Writes the records of Collections that the filter TEXT selects (all without it) as a\n"
+          "Darwin Core Archive OUT.zip: occurrence.txt (tab-separated, one header row of term names),\n"
+          "meta.xml and eml.xml (title, publisher, contact, licence, and the date, today unless\n"
+          "--date gives it). occurrenceID is urn:catalog:INSTITUTION:COLLECTION:HerbarID (ID + the\n"
+          "record's ID where HerbarID is empty or shared). Values the terms forbid are left out and\n"
+          "listed in OUT_problems.txt beside the archive; the summary names how many.",
+          RunExport}},
+        {"import-dwc",
+         {"import-dwc FILE OCCURRENCE.txt|ARCHIVE.zip [--preview]",
+          "Imports a Darwin Core occurrence file (tab-separated, a header of term names, as the\n"
+          "aggregators' downloads are) or archive (its meta.xml names the core file and columns)\n"
+          "into Collections of the database FILE. The mapping and the first rows are printed on\n"
+          "stderr; --preview prints only them and writes nothing. All or nothing: a refused line\n"
+          "(named on stderr) changes nothing and exits 1; Ctrl-C stops (exit status 130).",
+          RunImport}},
+    });
+}
+
+} // namespace nc

@@ -1,0 +1,570 @@
+// The import half of the Darwin Core module: occurrence files and archives into Collections.
+#include "core/darwincore/DarwinCoreNC.h"
+
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/NumberConversions.h"
+#include "core/filter/TextFileLinesNC.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace nc {
+
+namespace {
+
+constexpr const char* kCaption = "Darwin Core import";
+
+// Lines of a stream read in blocks: a plain file or a file inside a zip.
+class CBlockLines {
+public:
+    using Reader = std::function<int64_t(char*, size_t)>; // bytes read, -1 on error
+    explicit CBlockLines(Reader read) : m_read(std::move(read)) {}
+
+    // The next line without its "\n" or "\r\n"; false at the end (or on a read error).
+    bool Next(std::string& line) {
+        line.clear();
+        for (;;) {
+            if (m_pos == m_buffer.size()) {
+                if (m_end) return !line.empty();
+                m_buffer.resize(1 << 16);
+                const int64_t n = m_read(m_buffer.data(), m_buffer.size());
+                if (n < 0) m_failed = true;
+                m_buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
+                m_pos = 0;
+                m_done += n > 0 ? n : 0;
+                if (n <= 0) {
+                    m_end = true;
+                    continue;
+                }
+            }
+            const size_t feed = m_buffer.find('\n', m_pos);
+            if (feed == std::string::npos) {
+                line.append(m_buffer, m_pos);
+                m_pos = m_buffer.size();
+                continue;
+            }
+            line.append(m_buffer, m_pos, feed - m_pos);
+            m_pos = feed + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+    }
+    int64_t Done() const { return m_done; }
+    bool Failed() const { return m_failed; }
+
+private:
+    Reader m_read;
+    std::string m_buffer;
+    size_t m_pos = 0;
+    int64_t m_done = 0;
+    bool m_end = false;
+    bool m_failed = false;
+};
+
+std::string XmlUnescaped(std::string_view s) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'},   {"&lt;", '<'},  {"&gt;", '>'},  {"&quot;", '"'},
+        {"&apos;", '\''}, {"&#9;", '\t'}, {"&#x9;", '\t'}};
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool replaced = false;
+        if (s[i] == '&')
+            for (const auto& [entity, c] : kEntities)
+                if (s.substr(i).starts_with(entity)) {
+                    out += c;
+                    i += std::string_view(entity).size() - 1;
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out += s[i];
+    }
+    return out;
+}
+
+// The value of an attribute of one tag's text; none when the tag lacks it.
+std::optional<std::string> Attribute(std::string_view tag, const std::string& name) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        const bool wordStart = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' ||
+                                          tag[at - 1] == '\r');
+        size_t i = at + name.size();
+        while (i < tag.size() && tag[i] == ' ')
+            ++i;
+        if (!wordStart || i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && tag[i] == ' ')
+            ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
+        const size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return XmlUnescaped(tag.substr(i + 1, close - i - 1));
+    }
+    return std::nullopt;
+}
+
+// "\t" as the text guide writes it, or the character itself.
+std::string Separator(const std::string& text) {
+    if (text == "\\t") return "\t";
+    if (text == "\\n") return "\n";
+    return text;
+}
+
+// The short name of a term: "scientificName" of its IRI or of "dwc:scientificName".
+std::string TermName(std::string_view term) {
+    const size_t cut = term.find_last_of("/:#");
+    if (cut != std::string_view::npos) term.remove_prefix(cut + 1);
+    const size_t a = term.find_first_not_of(" \"");
+    if (a == std::string_view::npos) return {};
+    return std::string(term.substr(a, term.find_last_not_of(" \"") - a + 1));
+}
+
+// How the core file of an archive is laid out, as its meta.xml says.
+struct CCoreLayout {
+    std::string location;
+    std::string separator = "\t";
+    char enclosure = 0;
+    int headerLines = 1;
+    std::map<size_t, std::string> terms;      // by column index
+    std::map<std::string, std::string> fixed; // terms with a default value and no column
+};
+
+std::optional<CCoreLayout> ReadMeta(const std::string& xml, std::string& error) {
+    const size_t core = xml.find("<core");
+    if (core == std::string::npos) {
+        error = "meta.xml names no core file.";
+        return std::nullopt;
+    }
+    const size_t coreEnd = xml.find('>', core);
+    const size_t end = xml.find("</core>", core);
+    if (coreEnd == std::string::npos || end == std::string::npos) {
+        error = "meta.xml is not complete.";
+        return std::nullopt;
+    }
+    CCoreLayout layout;
+    const std::string_view coreTag = std::string_view(xml).substr(core, coreEnd - core);
+    if (auto v = Attribute(coreTag, "fieldsTerminatedBy")) layout.separator = Separator(*v);
+    if (auto v = Attribute(coreTag, "fieldsEnclosedBy"); v && !v->empty()) layout.enclosure = (*v)[0];
+    if (auto v = Attribute(coreTag, "ignoreHeaderLines")) {
+        int lines = 0;
+        if (ReadInteger(*v, lines) != NumberRead::Ok || lines < 0) {
+            error = "meta.xml: ignoreHeaderLines is not a number of lines.";
+            return std::nullopt;
+        }
+        layout.headerLines = lines;
+    } else {
+        layout.headerLines = 0;
+    }
+    if (auto v = Attribute(coreTag, "rowType"); v && TermName(*v) != "Occurrence") {
+        error = "The core of the archive holds " + TermName(*v) + " rows, not occurrences.";
+        return std::nullopt;
+    }
+    const std::string_view body = std::string_view(xml).substr(coreEnd, end - coreEnd);
+    const size_t location = body.find("<location>");
+    if (location == std::string_view::npos) {
+        error = "meta.xml names no core file.";
+        return std::nullopt;
+    }
+    const size_t locationEnd = body.find("</location>", location);
+    layout.location = XmlUnescaped(body.substr(location + 10, locationEnd - location - 10));
+    for (size_t f = body.find("<field"); f != std::string_view::npos; f = body.find("<field", f + 1)) {
+        const std::string_view tag = body.substr(f, body.find('>', f) - f);
+        const auto term = Attribute(tag, "term");
+        if (!term) continue;
+        const auto index = Attribute(tag, "index");
+        int32_t column = 0;
+        if (index && ReadInteger(*index, column) == NumberRead::Ok && column >= 0)
+            layout.terms[static_cast<size_t>(column)] = TermName(*term);
+        else if (auto value = Attribute(tag, "default"))
+            layout.fixed[TermName(*term)] = *value;
+    }
+    return layout;
+}
+
+// The keywords of the import's columns, in the order CDarwinCoreRows fills them.
+enum Column {
+    CSpecies,
+    COriginal,
+    CFamily,
+    CGenus,
+    CEpithet,
+    CSubspecies,
+    CVariety,
+    CNumber,
+    CDate,
+    CCollector,
+    CHerbarId,
+    CLatitude,
+    CLongitude,
+    CGrid,
+    CAltitude,
+    CLocality,
+    CNotes,
+    ColumnCount
+};
+const std::vector<std::string> kKeywords = {
+    "Species name",      "Original",        "Family",    "Genus",     "Epithet",  "Subspecies", "Variety",
+    "Collection number", "Collection date", "Collector", "Herbar ID", "Latitude", "Longitude",  "Grid",
+    "Altitude",          "Locality",        "Notes"};
+
+// Which terms feed which fields: the mapping the preview shows.
+const std::pair<const char*, const char*> kMapping[] = {
+    {"scientificName", "Species name (without authorship), Species name (original)"},
+    {"verbatimIdentification", "Species name (original)"},
+    {"family", "Family"},
+    {"genus", "Genus"},
+    {"specificEpithet", "Epithet"},
+    {"infraspecificEpithet", "Subspecies or Variety (by taxonRank)"},
+    {"recordNumber", "Collection number"},
+    {"eventDate", "Date (yyyymmdd)"},
+    {"year", "Date, when eventDate is empty"},
+    {"verbatimEventDate", "Date, when no other date is given"},
+    {"recordedBy", "Collector"},
+    {"catalogNumber", "HerbarID"},
+    {"decimalLatitude", "Latitude"},
+    {"decimalLongitude", "Longitude"},
+    {"verbatimCoordinates", "Grid reference (QDGC only)"},
+    {"minimumElevationInMeters", "Altitude"},
+    {"maximumElevationInMeters", "Altitude, when no minimum is given"},
+    {"elevation", "Altitude, when no minimum or maximum is given"},
+    {"locality", "Locality"},
+    {"occurrenceRemarks", "Notes"},
+};
+
+// The occurrence rows of a file or archive, turned into rows of the import's keywords.
+class CDarwinCoreRows : public CImportRowsNC {
+public:
+    // False with Error() set when the file cannot be read as occurrences.
+    bool Open(const std::string& path) {
+        std::error_code ec;
+        m_size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
+        if (ec) {
+            m_error = "Error 861310: File " + path + " does not exist!";
+            return false;
+        }
+        std::ifstream probe(path, std::ios::binary);
+        char magic[4] = {};
+        probe.read(magic, 4);
+        if (std::string_view(magic, 4) == std::string_view("PK\x03\x04", 4)) return OpenArchive(path);
+        m_file = std::make_unique<std::ifstream>(path, std::ios::binary);
+        if (!*m_file) {
+            m_error = "Error 861311: Something wrong with file " + path;
+            return false;
+        }
+        m_lines = std::make_unique<CBlockLines>([this](char* buffer, size_t n) -> int64_t {
+            m_file->read(buffer, static_cast<std::streamsize>(n));
+            return m_file->bad() ? -1 : m_file->gcount();
+        });
+        std::string header;
+        if (!m_lines->Next(header)) {
+            m_error = "Error 861312: The file " + path + " has no header line of Darwin Core terms.";
+            return false;
+        }
+        m_lineNumber = 1;
+        if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
+        std::vector<std::string> names;
+        Split(LineToUtf8(header), names);
+        for (size_t i = 0; i < names.size(); ++i)
+            m_layout.terms[i] = TermName(names[i]);
+        return Index();
+    }
+
+    std::string Caption() const override { return kCaption; }
+    const std::vector<std::string>& Keywords() const override { return kKeywords; }
+    std::string Error() const override { return m_error; }
+    int64_t Size() const override { return m_size; }
+    int64_t Done() const override { return m_lines ? m_lines->Done() : 0; }
+
+    bool Next(std::vector<std::string>& values, int64_t& lineNumber) override {
+        std::string line;
+        for (;;) {
+            if (!m_lines->Next(line)) {
+                if (m_lines->Failed()) m_error = "Error 861313: The file cannot be read further.";
+                return false;
+            }
+            ++m_lineNumber;
+            if (line.find_first_not_of(" \t") != std::string::npos) break;
+        }
+        lineNumber = m_lineNumber;
+        Split(LineToUtf8(line), m_cells);
+        values.resize(ColumnCount);
+        for (std::string& v : values)
+            v.clear();
+        Fill(values);
+        return true;
+    }
+
+    // The preview's text: the mapping of the columns and the first rows.
+    std::string Preview(const std::string& path, int rows) {
+        std::string text = "The file " + path + " holds these Darwin Core terms, which go to these fields:\n";
+        size_t used = 0;
+        for (const auto& [term, fields] : kMapping)
+            if (Has(term)) {
+                text += "  " + std::string(term) + "  \xE2\x86\x92  " + fields + "\n";
+                ++used;
+            }
+        if (used == 0) text += "  (none)\n";
+        text += std::to_string(m_layout.terms.size() - std::min(m_layout.terms.size(), used)) +
+                " further columns are not read.\n";
+        std::vector<std::string> values;
+        int64_t lineNumber = 0;
+        for (int i = 0; i < rows && Next(values, lineNumber); ++i) {
+            text += "\nLine " + std::to_string(lineNumber) + ":";
+            for (size_t c = 0; c < values.size(); ++c)
+                if (!values[c].empty()) text += " " + kKeywords[c] + " = " + values[c] + ";";
+        }
+        return text + "\n\nImport the records into Collections?";
+    }
+
+private:
+    bool OpenArchive(const std::string& path) {
+        int code = 0;
+        m_zip.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
+        if (!m_zip) {
+            m_error = "Error 861314: The archive " + path + " cannot be opened.";
+            return false;
+        }
+        CCoreLayout layout;
+        std::string meta;
+        if (ReadWhole("meta.xml", meta)) {
+            std::string why;
+            auto read = ReadMeta(meta, why);
+            if (!read) {
+                m_error = "Error 861315: " + why;
+                return false;
+            }
+            layout = *read;
+        } else {
+            layout.location = "occurrence.txt";
+            layout.headerLines = 1;
+        }
+        zip_stat_t st;
+        if (zip_stat(m_zip.get(), layout.location.c_str(), 0, &st) != 0) {
+            m_error = "Error 861316: The archive holds no file " + layout.location + ".";
+            return false;
+        }
+        m_size = static_cast<int64_t>(st.size);
+        m_entry.reset(zip_fopen(m_zip.get(), layout.location.c_str(), 0));
+        if (!m_entry) {
+            m_error = "Error 861316: The archive holds no file " + layout.location + ".";
+            return false;
+        }
+        m_lines = std::make_unique<CBlockLines>(
+            [this](char* buffer, size_t n) -> int64_t { return zip_fread(m_entry.get(), buffer, n); });
+        const bool termsFromHeader = layout.terms.empty();
+        std::string header;
+        for (int i = 0; i < std::max(layout.headerLines, termsFromHeader ? 1 : 0); ++i) {
+            if (!m_lines->Next(header)) break;
+            ++m_lineNumber;
+        }
+        m_layout = layout;
+        if (termsFromHeader) {
+            if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
+            std::vector<std::string> names;
+            Split(LineToUtf8(header), names);
+            for (size_t i = 0; i < names.size(); ++i)
+                m_layout.terms[i] = TermName(names[i]);
+        }
+        return Index();
+    }
+
+    bool ReadWhole(const char* name, std::string& out) {
+        zip_stat_t st;
+        if (zip_stat(m_zip.get(), name, 0, &st) != 0) return false;
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(m_zip.get(), name, 0), zip_fclose);
+        if (!f) return false;
+        out.resize(static_cast<size_t>(st.size));
+        return zip_fread(f.get(), out.data(), out.size()) == static_cast<zip_int64_t>(out.size());
+    }
+
+    bool Index() {
+        for (const auto& [column, term] : m_layout.terms)
+            m_columnOf.emplace(term, column);
+        if (!Has("scientificName")) {
+            m_error = "Error 861317: The file has no scientificName column; it holds no Darwin Core "
+                      "occurrences.";
+            return false;
+        }
+        return true;
+    }
+
+    bool Has(const std::string& term) const { return m_columnOf.count(term) || m_layout.fixed.count(term); }
+
+    void Split(const std::string& line, std::vector<std::string>& cells) const {
+        cells.clear();
+        const std::string& sep = m_layout.separator;
+        size_t from = 0;
+        for (;;) {
+            const size_t at = sep.empty() ? std::string::npos : line.find(sep, from);
+            std::string cell = line.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            const char q = m_layout.enclosure;
+            if (q && cell.size() >= 2 && cell.front() == q && cell.back() == q) {
+                cell = cell.substr(1, cell.size() - 2);
+                const std::string twice(2, q);
+                for (size_t p = cell.find(twice); p != std::string::npos; p = cell.find(twice, p + 1))
+                    cell.erase(p, 1);
+            }
+            cells.push_back(std::move(cell));
+            if (at == std::string::npos) break;
+            from = at + sep.size();
+        }
+    }
+
+    std::string Value(const std::string& term) const {
+        const auto c = m_columnOf.find(term);
+        if (c != m_columnOf.end()) {
+            if (c->second < m_cells.size()) {
+                const std::string& v = m_cells[c->second];
+                const size_t a = v.find_first_not_of(' ');
+                if (a != std::string::npos) return v.substr(a, v.find_last_not_of(' ') - a + 1);
+            }
+            return {};
+        }
+        const auto f = m_layout.fixed.find(term);
+        return f == m_layout.fixed.end() ? std::string() : f->second;
+    }
+
+    // A whole number of metres for Altitude: the value rounded; the text itself when it is no number,
+    // so that the import names it.
+    static std::string Metres(const std::string& text) {
+        double metres = 0;
+        if (text.empty() || ReadDouble(text, metres) != NumberRead::Ok) return text;
+        return DoubleText(std::round(metres));
+    }
+
+    void Fill(std::vector<std::string>& v) const {
+        const std::string name = Value("scientificName");
+        v[CSpecies] = NameWithoutAuthorship(name, Value("scientificNameAuthorship"));
+        const std::string verbatim = Value("verbatimIdentification");
+        v[COriginal] = verbatim.empty() ? name : verbatim;
+        v[CFamily] = Value("family");
+        v[CGenus] = Value("genus");
+        v[CEpithet] = Value("specificEpithet");
+        const std::string rank = Value("taxonRank");
+        const std::string infra = Value("infraspecificEpithet");
+        if (!infra.empty()) {
+            if (rank.find("var") != std::string::npos || rank.find("VAR") != std::string::npos)
+                v[CVariety] = infra;
+            else
+                v[CSubspecies] = infra;
+        }
+        if (v[CSubspecies].empty()) v[CSubspecies] = SubspeciesOf(v[CSpecies]);
+        v[CNumber] = Value("recordNumber");
+        v[CDate] = DateOfEventDate(Value("eventDate"));
+        if (v[CDate].empty()) v[CDate] = DateOfParts();
+        if (v[CDate].empty()) {
+            const std::string verbatimDate = Value("verbatimEventDate");
+            if (Utf8Length(verbatimDate) <= 8) v[CDate] = verbatimDate;
+        }
+        v[CCollector] = Value("recordedBy");
+        v[CHerbarId] = Value("catalogNumber");
+        v[CLatitude] = Value("decimalLatitude");
+        v[CLongitude] = Value("decimalLongitude");
+        if (Value("verbatimCoordinateSystem") == "QDGC") v[CGrid] = Value("verbatimCoordinates");
+        for (const char* term : {"minimumElevationInMeters", "maximumElevationInMeters", "elevation"})
+            if (v[CAltitude].empty()) v[CAltitude] = Metres(Value(term));
+        v[CLocality] = Value("locality");
+        v[CNotes] = Value("occurrenceRemarks");
+    }
+
+    // The subspecies the name carries after "ssp." or "subsp.", for a variety's record.
+    static std::string SubspeciesOf(const std::string& name) {
+        for (const char* marker : {" ssp. ", " subsp. "}) {
+            const size_t at = name.find(marker);
+            if (at == std::string::npos) continue;
+            const size_t from = at + std::string_view(marker).size();
+            return name.substr(from, name.find(' ', from) - from);
+        }
+        return {};
+    }
+
+    // The date of the year, month and day columns of an aggregator's download.
+    std::string DateOfParts() const {
+        int year = 0, month = 0, day = 0;
+        if (ReadInteger(Value("year"), year) != NumberRead::Ok) return {};
+        ReadInteger(Value("month"), month);
+        ReadInteger(Value("day"), day);
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d", year);
+        std::string iso = text;
+        if (month > 0) {
+            std::snprintf(text, sizeof text, "-%02d", month);
+            iso += text;
+            if (day > 0) {
+                std::snprintf(text, sizeof text, "-%02d", day);
+                iso += text;
+            }
+        }
+        return DateOfEventDate(iso);
+    }
+
+    struct CZipClose {
+        void operator()(zip_t* z) const { zip_close(z); }
+    };
+    struct CEntryClose {
+        void operator()(zip_file_t* f) const { zip_fclose(f); }
+    };
+    std::unique_ptr<zip_t, CZipClose> m_zip;
+    std::unique_ptr<zip_file_t, CEntryClose> m_entry;
+    std::unique_ptr<std::ifstream> m_file;
+    std::unique_ptr<CBlockLines> m_lines;
+    CCoreLayout m_layout;
+    std::map<std::string, size_t> m_columnOf;
+    std::vector<std::string> m_cells;
+    std::string m_error;
+    int64_t m_size = 0;
+    int64_t m_lineNumber = 0;
+};
+
+} // namespace
+
+CImportResult ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path) {
+    {
+        CDarwinCoreRows preview;
+        if (!preview.Open(path)) {
+            port.ShowMessage(preview.Error(), kCaption, MessageIcon::Error);
+            return {};
+        }
+        if (port.Ask(preview.Preview(path, 3), kCaption, Buttons::OkCancel, MessageIcon::Question) !=
+            Answer::Ok)
+            return {};
+    }
+    CDarwinCoreRows rows;
+    if (!rows.Open(path)) {
+        port.ShowMessage(rows.Error(), kCaption, MessageIcon::Error);
+        return {};
+    }
+    return ImportRows(port, db, rows);
+}
+
+bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    if (!set.IsOpen() || !set.Database() || set.Kind() != DataSet::Collections) return false;
+    CDatabase& db = *set.Database();
+    const std::string folder = std::filesystem::path(db.Path()).parent_path().string();
+    const std::string stored = settings.GetText(
+        "DarwinCore", "Import", (folder.empty() ? std::string() : folder + "/") + "occurrence.txt");
+    const auto path = port.ChooseFile({.save = false,
+                                       .title = kCaption,
+                                       .defaultExtension = "txt",
+                                       .initialName = stored,
+                                       .filter = "Darwin Core occurrences (*.txt *.csv *.tsv *.zip)",
+                                       .mustExist = true});
+    if (!path) return false;
+    settings.WriteText("DarwinCore", "Import", *path);
+    return FinishImportCommand(ctx, set, [&] {
+        CWaitCursor wait(port);
+        return ImportDarwinCoreFile(port, db, *path);
+    });
+}
+
+} // namespace nc

@@ -1,0 +1,726 @@
+#include "core/darwincore/DarwinCoreNC.h"
+
+#include "core/app/CProgressNC.h"
+#include "core/app/CSettingsStoreNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
+#include "core/filter/TextFileLinesNC.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace nc {
+
+namespace {
+
+constexpr const char* kSection = "DarwinCore";
+constexpr const char* kDwcTerms = "http://rs.tdwg.org/dwc/terms/";
+constexpr const char* kExportCaption = "Export Darwin Core Archive";
+constexpr const char* kImportCaption = "Darwin Core import";
+
+struct CLicence {
+    const char* name;
+    const char* url;
+    const char* title;
+};
+const CLicence kLicences[] = {
+    {"CC0 1.0 (public domain)", "http://creativecommons.org/publicdomain/zero/1.0/legalcode",
+     "Public Domain (CC0 1.0)"},
+    {"CC BY 4.0 (attribution)", "http://creativecommons.org/licenses/by/4.0/legalcode",
+     "Creative Commons Attribution (CC-BY) 4.0 License"},
+    {"CC BY-NC 4.0 (attribution, non-commercial)", "http://creativecommons.org/licenses/by-nc/4.0/legalcode",
+     "Creative Commons Attribution Non Commercial (CC-BY-NC) 4.0 License"},
+};
+
+// The columns of occurrence.txt, in their order.
+enum Term {
+    OccurrenceID,
+    BasisOfRecord,
+    InstitutionCode,
+    CollectionCode,
+    CatalogNumber,
+    RecordNumber,
+    RecordedBy,
+    EventDate,
+    VerbatimEventDate,
+    ScientificName,
+    VerbatimIdentification,
+    Family,
+    Genus,
+    SpecificEpithet,
+    InfraspecificEpithet,
+    TaxonRank,
+    Locality,
+    DecimalLatitude,
+    DecimalLongitude,
+    GeodeticDatum,
+    MinimumElevation,
+    MaximumElevation,
+    VerbatimCoordinates,
+    VerbatimCoordinateSystem,
+    OccurrenceRemarks,
+    TermCount
+};
+const std::array<const char*, TermCount> kTermNames = {
+    "occurrenceID",
+    "basisOfRecord",
+    "institutionCode",
+    "collectionCode",
+    "catalogNumber",
+    "recordNumber",
+    "recordedBy",
+    "eventDate",
+    "verbatimEventDate",
+    "scientificName",
+    "verbatimIdentification",
+    "family",
+    "genus",
+    "specificEpithet",
+    "infraspecificEpithet",
+    "taxonRank",
+    "locality",
+    "decimalLatitude",
+    "decimalLongitude",
+    "geodeticDatum",
+    "minimumElevationInMeters",
+    "maximumElevationInMeters",
+    "verbatimCoordinates",
+    "verbatimCoordinateSystem",
+    "occurrenceRemarks",
+};
+// The grid references of the program are quarter degree grid cells.
+constexpr const char* kGridSystem = "QDGC";
+
+// The fields the export reads, in the order of the statement's columns.
+enum Field {
+    FId,
+    FFamily,
+    FGenus,
+    FEpithet,
+    FSubspecies,
+    FVariety,
+    FSpecies,
+    FOriginal,
+    FCollector,
+    FNumber,
+    FDate,
+    FGrid,
+    FLatitude,
+    FLongitude,
+    FLocality,
+    FAltitude,
+    FNotes,
+    FHerbarId,
+    FieldCount
+};
+constexpr const char* kSelect =
+    "SELECT [ID],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],[SpNameOriginal],"
+    "[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],[Longitude],[Locality],[Altitude],"
+    "[Notes],[HerbarID] FROM [Collections]";
+
+std::string XmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // Control characters other than tab and line breaks are not allowed in XML 1.0.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += ' ';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A part of an URN: characters outside the unreserved set as %XX, so that ":" stays the separator.
+std::string UrnPart(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A value of occurrence.txt: no quoting, so tabs and line breaks become blanks.
+void AppendCell(std::string& line, std::string_view value) {
+    const size_t from = line.size();
+    line.append(value);
+    for (size_t i = from; i < line.size(); ++i)
+        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+bool AllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+    return kDays[month - 1];
+}
+
+std::string MetaXml() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<archive xmlns=\"http://rs.tdwg.org/dwc/text/\" metadata=\"eml.xml\">\n"
+                      "  <core encoding=\"UTF-8\" fieldsTerminatedBy=\"\\t\" linesTerminatedBy=\"\\n\" "
+                      "fieldsEnclosedBy=\"\" ignoreHeaderLines=\"1\" "
+                      "rowType=\"http://rs.tdwg.org/dwc/terms/Occurrence\">\n"
+                      "    <files>\n      <location>occurrence.txt</location>\n    </files>\n"
+                      "    <id index=\"0\"/>\n";
+    for (int t = 0; t < TermCount; ++t)
+        xml +=
+            "    <field index=\"" + std::to_string(t) + "\" term=\"" + kDwcTerms + kTermNames[t] + "\"/>\n";
+    xml += "  </core>\n</archive>\n";
+    return xml;
+}
+
+std::string OccurrencePrefix(const CDialogDarwinCoreNC& m) {
+    return "urn:catalog:" + UrnPart(m.institutionCode) + ":" + UrnPart(m.collectionCode) + ":";
+}
+
+std::string EmlXml(const CDialogDarwinCoreNC& m, const std::string& pubDate) {
+    const CLicence& licence = kLicences[m.licence >= 0 && m.licence < 3 ? m.licence : 0];
+    const std::string party =
+        "      <organizationName>" + XmlEscaped(m.publisher) + "</organizationName>\n" +
+        (m.contactEmail.empty()
+             ? std::string()
+             : "      <electronicMailAddress>" + XmlEscaped(m.contactEmail) + "</electronicMailAddress>\n");
+    std::string contact = "    <contact>\n";
+    if (!m.contactName.empty())
+        contact += "      <individualName>\n        <surName>" + XmlEscaped(m.contactName) +
+                   "</surName>\n      </individualName>\n";
+    contact += party + "    </contact>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<eml:eml xmlns:eml=\"eml://ecoinformatics.org/eml-2.1.1\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xsi:schemaLocation=\"eml://ecoinformatics.org/eml-2.1.1 "
+           "http://rs.gbif.org/schema/eml-gbif-profile/1.1/eml.xsd\" packageId=\"" +
+           XmlEscaped(OccurrencePrefix(m) + "eml") +
+           "\" system=\"http://gbif.org\" scope=\"system\" xml:lang=\"en\">\n" +
+           "  <dataset>\n"
+           "    <title xml:lang=\"en\">" +
+           XmlEscaped(m.title) +
+           "</title>\n"
+           "    <creator>\n" +
+           party +
+           "    </creator>\n"
+           "    <metadataProvider>\n" +
+           party +
+           "    </metadataProvider>\n"
+           "    <pubDate>" +
+           XmlEscaped(pubDate) +
+           "</pubDate>\n"
+           "    <language>en</language>\n"
+           "    <abstract>\n      <para>" +
+           XmlEscaped(m.title) +
+           "</para>\n    </abstract>\n"
+           "    <intellectualRights>\n      <para>This work is licensed under a <ulink url=\"" +
+           licence.url + "\"><citetitle>" + licence.title +
+           "</citetitle></ulink>.</para>\n"
+           "    </intellectualRights>\n" +
+           contact + "    <publisher>\n      <organizationName>" + XmlEscaped(m.publisher) +
+           "</organizationName>\n    </publisher>\n"
+           "  </dataset>\n</eml:eml>\n";
+}
+
+// A value left out of its term, for the list beside the archive.
+struct CProblem {
+    int64_t id;
+    const char* term;
+    std::string value;
+    const char* reason;
+};
+
+// The occurrence rows of the records; problems collects the values the terms forbid.
+class COccurrenceWriter {
+public:
+    COccurrenceWriter(const CDialogDarwinCoreNC& m, std::set<std::string> sharedHerbarIds)
+        : m_meta(m), m_prefix(OccurrencePrefix(m)), m_shared(std::move(sharedHerbarIds)) {}
+
+    static std::string Header() {
+        std::string line;
+        for (int t = 0; t < TermCount; ++t)
+            line += std::string(t ? "\t" : "") + kTermNames[t];
+        return line + "\n";
+    }
+
+    void Row(const CStatement& s, std::string& line, std::vector<CProblem>& problems) {
+        for (int f = 0; f < FieldCount; ++f)
+            m_values[f] = s.ColumnText(f);
+        const int64_t id = s.ColumnInt(FId);
+        auto v = [&](Field f) -> const std::string& { return m_values[f]; };
+        std::array<std::string, TermCount> cells;
+        if (!v(FHerbarId).empty() && !m_shared.count(v(FHerbarId))) {
+            cells[OccurrenceID] = m_prefix + UrnPart(v(FHerbarId));
+        } else {
+            // Several records share the HerbarID, or it is empty: the record's ID keeps the
+            // occurrenceID unique and stable.
+            cells[OccurrenceID] = m_prefix + "ID" + v(FId);
+            if (!v(FHerbarId).empty())
+                problems.push_back({id, "occurrenceID", v(FHerbarId), "HerbarID shared with other records"});
+        }
+        cells[BasisOfRecord] = "PreservedSpecimen";
+        cells[InstitutionCode] = m_meta.institutionCode;
+        cells[CollectionCode] = m_meta.collectionCode;
+        cells[CatalogNumber] = v(FHerbarId);
+        cells[RecordNumber] = v(FNumber);
+        cells[RecordedBy] = v(FCollector);
+        switch (EventDateOfDate(v(FDate), cells[EventDate])) {
+        case EventDateRead::Empty:
+        case EventDateRead::Ok:
+            break;
+        case EventDateRead::Impossible:
+            problems.push_back({id, "eventDate", v(FDate), "no such date"});
+            [[fallthrough]];
+        case EventDateRead::NotStandardised:
+            cells[VerbatimEventDate] = v(FDate);
+            break;
+        }
+        cells[ScientificName] = v(FSpecies);
+        if (v(FOriginal) != v(FSpecies)) cells[VerbatimIdentification] = v(FOriginal);
+        cells[Family] = v(FFamily);
+        cells[Genus] = v(FGenus);
+        cells[SpecificEpithet] = v(FEpithet);
+        if (!v(FVariety).empty()) {
+            cells[InfraspecificEpithet] = v(FVariety);
+            cells[TaxonRank] = "variety";
+        } else if (!v(FSubspecies).empty()) {
+            cells[InfraspecificEpithet] = v(FSubspecies);
+            cells[TaxonRank] = "subspecies";
+        } else if (!v(FEpithet).empty()) {
+            cells[TaxonRank] = "species";
+        } else if (!v(FGenus).empty()) {
+            cells[TaxonRank] = "genus";
+        }
+        cells[Locality] = v(FLocality);
+        const double latitude = s.ColumnDouble(FLatitude), longitude = s.ColumnDouble(FLongitude);
+        if (latitude != 0 || longitude != 0) { // 0/0 is the program's "not set"
+            const bool latitudeOk = latitude >= -90 && latitude <= 90;
+            const bool longitudeOk = longitude >= -180 && longitude <= 180;
+            if (latitudeOk)
+                cells[DecimalLatitude] = DoubleText(latitude);
+            else
+                problems.push_back({id, "decimalLatitude", DoubleText(latitude), "outside -90 to 90"});
+            if (longitudeOk)
+                cells[DecimalLongitude] = DoubleText(longitude);
+            else
+                problems.push_back({id, "decimalLongitude", DoubleText(longitude), "outside -180 to 180"});
+            if (latitudeOk && longitudeOk) cells[GeodeticDatum] = "WGS84";
+        }
+        if (!s.ColumnIsNull(FAltitude) && s.ColumnInt(FAltitude) != -999) {
+            cells[MinimumElevation] = v(FAltitude);
+            cells[MaximumElevation] = v(FAltitude);
+        }
+        if (!v(FGrid).empty()) {
+            cells[VerbatimCoordinates] = v(FGrid);
+            cells[VerbatimCoordinateSystem] = kGridSystem;
+        }
+        cells[OccurrenceRemarks] = v(FNotes);
+        for (int t = 0; t < TermCount; ++t) {
+            if (t) line += '\t';
+            AppendCell(line, cells[t]);
+        }
+        line += '\n';
+    }
+
+private:
+    const CDialogDarwinCoreNC& m_meta;
+    std::string m_prefix;
+    std::set<std::string> m_shared;
+    std::array<std::string, FieldCount> m_values;
+};
+
+// The zip being written; libzip writes it only at Close, so a stop before leaves nothing.
+class CZipWriter {
+public:
+    explicit CZipWriter(const std::string& path) {
+        int error = 0;
+        m_zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!m_zip) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, error);
+            m_error = zip_error_strerror(&e);
+            zip_error_fini(&e);
+        }
+    }
+    ~CZipWriter() {
+        if (m_zip) zip_discard(m_zip);
+    }
+    CZipWriter(const CZipWriter&) = delete;
+    CZipWriter& operator=(const CZipWriter&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+    const std::string& Error() const { return m_error; }
+
+    bool AddText(const std::string& name, std::string text) {
+        m_texts.push_back(std::make_unique<std::string>(std::move(text)));
+        zip_source_t* source = zip_source_buffer(m_zip, m_texts.back()->data(), m_texts.back()->size(), 0);
+        return Add(name, source);
+    }
+    bool AddFile(const std::string& name, const std::string& path) {
+        return Add(name, zip_source_file(m_zip, path.c_str(), 0, -1));
+    }
+    // Compresses and writes; the progress runs from 0 to 1, and answering false stops.
+    bool Close(const std::function<bool(double)>& progress) {
+        m_progress = progress;
+        zip_register_progress_callback_with_state(m_zip, 0.01, &CZipWriter::OnProgress, nullptr, this);
+        zip_register_cancel_callback_with_state(m_zip, &CZipWriter::OnCancel, nullptr, this);
+        if (zip_close(m_zip) == 0) {
+            m_zip = nullptr;
+            return true;
+        }
+        m_error = zip_strerror(m_zip);
+        return false;
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    bool Add(const std::string& name, zip_source_t* source) {
+        if (!source) {
+            m_error = zip_strerror(m_zip);
+            return false;
+        }
+        if (zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            m_error = zip_strerror(m_zip);
+            return false;
+        }
+        return true;
+    }
+    static void OnProgress(zip_t*, double done, void* self) {
+        auto* w = static_cast<CZipWriter*>(self);
+        if (w->m_progress && !w->m_progress(done)) w->m_cancelled = true;
+    }
+    static int OnCancel(zip_t*, void* self) { return static_cast<CZipWriter*>(self)->m_cancelled ? 1 : 0; }
+
+    zip_t* m_zip = nullptr;
+    std::string m_error;
+    std::vector<std::unique_ptr<std::string>> m_texts;
+    std::function<bool(double)> m_progress;
+    bool m_cancelled = false;
+};
+
+std::string WhereOf(const std::string& filter) {
+    return filter.empty() ? "" : " WHERE (" + filter + ")";
+}
+
+std::string ProblemListPath(const std::string& zipPath) {
+    std::filesystem::path p(zipPath);
+    return (p.parent_path() / (p.stem().string() + "_problems.txt")).string();
+}
+
+// The closing message: the count, then one line per term with left-out values.
+std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& zipPath,
+                          const std::vector<CProblem>& problems) {
+    std::string text =
+        "Done. " + std::to_string(r.records) + " records have been written to\n" + zipPath + ".";
+    std::map<std::string, std::set<int64_t>> byTerm;
+    for (const CProblem& p : problems)
+        byTerm[p.term].insert(p.id);
+    for (const auto& [term, ids] : byTerm)
+        text += "\n" + std::to_string(ids.size()) + (ids.size() == 1 ? " record: " : " records: ") + term +
+                (term == "occurrenceID" ? " made from the record ID" : " left empty") + ", see the list";
+    if (!problems.empty()) text += "\n" + r.problemList;
+    return text;
+}
+
+} // namespace
+
+void LoadDarwinCoreSettings(CSettingsStoreNC& settings, CDialogDarwinCoreNC& m) {
+    m.institutionCode = settings.GetText(kSection, "InstitutionCode", "");
+    m.collectionCode = settings.GetText(kSection, "CollectionCode", "");
+    m.title = settings.GetText(kSection, "Title", "");
+    m.publisher = settings.GetText(kSection, "Publisher", "");
+    m.contactName = settings.GetText(kSection, "ContactName", "");
+    m.contactEmail = settings.GetText(kSection, "ContactEmail", "");
+    m.licence = settings.GetInt(kSection, "Licence", CDialogDarwinCoreNC::Cc0);
+    if (m.licence < 0 || m.licence > 2) m.licence = CDialogDarwinCoreNC::Cc0;
+}
+
+void StoreDarwinCoreSettings(CSettingsStoreNC& settings, const CDialogDarwinCoreNC& m) {
+    settings.WriteText(kSection, "InstitutionCode", m.institutionCode);
+    settings.WriteText(kSection, "CollectionCode", m.collectionCode);
+    settings.WriteText(kSection, "Title", m.title);
+    settings.WriteText(kSection, "Publisher", m.publisher);
+    settings.WriteText(kSection, "ContactName", m.contactName);
+    settings.WriteText(kSection, "ContactEmail", m.contactEmail);
+    settings.WriteInt(kSection, "Licence", m.licence);
+}
+
+std::vector<std::string> DarwinCoreLicenceNames() {
+    std::vector<std::string> names;
+    for (const CLicence& l : kLicences)
+        names.emplace_back(l.name);
+    return names;
+}
+
+EventDateRead EventDateOfDate(std::string_view date, std::string& eventDate) {
+    eventDate.clear();
+    if (date.empty()) return EventDateRead::Empty;
+    if (!AllDigits(date) || (date.size() != 8 && date.size() != 6 && date.size() != 4))
+        return EventDateRead::NotStandardised;
+    const int year = std::stoi(std::string(date.substr(0, 4)));
+    const int month = date.size() >= 6 ? std::stoi(std::string(date.substr(4, 2))) : 0;
+    const int day = date.size() == 8 ? std::stoi(std::string(date.substr(6, 2))) : 0;
+    if (year == 0 || month > 12 || (month == 0 && day != 0) || (day > 0 && day > DaysInMonth(year, month)))
+        return EventDateRead::Impossible;
+    eventDate = std::string(date.substr(0, 4));
+    if (month) eventDate += "-" + std::string(date.substr(4, 2));
+    if (day) eventDate += "-" + std::string(date.substr(6, 2));
+    return EventDateRead::Ok;
+}
+
+std::string DateOfEventDate(std::string_view eventDate) {
+    eventDate = eventDate.substr(0, eventDate.find('/'));
+    eventDate = eventDate.substr(0, eventDate.find('T'));
+    std::string date;
+    int month = 0;
+    if (eventDate.size() >= 4 && AllDigits(eventDate.substr(0, 4)))
+        date = eventDate.substr(0, 4);
+    else
+        return {};
+    if (eventDate.size() == 4) return date + "0000";
+    if (eventDate.size() < 7 || eventDate[4] != '-' || !AllDigits(eventDate.substr(5, 2))) return {};
+    month = std::stoi(std::string(eventDate.substr(5, 2)));
+    if (month < 1 || month > 12) return {};
+    date += eventDate.substr(5, 2);
+    if (eventDate.size() == 7) return date + "00";
+    if (eventDate.size() != 10 || eventDate[7] != '-' || !AllDigits(eventDate.substr(8, 2))) return {};
+    const int day = std::stoi(std::string(eventDate.substr(8, 2)));
+    if (day < 1 || day > DaysInMonth(std::stoi(date.substr(0, 4)), month)) return {};
+    return date + std::string(eventDate.substr(8, 2));
+}
+
+std::string NameWithoutAuthorship(std::string_view name, std::string_view authorship) {
+    auto trim = [](std::string_view s) {
+        const size_t a = s.find_first_not_of(' ');
+        if (a == std::string_view::npos) return std::string_view();
+        return s.substr(a, s.find_last_not_of(' ') - a + 1);
+    };
+    name = trim(name);
+    authorship = trim(authorship);
+    if (!authorship.empty() && name.size() > authorship.size() &&
+        name.substr(name.size() - authorship.size()) == authorship)
+        return std::string(trim(name.substr(0, name.size() - authorship.size())));
+    static const std::set<std::string_view> kRanks = {"subsp.", "ssp.", "var.", "subvar.", "f.",
+                                                      "forma",  "cf.",  "aff.", "x",       "\xC3\x97"};
+    std::vector<std::string_view> words;
+    for (size_t from = 0; from < name.size();) {
+        const size_t blank = name.find(' ', from);
+        const std::string_view w = name.substr(from, blank == std::string_view::npos ? blank : blank - from);
+        if (!w.empty()) words.push_back(w);
+        if (blank == std::string_view::npos) break;
+        from = blank + 1;
+    }
+    std::string out;
+    // An epithet is a lower-case word after the genus, after another epithet's rank marker,
+    // or the species epithet itself; anything else after the genus is authorship.
+    bool epithetExpected = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string_view w = words[i];
+        const bool lower =
+            static_cast<unsigned char>(w.front()) >= 'a' && static_cast<unsigned char>(w.front()) <= 'z';
+        bool keep = i == 0;
+        if (i > 0 && kRanks.count(w) && (i + 1 < words.size())) {
+            keep = true;
+            epithetExpected = true;
+        } else if (i > 0 && lower && epithetExpected && !kRanks.count(w)) {
+            keep = true;
+            epithetExpected = false;
+        } else if (i > 0) {
+            epithetExpected = false;
+        }
+        if (keep) out += (out.empty() ? "" : " ") + std::string(w);
+    }
+    return out;
+}
+
+CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
+                                                const CDialogDarwinCoreNC& metadata,
+                                                const CDarwinCoreExportOptions& options,
+                                                const std::string& zipPath) {
+    CDarwinCoreExportResult result;
+    // The aggregators refuse an archive without these; their occurrence IDs need both codes.
+    if (metadata.institutionCode.empty() || metadata.collectionCode.empty() || metadata.title.empty() ||
+        metadata.publisher.empty()) {
+        port.ShowMessage(
+            "Error 861300: A Darwin Core Archive needs an institution code, a collection code, a "
+            "title and a publisher.",
+            kExportCaption, MessageIcon::Error);
+        return result;
+    }
+    const std::string occurrencePath = zipPath + ".occurrence.tmp";
+    struct CRemoveGuard {
+        std::string path;
+        ~CRemoveGuard() {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    } removeTemp{occurrencePath};
+    std::vector<CProblem> problems;
+    try {
+        const std::string where = WhereOf(options.filter);
+        CReadTransaction read(db);
+        int64_t total = 0;
+        {
+            CStatement count(db, "SELECT count(*) FROM [Collections]" + where);
+            if (count.Step()) total = count.ColumnInt(0);
+        }
+        std::set<std::string> shared;
+        {
+            CStatement twice(db, "SELECT [HerbarID] FROM [Collections]" +
+                                     (where.empty() ? std::string(" WHERE ") : where + " AND ") +
+                                     "[HerbarID]<>'' GROUP BY [HerbarID] HAVING count(*)>1");
+            while (twice.Step())
+                shared.insert(twice.ColumnText(0));
+        }
+        // The bar's first half is the rows, its second the compression; the count shown stays the records'.
+        CProgressNC progress(port, kExportCaption, "Collections", total);
+        std::ofstream out(occurrencePath, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.",
+                             kExportCaption, MessageIcon::Error);
+            return result;
+        }
+        COccurrenceWriter writer(metadata, std::move(shared));
+        std::string buffer = COccurrenceWriter::Header();
+        CStatement rows(db, kSelect + where + " ORDER BY [ID]");
+        int64_t done = 0;
+        while (rows.Step()) {
+            writer.Row(rows, buffer, problems);
+            if (buffer.size() > (1 << 20)) {
+                out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                buffer.clear();
+            }
+            progress.StepOrStop(++done / 2);
+        }
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        out.close();
+        if (!out) {
+            port.ShowMessage("Error 861301: The file " + occurrencePath + " cannot be written.",
+                             kExportCaption, MessageIcon::Error);
+            return result;
+        }
+        result.records = done;
+        CZipWriter zip(zipPath);
+        const bool added =
+            zip.IsOpen() && zip.AddFile("occurrence.txt", occurrencePath) &&
+            zip.AddText("meta.xml", MetaXml()) &&
+            zip.AddText("eml.xml", EmlXml(metadata, options.pubDate.empty() ? Today() : options.pubDate));
+        const bool closed = added && zip.Close([&](double part) {
+            return progress.Step(total / 2 + static_cast<int64_t>(part * static_cast<double>(total) / 2));
+        });
+        if (!closed) {
+            if (zip.Cancelled()) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
+            port.ShowMessage("Error 861302: The archive " + zipPath + " cannot be written.\n" + zip.Error(),
+                             kExportCaption, MessageIcon::Error);
+            return result;
+        }
+        progress.Finish();
+    } catch (const CEngineError& e) {
+        if (e.Number() == EngineErrorNo::Stopped) {
+            port.ShowMessage(kStoppedMessage);
+            result.outcome = CDarwinCoreExportResult::Outcome::Stopped;
+        } else {
+            port.ShowMessage("Error 861303: The records cannot be read.\n" + e.Description(), kExportCaption,
+                             MessageIcon::Error);
+        }
+        return result;
+    }
+    std::set<int64_t> withProblems;
+    for (const CProblem& p : problems)
+        withProblems.insert(p.id);
+    result.recordsWithProblems = static_cast<int64_t>(withProblems.size());
+    const std::string listPath = ProblemListPath(zipPath);
+    std::error_code ec;
+    std::filesystem::remove(listPath, ec); // a list of an earlier export would mislead
+    if (!problems.empty()) {
+        std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
+        list << "ID\tterm\tvalue\treason\n";
+        for (const CProblem& p : problems) {
+            std::string value;
+            AppendCell(value, p.value);
+            list << p.id << "\t" << p.term << "\t" << value << "\t" << p.reason << "\n";
+        }
+        result.problemList = listPath;
+    }
+    result.outcome = CDarwinCoreExportResult::Outcome::Done;
+    result.summary = ExportSummary(result, zipPath, problems);
+    return result;
+}
+
+bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
+    auto& [port, settings, doc, sender] = ctx;
+    if (!set.IsOpen() || !set.Database()) return false;
+    CDialogDarwinCoreNC metadata;
+    LoadDarwinCoreSettings(settings, metadata);
+    if (!port.RunDialog(metadata)) return false;
+    StoreDarwinCoreSettings(settings, metadata);
+    CDatabase& db = *set.Database();
+    const std::string folder = std::filesystem::path(db.Path()).parent_path().string();
+    const std::string stored =
+        settings.GetText(kSection, "Archive", (folder.empty() ? std::string() : folder + "/") + "dwca.zip");
+    const auto path = port.ChooseFile({.save = true,
+                                       .title = kExportCaption,
+                                       .defaultExtension = "zip",
+                                       .initialName = stored,
+                                       .filter = "Darwin Core Archives (*.zip)",
+                                       .confirmOverwrite = true});
+    if (!path) return false;
+    settings.WriteText(kSection, "Archive", *path);
+    CDarwinCoreExportResult r;
+    {
+        CWaitCursor wait(port);
+        r = ExportDarwinCoreArchive(port, db, metadata, {.filter = set.GetFilter(), .pubDate = {}}, *path);
+    }
+    if (r.outcome != CDarwinCoreExportResult::Outcome::Done) return false;
+    port.ShowMessage(r.summary, kExportCaption, MessageIcon::Information);
+    return true;
+}
+
+} // namespace nc

@@ -1,0 +1,75 @@
+#pragma once
+// Darwin Core: the records of a filter published as an archive that the aggregators harvest
+// (occurrence.txt, meta.xml and eml.xml in a zip), and occurrence files or archives from
+// aggregators read back into Collections through the import's frame.
+#include "core/app/CCommandContextNC.h"
+#include "core/import/CsvImportNC.h"
+#include "core/port/CUserInteractionNC.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nc {
+
+class CDatabase;
+class CRecordSet;
+class CSettingsStoreNC;
+
+// The dataset's metadata and the codes of the occurrence IDs; kept in section "DarwinCore".
+struct CDialogDarwinCoreNC : CDialogModel {
+    enum Licence { Cc0 = 0, CcBy = 1, CcByNc = 2 };
+    std::string institutionCode;
+    std::string collectionCode;
+    std::string title;
+    std::string publisher;
+    std::string contactName;
+    std::string contactEmail;
+    int licence = Cc0;
+};
+void LoadDarwinCoreSettings(CSettingsStoreNC& settings, CDialogDarwinCoreNC& model);
+void StoreDarwinCoreSettings(CSettingsStoreNC& settings, const CDialogDarwinCoreNC& model);
+// The captions of the licences, in the order of CDialogDarwinCoreNC::Licence.
+std::vector<std::string> DarwinCoreLicenceNames();
+
+// What a Date field gives eventDate: yyyymmdd as 1999-03-07, yyyymm00 or yyyymm as 1999-03,
+// yyyy0000 or yyyy as 1999.
+enum class EventDateRead { Empty, Ok, NotStandardised, Impossible };
+EventDateRead EventDateOfDate(std::string_view date, std::string& eventDate);
+// The Date field of an eventDate (its start when it is a range; a time is dropped): yyyymmdd,
+// with 00 for a month or day it leaves open; empty when it is no such date.
+std::string DateOfEventDate(std::string_view eventDate);
+// The name without its authorship: the authorship column's text when the name ends with it,
+// else every word after the genus that neither is an epithet nor a rank marker with its epithet.
+std::string NameWithoutAuthorship(std::string_view scientificName, std::string_view authorship = {});
+
+struct CDarwinCoreExportResult {
+    enum class Outcome { Done, Refused, Stopped };
+    Outcome outcome = Outcome::Refused;
+    int64_t records = 0;
+    int64_t recordsWithProblems = 0;
+    std::string summary;     // the closing message
+    std::string problemList; // the file beside the archive; empty when every value went in
+};
+
+struct CDarwinCoreExportOptions {
+    std::string filter;  // the WHERE text of the records; empty for all
+    std::string pubDate; // yyyy-mm-dd of eml.xml; empty for today
+};
+
+// Writes the archive; every refusal and a stop are told through the port, the summary is the caller's.
+CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
+                                                const CDialogDarwinCoreNC& metadata,
+                                                const CDarwinCoreExportOptions& options,
+                                                const std::string& zipPath);
+// The command of the views: the metadata dialog (its answers stored), the file choice, the export.
+bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+// Imports an occurrence file (tab-separated, a header of term names) or an archive (its meta.xml
+// names the core file and its columns) into Collections, in one transaction, after the user has
+// seen the mapping and the first rows and agreed.
+CImportResult ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path);
+bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+} // namespace nc

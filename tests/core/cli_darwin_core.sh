@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Darwin Core from the command line: the archive's XML checked against the schemas it keeps to,
+# and an aggregator's download read back.
+set -uo pipefail
+CLI=$1
+FIXTURES=$2
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+failures=0
+check() { # description, expected, actual
+    if [[ "$2" != "$3" ]]; then
+        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
+    fi
+}
+
+"$CLI" new d.mdb >/dev/null 2>&1
+"$CLI" exec d.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')" >/dev/null
+"$CLI" exec d.mdb "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Date],[Latitude],[Longitude],[HerbarID])
+    VALUES ('Acacia erioloba','Acacia erioloba','19340512',-22.5,17.25,'W1')" >/dev/null
+
+"$CLI" dwca d.mdb out.zip >/dev/null 2>err.txt; rc=$?
+check "an archive without its metadata is refused" 1 "$rc"
+
+meta=(--institution WIND --collection 'H & B' --title 'Herbarium <highlands>' --publisher 'NBRI'
+      --contact "O'Brien" --email h@example.org --licence cc-by --date 2026-03-01)
+"$CLI" dwca d.mdb out.zip "${meta[@]}" --filter "[HerbarID]='W1'" >summary.txt 2>err.txt; rc=$?
+check "the archive is written" 0 "$rc"
+check "the summary" "Done. 1 records have been written to" "$(head -1 summary.txt)"
+mkdir x && (cd x && unzip -q ../out.zip)
+check "the archive's files" $'eml.xml\nmeta.xml\noccurrence.txt' "$(ls x)"
+for f in meta eml; do
+    xmllint --noout --schema "$FIXTURES/$f.xsd" "x/$f.xml" 2>xml.txt; rc=$?
+    check "$f.xml is well-formed and keeps to its schema" "0" "$rc"
+    [[ $rc == 0 ]] || cat xml.txt
+done
+check "escaped metadata" "    <title xml:lang=\"en\">Herbarium &lt;highlands&gt;</title>" "$(grep '<title' x/eml.xml)"
+check "one record and the header" 2 "$(wc -l < x/occurrence.txt)"
+
+"$CLI" new e.mdb >/dev/null 2>&1
+"$CLI" import-dwc e.mdb out.zip --preview >/dev/null 2>preview.txt; rc=$?
+grep -q "catalogNumber" preview.txt; check "the preview names the mapping" 0 "$?"
+check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields HerbarID --filter "[HerbarID]='W1'" 2>/dev/null | tail -n +3)"
+"$CLI" import-dwc e.mdb out.zip >out.txt 2>err.txt; rc=$?
+check "the archive imported" "0 Done. 1 new records have been inserted." "$rc $(cat out.txt)"
+"$CLI" import-dwc e.mdb "$FIXTURES/aggregator_download.txt" >out.txt 2>err.txt; rc=$?
+check "the aggregator's download imported" "0 Done. 3 new records have been inserted." "$rc $(cat out.txt)"
+"$CLI" import-dwc e.mdb >/dev/null 2>&1; rc=$?
+check "a wrong call" 64 "$rc"
+
+exit $((failures > 0))
