@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace nc::bench {
 
@@ -34,5 +35,8 @@ void AddListBenchmarks(BenchmarkTable& table);
 void AddServiceBenchmarks(BenchmarkTable& table);
 void AddImportBenchmarks(BenchmarkTable& table);
 void AddJetBenchmarks(BenchmarkTable& table);
+void AddTenMillionBenchmarks(BenchmarkTable& table);
+// The benchmarks "all10m" runs at 10,000,000 records.
+const std::vector<std::string>& TenMillionBenchmarks();
 
 } // namespace nc::bench
