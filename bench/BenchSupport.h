@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace nc::bench {
 
@@ -35,5 +36,8 @@ void AddServiceBenchmarks(BenchmarkTable& table);
 void AddImportBenchmarks(BenchmarkTable& table);
 void AddJetBenchmarks(BenchmarkTable& table);
 void AddDarwinCoreBenchmarks(BenchmarkTable& table);
+void AddTenMillionBenchmarks(BenchmarkTable& table);
+// The benchmarks "all10m" runs at 10,000,000 records.
+const std::vector<std::string>& TenMillionBenchmarks();
 
 } // namespace nc::bench

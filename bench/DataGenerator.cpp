@@ -6,7 +6,9 @@
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +43,12 @@ const char* const kPlaces[] = {"Namib dunes",     "Brandberg west",      "Kuiseb
                                "Kaokoveld",       "Sperrgebiet",         "Zambezi region"};
 
 } // namespace
+
+const char* const kInsertCollection =
+    "INSERT INTO [Collections]([Family],[Genus],[Epithet],[SpeciesName],[SpNameOriginal],"
+    "[Collector_Observer],[CollectionNumber],[Date],[Latitude],[Longitude],[Locality],"
+    "[Altitude],[HerbarID],[HerbarLocation],[Notes]) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)";
 
 std::string GenusName(int index) {
     return kGenera[index % std::size(kGenera)];
@@ -80,37 +88,55 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
     }
     data.workNames = static_cast<int>(names.size());
 
+    // Names and their epithets are made once; each record's values are bound from fixed
+    // buffers and constant texts, without an allocation per record.
+    std::vector<std::string> epithets;
+    epithets.reserve(names.size());
+    for (const auto& [genus, name] : names) {
+        const size_t a = name.find(' ') + 1;
+        epithets.push_back(name.substr(a, name.find(' ', a) - a));
+    }
     CTransaction tx(db);
-    CStatement ins(db, "INSERT INTO [Collections]([Family],[Genus],[Epithet],[SpeciesName],[SpNameOriginal],"
-                       "[Collector_Observer],[CollectionNumber],[Date],[Latitude],[Longitude],[Locality],"
-                       "[Altitude],[HerbarID],[HerbarLocation],[Notes]) "
-                       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    CStatement ins(db, kInsertCollection);
+    sqlite3_stmt* st = ins.Handle();
+    auto text = [st](int i, const char* t, size_t n) {
+        sqlite3_bind_text(st, i, t, static_cast<int>(n), SQLITE_STATIC);
+    };
+    auto ctext = [&](int i, const char* t) { text(i, t, std::strlen(t)); };
     std::uniform_real_distribution<double> lat(-28.9, -16.9), lon(11.7, 25.2);
+    char date[16], number[16], locality[64], herbarId[32];
+    const char* const notes = "Shrub to 2 m, flowers yellow; common on sandy flats.";
     for (int64_t i = 0; i < records; ++i) {
-        const auto& [genus, name] = names[rng() % names.size()];
-        const std::string epithet =
-            name.substr(name.find(' ') + 1, name.find(' ', name.find(' ') + 1) - name.find(' ') - 1);
-        char date[16], number[16];
-        std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + static_cast<int>(rng() % 70),
-                      1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(rng() % 20000));
-        ins.Reset();
-        ins.BindText(1, kFamilies[genus % std::size(kFamilies)]);
-        ins.BindText(2, kGenera[genus]);
-        ins.BindText(3, epithet);
-        ins.BindText(4, name);
-        ins.BindText(5, name);
-        ins.BindText(6, pick(kCollectors));
-        ins.BindText(7, number);
-        ins.BindText(8, date);
-        ins.BindDouble(9, lat(rng));
-        ins.BindDouble(10, lon(rng));
-        ins.BindText(11, std::string(pick(kPlaces)) + ", " + std::to_string(rng() % 90 + 1) +
-                             " km from the road");
-        ins.BindInt(12, static_cast<int64_t>(rng() % 2400));
-        ins.BindText(13, "WIND " + std::to_string(100000 + i));
-        ins.BindText(14, "National Herbarium of Namibia");
-        if (rng() % 3 == 0) ins.BindText(15, "Shrub to 2 m, flowers yellow; common on sandy flats.");
+        const size_t n = rng() % names.size();
+        const auto& [genus, name] = names[n];
+        const int dateLen =
+            std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + static_cast<int>(rng() % 70),
+                          1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
+        const int numberLen = std::snprintf(number, sizeof number, "%d", static_cast<int>(rng() % 20000));
+        sqlite3_reset(st);
+        ctext(1, kFamilies[static_cast<size_t>(genus) % std::size(kFamilies)]);
+        ctext(2, kGenera[genus]);
+        text(3, epithets[n].data(), epithets[n].size());
+        text(4, name.data(), name.size());
+        text(5, name.data(), name.size());
+        ctext(6, pick(kCollectors));
+        text(7, number, static_cast<size_t>(numberLen));
+        text(8, date, static_cast<size_t>(dateLen));
+        sqlite3_bind_double(st, 9, lat(rng));
+        sqlite3_bind_double(st, 10, lon(rng));
+        const char* place = pick(kPlaces);
+        const int localityLen = std::snprintf(locality, sizeof locality, "%s, %d km from the road", place,
+                                              static_cast<int>(rng() % 90 + 1));
+        text(11, locality, static_cast<size_t>(localityLen));
+        sqlite3_bind_int64(st, 12, static_cast<int64_t>(rng() % 2400));
+        const int idLen =
+            std::snprintf(herbarId, sizeof herbarId, "WIND %lld", static_cast<long long>(100000 + i));
+        text(13, herbarId, static_cast<size_t>(idLen));
+        ctext(14, "National Herbarium of Namibia");
+        if (rng() % 3 == 0)
+            ctext(15, notes);
+        else
+            sqlite3_bind_null(st, 15);
         ins.Step();
     }
     tx.Commit();

@@ -15,6 +15,9 @@ struct GeneratedData {
 // Creates path (a new database) with the given number of records.
 GeneratedData GenerateDatabase(const std::string& path, int64_t records);
 
+// The statement the generator writes each record with.
+extern const char* const kInsertCollection;
+
 // Name of the genus with the given index, as the generator writes it.
 std::string GenusName(int index);
 

@@ -600,6 +600,7 @@ int MemoryChild(const std::string& path, const std::string& mode) {
     db.Open(path);
     CRecordSet rs;
     if (mode == "empty") rs.SetFilter("0");
+    if (mode == "sorted") rs.SetSort("[SpeciesName]");
     rs.Open(db, "[Collections]");
     rs.MoveLast();
     if (!rs.IsEOF()) rs.GetFieldValue(0);
@@ -646,6 +647,9 @@ void Memory(Context& c) {
         "memory_open_set: %.1f MB  (peak memory with a %lld-record set open, above an open empty set; "
         "%ld kB against %ld kB; target at most 32 MB)\n",
         mb, static_cast<long long>(c.data.records), full, empty);
+    const long sorted = ChildPeak(c, "sorted");
+    std::printf("memory_open_set_sorted: %.1f MB  (the same sorted by species name; %ld kB)\n",
+                (sorted - empty) / 1024.0, sorted);
 }
 
 const BenchmarkTable& Benchmarks() {
@@ -671,6 +675,7 @@ const BenchmarkTable& Benchmarks() {
         AddImportBenchmarks(table);
         AddJetBenchmarks(table);
         AddDarwinCoreBenchmarks(table);
+        AddTenMillionBenchmarks(table);
         return table;
     }();
     return all;
@@ -690,6 +695,7 @@ int main(int argc, char** argv) {
     }
     if (args.empty() || args[0] == "--help") {
         std::puts("Usage: nerivocollections-bench NAME [RECORDS]   (NAME 'all' runs every benchmark)\n"
+                  "       nerivocollections-bench all10m   (the large-set benchmarks at 10,000,000 records)\n"
                   "       nerivocollections-bench --list\n"
                   "       nerivocollections-bench --generate FILE [RECORDS]   (a generated database to try)");
         return args.empty() ? 64 : 0;
@@ -699,7 +705,8 @@ int main(int argc, char** argv) {
             std::puts(name.c_str());
         return 0;
     }
-    if (args[0] != "all" && !Benchmarks().count(args[0])) {
+    if (args[0] == "all10m") args = {"all10m", "10000000"};
+    if (args[0] != "all" && args[0] != "all10m" && !Benchmarks().count(args[0])) {
         std::fprintf(stderr, "Unknown benchmark: %s (see --list)\n", args[0].c_str());
         return 64;
     }
@@ -712,7 +719,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "generating %lld records...\n", static_cast<long long>(records));
     c.data = bench::GenerateDatabase(std::string(dirTemplate) + "/bench.mdb", records);
     for (const auto& [name, f] : Benchmarks())
-        if (args[0] == "all" || args[0] == name) f(c);
+        if (args[0] == "all" || args[0] == name ||
+            (args[0] == "all10m" &&
+             std::count(TenMillionBenchmarks().begin(), TenMillionBenchmarks().end(), name) != 0))
+            f(c);
     std::filesystem::remove_all(dirTemplate);
     return 0;
 }

@@ -42,12 +42,19 @@ CDatabase& CNerivoCollectionsDoc::Database(const std::string& path) {
 }
 
 CCollectionsSet& CNerivoCollectionsDoc::CollectionsSet(const std::string& path) {
-    if (!m_collections.IsOpen()) m_collections.Open(Database(path));
+    // The windows show the first rows at once and read the rest of a large keyset as needed.
+    if (!m_collections.IsOpen()) {
+        m_collections.SetReadInPieces(true);
+        m_collections.Open(Database(path));
+    }
     return m_collections;
 }
 
 CWorkNamesSetNC& CNerivoCollectionsDoc::WorkNamesSet(const std::string& path) {
-    if (!m_workNames.IsOpen()) m_workNames.Open(Database(path));
+    if (!m_workNames.IsOpen()) {
+        m_workNames.SetReadInPieces(true);
+        m_workNames.Open(Database(path));
+    }
     return m_workNames;
 }
 

@@ -25,7 +25,9 @@ std::string GroupedCount(int64_t n) {
 
 std::string RecordStatusText(int64_t count, int64_t total, const std::string& filterDescription,
                              const std::string& sortDescription) {
-    std::string text = GroupedCount(count) + " of " + GroupedCount(total) + " records";
+    // A count below zero is not known yet: the set's keyset is still being read.
+    std::string text = (count < 0 ? std::string("counting\xE2\x80\xA6") : GroupedCount(count)) + " of " +
+                       GroupedCount(total) + " records";
     if (!filterDescription.empty()) text += " \xC2\xB7 filter: " + filterDescription;
     if (!sortDescription.empty()) text += " \xC2\xB7 sorted by " + sortDescription;
     return text;

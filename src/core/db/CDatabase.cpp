@@ -157,11 +157,35 @@ void CDatabase::Configure(bool exclusive) {
 }
 
 void CDatabase::Close() {
+    while (!m_pendingReads.empty()) {
+        auto finish = std::move(m_pendingReads.back().second);
+        m_pendingReads.pop_back();
+        finish(false);
+    }
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_path.clear();
+}
+
+void CDatabase::AddPendingRead(const void* owner, std::function<void(bool)> finish) const {
+    RemovePendingRead(owner);
+    m_pendingReads.emplace_back(owner, std::move(finish));
+}
+
+void CDatabase::RemovePendingRead(const void* owner) const {
+    std::erase_if(m_pendingReads, [owner](const auto& p) { return p.first == owner; });
+}
+
+void CDatabase::FinishPendingReads() const {
+    // Each finish removes its own entry.
+    while (!m_pendingReads.empty()) {
+        const size_t before = m_pendingReads.size();
+        auto finish = m_pendingReads.back().second;
+        finish(true);
+        if (m_pendingReads.size() == before) m_pendingReads.pop_back();
+    }
 }
 
 int CDatabase::Execute(const std::string& sql, bool failOnError) {

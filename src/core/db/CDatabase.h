@@ -1,8 +1,10 @@
 #pragma once
 // One open database file. Wraps an SQLite connection: opening, creating,
 // running one action statement at a time, and preparing statements.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -45,6 +47,13 @@ public:
     // Raises the CEngineError that belongs to SQLite result code rc on this connection.
     [[noreturn]] void Raise(int rc) const;
 
+    // Reads left open on this connection (a keyset read in pieces). Before anything writes,
+    // each is finished (finish(true)); closing the connection drops them (finish(false)).
+    void AddPendingRead(const void* owner, std::function<void(bool)> finish) const;
+    void RemovePendingRead(const void* owner) const;
+    bool HasPendingReads() const { return !m_pendingReads.empty(); }
+    void FinishPendingReads() const;
+
 private:
     void Connect(const std::string& path, int flags, bool readOnly);
     void Configure(bool exclusive);
@@ -53,6 +62,7 @@ private:
     sqlite3* m_db = nullptr;
     std::string m_path;
     bool m_readOnly = false;
+    mutable std::vector<std::pair<const void*, std::function<void(bool)>>> m_pendingReads;
 };
 
 // Turns an SQLite result code and message into our engine error numbers.

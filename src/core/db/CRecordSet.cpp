@@ -2,6 +2,7 @@
 
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
+#include "core/db/EngineDialect.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 
@@ -176,9 +177,9 @@ void CRecordSet::Close() {
     m_fetch = CStatement();
     m_update = CStatement();
     m_updateMask.clear();
+    StopKeysetRead();
     m_db = nullptr;
-    m_keys.clear();
-    m_keys.shrink_to_fit();
+    m_keys.Clear();
     m_deleted.clear();
     m_deleted.shrink_to_fit();
     m_liveCount = 0;
@@ -190,7 +191,7 @@ void CRecordSet::Close() {
 void CRecordSet::Requery() {
     RequireOpen();
     Drop();
-    ReadKeyset();
+    ReadKeyset(); // replaces a read under way
 }
 
 std::string KeysetSortText(const std::string& filter, const std::string& sort) {
@@ -213,52 +214,95 @@ std::string KeysetSortText(const std::string& filter, const std::string& sort) {
 
 std::string CRecordSet::KeysetSql() const {
     std::string sql = "SELECT rowid FROM " + Bracket(m_table);
-    if (!m_filter.empty()) sql += " WHERE (" + m_filter + ")";
+    if (!m_filter.empty()) sql += " WHERE (" + WithLikePrefixRange(m_filter) + ")";
     if (!m_sort.empty()) sql += " ORDER BY " + KeysetSortText(m_filter, m_sort);
     return sql;
 }
 
 namespace {
 
-// Rowids are dense in practice: a bitmap over their range sorts a million of them in a
-// few milliseconds; a sparse range falls back to a comparison sort.
-void SortKeys(std::vector<int64_t>& keys) {
-    if (keys.size() < 2 || std::is_sorted(keys.begin(), keys.end())) return;
-    const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
-    const int64_t low = *lo;
-    const uint64_t span = static_cast<uint64_t>(*hi - *lo) + 1;
-    if (span > 8 * keys.size() + 64) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    std::vector<uint64_t> bits((span + 63) / 64, 0);
-    for (int64_t k : keys) {
-        const uint64_t i = static_cast<uint64_t>(k - low);
-        bits[i / 64] |= uint64_t{1} << (i % 64);
-    }
-    size_t out = 0;
-    for (size_t w = 0; w < bits.size(); ++w)
-        for (uint64_t word = bits[w]; word != 0; word &= word - 1)
-            keys[out++] = low + static_cast<int64_t>(w * 64 + static_cast<unsigned>(std::countr_zero(word)));
-    keys.resize(out); // rowids are unique, so nothing is lost
-}
+// The first piece of a keyset read in pieces: a window of rows and a few pages beyond.
+constexpr int64_t kFirstPiece = 1024;
 
 } // namespace
 
 void CRecordSet::ReadKeyset() {
-    CStatement st(*m_db, KeysetSql());
-    std::vector<int64_t> keys;
-    while (st.Step())
-        keys.push_back(st.ColumnInt(0));
     // Without a sort the records come in the table's own order (the order they were
-    // entered), whichever index SQLite chose to read the keys from.
-    if (m_sort.empty()) SortKeys(keys);
+    // entered), whichever index SQLite would otherwise read the keys from.
+    CStatement st(*m_db, m_sort.empty() ? KeysetSql() + " ORDER BY rowid" : KeysetSql());
+    // Inside a transaction a rollback could cut an open read short: read it all there.
+    const bool inPieces = m_inPieces && !m_db->InTransaction();
+    // Read into a new keyset: a read that fails or is stopped leaves the set as it was.
+    CKeysetNC keys;
+    bool complete = false;
+    for (int64_t n = 0; !inPieces || n < kFirstPiece; ++n) {
+        if (!st.Step()) {
+            complete = true;
+            break;
+        }
+        keys.Append(st.ColumnInt(0));
+    }
+    StopKeysetRead(); // the read it replaces
     m_keys = std::move(keys);
-    m_deleted.assign(m_keys.size(), false);
-    m_liveCount = static_cast<int64_t>(m_keys.size());
-    m_pos = m_keys.empty() ? -1 : 0;
+    m_deleted.clear();
+    m_liveCount = m_keys.Size();
+    m_keysetSkip = 0;
+    if (!complete) {
+        m_keysetRead = std::move(st);
+        m_db->AddPendingRead(this, [this](bool finish) {
+            if (finish)
+                CompleteKeyset();
+            else
+                StopKeysetRead();
+        });
+    }
+    m_pos = m_keys.Empty() ? -1 : 0;
     m_rowValid = false;
     OnCurrentChanged();
+}
+
+void CRecordSet::StopKeysetRead() const {
+    if (!m_keysetRead.IsPrepared()) return;
+    m_keysetRead = CStatement();
+    if (m_db) m_db->RemovePendingRead(this);
+}
+
+bool CRecordSet::ReadMoreKeys(int64_t rows) const {
+    if (!m_keysetRead.IsPrepared()) return true;
+    try {
+        // After a failed or stopped piece the statement starts again: pass over the keys it gave.
+        for (; m_keysetSkip > 0; --m_keysetSkip)
+            if (!m_keysetRead.Step()) break;
+        for (int64_t n = 0; n < rows; ++n) {
+            if (!m_keysetRead.Step()) {
+                StopKeysetRead();
+                return true;
+            }
+            m_keys.Append(m_keysetRead.ColumnInt(0));
+            ++m_liveCount;
+        }
+    } catch (...) {
+        m_keysetSkip = m_keys.Size(); // the keys read so far stay; the rest is read next time
+        throw;
+    }
+    return false;
+}
+
+void CRecordSet::CompleteKeyset() const {
+    ReadMoreKeys(INT64_MAX);
+}
+
+bool CRecordSet::EnsureKeys(int64_t index) const {
+    while (index >= m_keys.Size() && !KeysetComplete())
+        ReadMoreKeys(std::max<int64_t>(kFirstPiece, index - m_keys.Size() + 1));
+    return index < m_keys.Size();
+}
+
+void CRecordSet::MarkDeleted(int64_t index) {
+    if (m_deleted.size() < static_cast<size_t>(m_keys.Size()))
+        m_deleted.resize(static_cast<size_t>(m_keys.Size()));
+    m_deleted[static_cast<size_t>(index)] = true;
+    --m_liveCount;
 }
 
 void CRecordSet::RequireOpen() const {
@@ -268,12 +312,13 @@ void CRecordSet::RequireOpen() const {
 void CRecordSet::RequireCurrent() const {
     RequireOpen();
     if (IsBOF() || IsEOF()) throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
-    if (m_deleted[static_cast<size_t>(m_pos)])
-        throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
+    if (KeyDeleted(m_pos)) throw CEngineError(EngineErrorNo::RecordDeleted, "Record is deleted.");
 }
 
 void CRecordSet::RequireWritable() const {
     RequireOpen();
+    // Added records go to the end of the keyset, and a write must not meet an open read.
+    m_db->FinishPendingReads();
     if (m_readOnly) throw CEngineError(EngineErrorNo::ReadOnly, "The record set is read-only.");
 }
 
@@ -287,29 +332,28 @@ void CRecordSet::Drop() {
 }
 
 bool CRecordSet::IsBOF() const {
-    return m_keys.empty() || m_pos < 0;
+    return m_keys.Empty() || m_pos < 0;
 }
 bool CRecordSet::IsEOF() const {
-    return m_keys.empty() || m_pos >= static_cast<int64_t>(m_keys.size());
+    return m_keys.Empty() || !EnsureKeys(m_pos);
 }
 bool CRecordSet::IsDeleted() const {
-    return !IsBOF() && !IsEOF() && m_deleted[static_cast<size_t>(m_pos)];
+    return !IsBOF() && !IsEOF() && KeyDeleted(m_pos);
 }
 
 void CRecordSet::Step(int64_t from, int64_t rows) {
     m_rowValid = false; // a record is read afresh whenever it becomes current
-    const auto size = static_cast<int64_t>(m_keys.size());
     int64_t i = from;
     if (rows > 0) {
-        while (rows > 0 && i < size) {
+        while (rows > 0 && EnsureKeys(i)) {
             ++i;
-            if (i < size && !m_deleted[static_cast<size_t>(i)]) --rows;
+            if (EnsureKeys(i) && !KeyDeleted(i)) --rows;
         }
-        m_pos = std::min(i, size);
+        m_pos = std::min(i, m_keys.Size());
     } else {
         while (rows < 0 && i >= 0) {
             --i;
-            if (i >= 0 && !m_deleted[static_cast<size_t>(i)]) ++rows;
+            if (i >= 0 && !KeyDeleted(i)) ++rows;
         }
         m_pos = std::max<int64_t>(i, -1);
     }
@@ -325,7 +369,8 @@ void CRecordSet::MoveFirst() {
 void CRecordSet::MoveLast() {
     RequireOpen();
     Drop();
-    Step(static_cast<int64_t>(m_keys.size()), -1);
+    CompleteKeyset();
+    Step(m_keys.Size(), -1);
 }
 
 void CRecordSet::MoveNext() {
@@ -349,14 +394,16 @@ void CRecordSet::Move(int64_t rows) {
 int64_t CRecordSet::GetAbsolutePosition() const {
     if (IsBOF() || IsEOF()) return -1;
     int64_t deletedBefore = 0;
-    if (m_liveCount != static_cast<int64_t>(m_keys.size()))
+    if (!m_deleted.empty())
         for (int64_t i = 0; i < m_pos; ++i)
-            deletedBefore += m_deleted[static_cast<size_t>(i)] ? 1 : 0;
+            deletedBefore += KeyDeleted(i) ? 1 : 0;
     return m_pos - deletedBefore;
 }
 
 void CRecordSet::SetAbsolutePosition(int64_t position) {
     RequireOpen();
+    while (position >= m_liveCount && !KeysetComplete())
+        ReadMoreKeys(std::max<int64_t>(kFirstPiece, position - m_liveCount + 1));
     if (position < 0 || position >= m_liveCount)
         throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
     Drop();
@@ -366,29 +413,25 @@ void CRecordSet::SetAbsolutePosition(int64_t position) {
 void CRecordSet::SetKeysetIndex(int64_t index) {
     RequireOpen();
     Drop();
-    m_pos = std::clamp<int64_t>(index, -1, static_cast<int64_t>(m_keys.size()));
+    EnsureKeys(index);
+    m_pos = std::clamp<int64_t>(index, -1, m_keys.Size());
     m_rowValid = false;
     OnCurrentChanged();
 }
 
 int64_t CRecordSet::GetBookmark() const {
     RequireCurrent();
-    return m_keys[static_cast<size_t>(m_pos)];
+    return m_keys.At(m_pos);
 }
 
 int64_t CRecordSet::IndexOfKey(int64_t key) const {
-    // Look near the current record first: views return to bookmarks close by.
-    const auto size = static_cast<int64_t>(m_keys.size());
-    const int64_t start = std::clamp<int64_t>(m_pos, 0, size);
-    for (int64_t d = 0; d < size; ++d) {
-        const int64_t up = start + d, down = start - d - 1;
-        if (up < size && m_keys[static_cast<size_t>(up)] == key && !m_deleted[static_cast<size_t>(up)])
-            return up;
-        if (down >= 0 && m_keys[static_cast<size_t>(down)] == key && !m_deleted[static_cast<size_t>(down)])
-            return down;
-        if (up >= size && down < 0) break;
+    auto live = [this](int64_t i) { return !KeyDeleted(i); };
+    int64_t i = m_keys.Find(key, m_pos, live);
+    if (i < 0 && !KeysetComplete()) {
+        CompleteKeyset();
+        i = m_keys.Find(key, m_pos, live);
     }
-    return -1;
+    return i;
 }
 
 void CRecordSet::SetBookmark(int64_t bookmark) {
@@ -414,10 +457,9 @@ bool CRecordSet::FindFrom(const std::string& criterion, int64_t start, int direc
     RequireOpen();
     const std::vector<int64_t> match = MatchingKeys(criterion);
     if (match.empty()) return false;
-    const auto size = static_cast<int64_t>(m_keys.size());
-    for (int64_t i = start; i >= 0 && i < size; i += direction) {
-        if (m_deleted[static_cast<size_t>(i)]) continue;
-        if (std::binary_search(match.begin(), match.end(), m_keys[static_cast<size_t>(i)])) {
+    for (int64_t i = start; i >= 0 && EnsureKeys(i); i += direction) {
+        if (KeyDeleted(i)) continue;
+        if (std::binary_search(match.begin(), match.end(), m_keys.At(i))) {
             Drop();
             m_pos = i;
             m_rowValid = false;
@@ -432,13 +474,14 @@ bool CRecordSet::FindFirst(const std::string& criterion) {
     return FindFrom(criterion, 0, 1);
 }
 bool CRecordSet::FindLast(const std::string& criterion) {
-    return FindFrom(criterion, static_cast<int64_t>(m_keys.size()) - 1, -1);
+    CompleteKeyset();
+    return FindFrom(criterion, m_keys.Size() - 1, -1);
 }
 bool CRecordSet::FindNext(const std::string& criterion) {
     return FindFrom(criterion, std::max<int64_t>(m_pos + 1, 0), 1);
 }
 bool CRecordSet::FindPrev(const std::string& criterion) {
-    return FindFrom(criterion, std::min<int64_t>(m_pos, static_cast<int64_t>(m_keys.size())) - 1, -1);
+    return FindFrom(criterion, std::min<int64_t>(m_pos, m_keys.Size()) - 1, -1);
 }
 
 uint64_t CRecordSet::DataStamp() const {
@@ -449,7 +492,7 @@ uint64_t CRecordSet::DataStamp() const {
 
 const std::vector<CVariant>& CRecordSet::CurrentRow() const {
     RequireCurrent();
-    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    const int64_t key = m_keys.At(m_pos);
     const uint64_t stamp = DataStamp();
     if (m_rowValid && m_rowKey == key && m_rowStamp == stamp) return m_row;
     FetchRow(key, m_row);
@@ -474,9 +517,9 @@ void CRecordSet::FetchRow(int64_t key, std::vector<CVariant>& out) const {
 
 const std::vector<CVariant>& CRecordSet::RowAt(int64_t index) const {
     RequireOpen();
-    if (index < 0 || index >= KeysetSize() || m_deleted[static_cast<size_t>(index)])
+    if (index < 0 || !EnsureKeys(index) || KeyDeleted(index))
         throw CEngineError(EngineErrorNo::NoCurrentRecord, "No current record.");
-    FetchRow(m_keys[static_cast<size_t>(index)], m_peek);
+    FetchRow(m_keys.At(index), m_peek);
     return m_peek;
 }
 
@@ -579,18 +622,17 @@ void CRecordSet::Update() {
             if (m_dirty[i]) st.BindVariant(++n, m_buffer[i]);
         st.Step();
         const int64_t key = m_db->LastInsertRowid();
-        const bool atEnd = m_pos >= static_cast<int64_t>(m_keys.size());
-        m_keys.push_back(key);
-        m_deleted.push_back(false);
+        const bool atEnd = m_pos >= m_keys.Size();
+        m_keys.Append(key);
         ++m_liveCount;
-        if (atEnd) m_pos = static_cast<int64_t>(m_keys.size());
+        if (atEnd) m_pos = m_keys.Size();
         m_lastModified = key;
         Drop();
         OnCurrentChanged(); // the record that was current before AddNew is again
         return;
     }
     RequireCurrent();
-    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    const int64_t key = m_keys.At(m_pos);
     if (m_dirtyList.empty()) {
         m_lastModified = key;
         Drop();
@@ -628,12 +670,11 @@ void CRecordSet::Delete() {
     RequireWritable();
     RequireCurrent();
     Drop();
-    const int64_t key = m_keys[static_cast<size_t>(m_pos)];
+    const int64_t key = m_keys.At(m_pos);
     CStatement st(*m_db, "DELETE FROM " + Bracket(m_table) + " WHERE rowid=?1");
     st.BindInt(1, key);
     st.Step();
-    m_deleted[static_cast<size_t>(m_pos)] = true;
-    --m_liveCount;
+    MarkDeleted(m_pos);
     m_rowValid = false;
 }
 

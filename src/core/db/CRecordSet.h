@@ -4,6 +4,11 @@
 // are read only when it becomes current. Bookmark = rowid, absolute position =
 // index in the keyset. Records added through the set stay in it until the next
 // requery; deleted ones are skipped by every move.
+// A set may read its keyset in pieces (SetReadInPieces): the first rows at once, the
+// rest when a move, find or count needs them or when the owner calls ReadMoreKeys.
+// Everything that depends on the whole set (the count, the last record, a bookmark
+// not yet read) reads the rest first; so does any write on the connection.
+#include "core/db/CKeysetNC.h"
 #include "core/db/CStatement.h"
 #include "core/db/CVariant.h"
 #include "core/db/DataSet.h"
@@ -24,7 +29,7 @@ enum class EditMode { None, Edit, AddNew };
 class CRecordSet {
 public:
     CRecordSet() = default;
-    virtual ~CRecordSet() = default;
+    virtual ~CRecordSet() { StopKeysetRead(); }
     CRecordSet(const CRecordSet&) = delete;
     CRecordSet& operator=(const CRecordSet&) = delete;
 
@@ -33,7 +38,21 @@ public:
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
     // Reads the keyset anew with the present filter and sort; the first record becomes current.
+    // A keyset read still under way is dropped.
     void Requery();
+
+    // Keysets read from now on come in pieces (see above); off by default.
+    void SetReadInPieces(bool pieces) { m_inPieces = pieces; }
+    bool KeysetComplete() const { return !m_keysetRead.IsPrepared(); }
+    // Reads up to rows more keys; true when the keyset is complete.
+    bool ReadMoreKeys(int64_t rows) const;
+    void CompleteKeyset() const;
+    // Reads keys until the keyset holds index (or is complete); true when it does.
+    bool EnsureKeys(int64_t index) const;
+    // The records known so far, without reading on.
+    int64_t KnownRecordCount() const { return m_liveCount; }
+    // Bytes the keyset takes (keys and deletion marks).
+    size_t KeysetBytes() const { return m_keys.MemoryBytes() + m_deleted.capacity() / 8; }
 
     // Filter: WHERE text without WHERE; sort: ORDER BY list without ORDER BY. Used at Open and Requery.
     void SetFilter(const std::string& filter) { m_filter = filter; }
@@ -58,16 +77,22 @@ public:
     bool IsBOF() const;
     bool IsEOF() const;
     bool IsDeleted() const; // the current record was deleted through this set
-    int64_t GetRecordCount() const { return m_liveCount; }
+    int64_t GetRecordCount() const {
+        CompleteKeyset();
+        return m_liveCount;
+    }
     // Position among the records that are not deleted, from 0; -1 at BOF/EOF.
     int64_t GetAbsolutePosition() const;
     void SetAbsolutePosition(int64_t position);
-    // Raw keyset access, for views that lay out windows of rows.
-    int64_t KeysetSize() const { return static_cast<int64_t>(m_keys.size()); }
+    // Raw keyset access, for views that lay out windows of rows; KeysetSize counts the keys
+    // read so far.
+    int64_t KeysetSize() const { return m_keys.Size(); }
     int64_t KeysetIndex() const { return m_pos; }
     void SetKeysetIndex(int64_t index);
-    int64_t KeyAt(int64_t index) const { return m_keys[static_cast<size_t>(index)]; }
-    bool KeyDeleted(int64_t index) const { return m_deleted[static_cast<size_t>(index)]; }
+    int64_t KeyAt(int64_t index) const { return m_keys.At(index); }
+    bool KeyDeleted(int64_t index) const {
+        return static_cast<size_t>(index) < m_deleted.size() && m_deleted[static_cast<size_t>(index)];
+    }
 
     // Bookmarks are the records' rowids.
     int64_t GetBookmark() const;
@@ -119,6 +144,8 @@ protected:
 
 private:
     void ReadKeyset();
+    void StopKeysetRead() const;
+    void MarkDeleted(int64_t index);
     void RequireOpen() const;
     void RequireCurrent() const;
     void RequireWritable() const;
@@ -140,9 +167,14 @@ private:
     std::vector<CFieldInfo> m_fields;
     std::unordered_map<std::string, int> m_fieldIndex; // upper-case name -> index
 
-    std::vector<int64_t> m_keys;
-    std::vector<bool> m_deleted;
-    int64_t m_liveCount = 0;
+    // The keyset grows while it is read in pieces, so its parts are mutable: reading on
+    // changes what is known, not what the set holds.
+    mutable CKeysetNC m_keys;
+    std::vector<bool> m_deleted; // allocated at the first deletion
+    mutable int64_t m_liveCount = 0;
+    mutable CStatement m_keysetRead;  // open while the keyset is read in pieces
+    mutable int64_t m_keysetSkip = 0; // rows to pass over after a piece failed
+    bool m_inPieces = false;
     int64_t m_pos = -1; // -1 = BOF, size = EOF
     int64_t m_lastModified = 0;
 

@@ -65,6 +65,9 @@ CStatement& CStatement::operator=(CStatement&& other) noexcept {
 }
 
 bool CStatement::Step() {
+    // A write never runs while a read over the same tables is left open on the connection.
+    if (m_db && m_db->HasPendingReads() && !sqlite3_stmt_busy(m_stmt) && !sqlite3_stmt_readonly(m_stmt))
+        m_db->FinishPendingReads();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <regex>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -15,8 +16,8 @@ namespace {
 
 // Decodes UTF-8; a byte that does not start a valid sequence stands for itself
 // (as if it were Latin-1), so foreign text never breaks a comparison.
-std::u32string Decode(std::string_view s) {
-    std::u32string out;
+void DecodeInto(std::u32string& out, std::string_view s) {
+    out.clear();
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
@@ -45,6 +46,11 @@ std::u32string Decode(std::string_view s) {
         out.push_back(cp);
         i += len;
     }
+}
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    DecodeInto(out, s);
     return out;
 }
 
@@ -135,18 +141,16 @@ struct CompiledPattern {
     std::vector<Token> tokens;
 };
 
-bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
-    std::u32string s = Decode(text);
-    for (auto& c : s)
-        c = FoldCase(c);
-    // Greedy walk with one back-track point per "*": linear in practice.
+// Greedy walk with one back-track point per "*": linear in practice. at(i) gives the
+// i-th character of the text, already folded.
+template <class At> bool MatchFolded(const std::vector<Token>& toks, size_t size, At at) {
     size_t ti = 0, si = 0;
     size_t starTok = std::string::npos, starStr = 0;
-    while (si < s.size()) {
+    while (si < size) {
         if (ti < toks.size() && toks[ti].kind == TokKind::Any) {
             starTok = ti++;
             starStr = si;
-        } else if (ti < toks.size() && MatchOne(toks[ti], s[si])) {
+        } else if (ti < toks.size() && MatchOne(toks[ti], at(si))) {
             ++ti;
             ++si;
         } else if (starTok != std::string::npos) {
@@ -159,6 +163,26 @@ bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
     while (ti < toks.size() && toks[ti].kind == TokKind::Any)
         ++ti;
     return ti == toks.size();
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
+    // Everyday text is ASCII: its bytes are its characters and fold without a table or a copy.
+    if (IsAscii(text))
+        return MatchFolded(toks, text.size(), [text](size_t i) {
+            const auto c = static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+            return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+        });
+    thread_local std::u32string s; // reused: no allocation per record
+    DecodeInto(s, text);
+    for (auto& c : s)
+        c = FoldCase(c);
+    return MatchFolded(toks, s.size(), [](size_t i) { return s[i]; });
 }
 
 void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -245,6 +269,32 @@ std::string ChangeCaseText(std::string_view text, bool upper, bool firstUpper) {
 
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
     return MatchTokens(Compile(Decode(pattern), escape), text);
+}
+
+std::string WithLikePrefixRange(const std::string& filter) {
+    static const std::regex single(R"(^\s*(\[[^\]]+\])\s+LIKE\s+'((?:[^']|'')*)'\s*$)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(filter, m, single)) return filter;
+    const std::string pattern = m[2].str();
+    std::string prefix;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c == '\'') ++i; // doubled in the statement
+        if (c == '*' || c == '?' || c == '[' || static_cast<unsigned char>(c) >= 0x7F) break;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        // Our LIKE folds a few non-ASCII letters to "i" and "k" (dotted capital I, Kelvin
+        // sign), which the engine's NOCASE does not: the range stops before them.
+        if (c == 'i' || c == 'k') break;
+        prefix += c;
+    }
+    if (prefix.empty()) return filter;
+    std::string upper = prefix;
+    ++upper.back(); // at most 0x7F: still one ASCII character
+    const auto quoted = QuoteSql;
+    const std::string f = m[1].str();
+    // The range first: two comparisons turn most records away before the pattern runs.
+    return f + ">=" + quoted(prefix) + " COLLATE NOCASE AND " + f + "<" + quoted(upper) +
+           " COLLATE NOCASE AND " + filter;
 }
 
 void RegisterDialect(sqlite3* db) {

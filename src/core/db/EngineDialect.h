@@ -13,6 +13,12 @@ namespace nc {
 // character literal (the ESCAPE clause).
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape = 0);
 
+// Our LIKE keeps SQLite from using an index. A filter that is one "[F] LIKE 'pattern'"
+// whose pattern starts with plain ASCII text gets the range that prefix allows
+// ("[F]>='abc' COLLATE NOCASE AND [F]<'abd' COLLATE NOCASE"), so an index on [F] can
+// serve; any other filter comes back as it is.
+std::string WithLikePrefixRange(const std::string& filter);
+
 // Registers like(pattern, text) and like(pattern, text, escape) on the connection.
 void RegisterDialect(sqlite3* db);
 

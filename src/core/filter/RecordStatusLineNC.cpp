@@ -15,7 +15,7 @@ std::string RecordStatus(CUserInteractionNC& port, CSettingsStoreNC& settings, c
     if (!set.IsOpen()) return {};
     const std::string filter = set.GetFilter().empty() ? "" : FilterDescription(port, settings, set);
     const std::string sort = set.GetSort().empty() ? "" : SortDescription(port, settings, set);
-    return RecordStatusText(set.GetRecordCount(), total, filter, sort);
+    return RecordStatusText(set.KeysetComplete() ? set.GetRecordCount() : -1, total, filter, sort);
 }
 
 } // namespace nc

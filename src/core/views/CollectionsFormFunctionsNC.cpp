@@ -45,7 +45,7 @@ void Proposals(CWorkNamesSetNC& pickList, CTypingHelp& help) {
     help.proposals = {};
     const int64_t at = pickList.KeysetIndex();
     auto nameAt = [&](int64_t idx) -> std::string {
-        if (idx < 0 || idx >= pickList.KeysetSize() || pickList.KeyDeleted(idx)) return {};
+        if (idx < 0 || !pickList.EnsureKeys(idx) || pickList.KeyDeleted(idx)) return {};
         pickList.SetKeysetIndex(idx);
         return pickList.m_Name;
     };

@@ -81,22 +81,23 @@ int64_t CListViewModelNC::FirstLive() const {
     return StepLive(-1, 1);
 }
 int64_t CListViewModelNC::LastLive() const {
+    m_set->CompleteKeyset();
     return StepLive(m_set->KeysetSize(), -1);
 }
 
 // Moves k records (skipping deleted ones) from a keyset index, stopping at either end;
 // -1 when there is no record to stand on.
 int64_t CListViewModelNC::StepLive(int64_t index, int64_t k) const {
-    const int64_t size = m_set->KeysetSize();
-    int64_t last = (index >= 0 && index < size && !m_set->KeyDeleted(index)) ? index : -1;
+    // Forward steps read on where the keyset is still being read.
+    int64_t last = (index >= 0 && m_set->EnsureKeys(index) && !m_set->KeyDeleted(index)) ? index : -1;
     if (k > 0) {
-        for (int64_t i = std::max<int64_t>(index + 1, 0); i < size && k > 0; ++i)
+        for (int64_t i = std::max<int64_t>(index + 1, 0); m_set->EnsureKeys(i) && k > 0; ++i)
             if (!m_set->KeyDeleted(i)) {
                 last = i;
                 --k;
             }
     } else if (k < 0) {
-        for (int64_t i = std::min(index - 1, size - 1); i >= 0 && k < 0; --i)
+        for (int64_t i = std::min(index - 1, m_set->KeysetSize() - 1); i >= 0 && k < 0; --i)
             if (!m_set->KeyDeleted(i)) {
                 last = i;
                 ++k;
@@ -106,7 +107,19 @@ int64_t CListViewModelNC::StepLive(int64_t index, int64_t k) const {
 }
 
 void CListViewModelNC::Recount() {
-    m_count = m_set->GetRecordCount();
+    // While the keyset is still read, the records known so far.
+    m_count = m_set->KeysetComplete() ? m_set->GetRecordCount() : m_set->KnownRecordCount();
+}
+
+bool CListViewModelNC::CountKnown() const {
+    return !m_set || m_set->KeysetComplete();
+}
+
+bool CListViewModelNC::ReadMoreKeys(int64_t rows) {
+    if (!m_set || !m_set->IsOpen()) return true;
+    const bool complete = m_set->ReadMoreKeys(rows);
+    Recount();
+    return complete;
 }
 
 int64_t CListViewModelNC::ScrollPosition() const {
@@ -134,7 +147,7 @@ void CListViewModelNC::Reposition() {
         m_set->MoveFirst();
         cur = m_set->KeysetIndex();
     }
-    if (m_first < 0 || m_first >= m_set->KeysetSize() || m_set->KeyDeleted(m_first))
+    if (m_first < 0 || !m_set->EnsureKeys(m_first) || m_set->KeyDeleted(m_first))
         m_first = StepLive(m_first, 1);
     if (m_first < 0) m_first = FirstLive();
     if (cur < m_first) {
@@ -143,9 +156,9 @@ void CListViewModelNC::Reposition() {
         m_first = StepLive(cur, -(m_rows - 1)); // ... or the bottom row
     }
     // A window that would reach past the last record is pulled up, as far as records exist.
-    const int64_t lastLive = LastLive();
+    // (No record after the bottom row: the keyset is read only that far.)
     const int64_t bottom = StepLive(m_first, m_rows - 1);
-    if (bottom == lastLive) m_first = StepLive(lastLive, -(m_rows - 1));
+    if (StepLive(bottom, 1) == bottom) m_first = StepLive(bottom, -(m_rows - 1));
 }
 
 bool CListViewModelNC::ReadRecord(int64_t index) {
@@ -241,6 +254,7 @@ void CListViewModelNC::Refresh() {
 }
 
 void CListViewModelNC::AfterMove(int64_t) {
+    Recount(); // a move may have read more of the keyset
     varPrevSelectedRow = varSelectedRow;
     varSelectedRow = m_set->GetBookmark();
     Reposition();

@@ -61,7 +61,11 @@ public:
 
     void SetVisibleRows(int rows);
     int VisibleRows() const { return m_rows; }
+    // The records known so far; the count is final once CountKnown.
     int64_t RecordCount() const { return m_count; }
+    bool CountKnown() const;
+    // Reads up to rows more keys of a keyset still being read (idle time); true when complete.
+    bool ReadMoreKeys(int64_t rows);
 
     // Navigation and the other user actions; false when refused (unsaved form edits).
     bool Navigate(NavCode code, int64_t n = 0);

@@ -85,7 +85,7 @@ RecordRead ReadCurrentRecord(CUserInteractionNC& port, CRecordSet& set, CNerivoC
             skipped = true;
             const int64_t at = set.KeysetIndex();
             int64_t next = 0;
-            for (int64_t i = at + 1; i < set.KeysetSize() && next == 0; ++i)
+            for (int64_t i = at + 1; set.EnsureKeys(i) && next == 0; ++i)
                 if (!set.KeyDeleted(i)) next = set.KeyAt(i);
             for (int64_t i = at - 1; i >= 0 && next == 0; --i)
                 if (!set.KeyDeleted(i)) next = set.KeyAt(i);

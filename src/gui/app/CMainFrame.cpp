@@ -97,7 +97,9 @@ void CMainFrame::RefreshRecordStatus() {
         m_statusKey = {};
         return;
     }
-    const StatusKey key{set, set->GetRecordCount(), set->KeysetSize()};
+    // The table is counted again only when the set changed, not while its keyset grows.
+    const bool known = set->KeysetComplete();
+    const StatusKey key{set, known ? set->GetRecordCount() : -1, known ? set->KeysetSize() : -1};
     if (!(key == m_statusKey)) {
         m_statusTotal = TableRecordCount(*set);
         m_statusKey = key;

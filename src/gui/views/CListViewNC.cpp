@@ -10,6 +10,7 @@
 #include "gui/views/ViewActionsNC.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,7 +22,9 @@ namespace nc {
 
 namespace {
 constexpr int kMargin = 2;
-}
+// Keys read per idle step: a few milliseconds of work, so keys and clicks are not held up.
+constexpr int64_t kIdleKeys = 16384;
+} // namespace
 
 CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set,
                          std::vector<CListColumnNC> columns, std::string viewClass, const QString& title)
@@ -152,6 +155,18 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         viewport()->update();
     });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { SyncScrollBar(); });
+
+    // The first rows show at once; the rest of the keyset is read a piece at a time while
+    // the program is idle, so the count and the scroll bar grow without a stall.
+    m_keysetTimer = new QTimer(this);
+    m_keysetTimer->setInterval(0);
+    connect(m_keysetTimer, &QTimer::timeout, this, [this] {
+        if (QApplication::activeModalWidget()) return; // a command may be going through the set
+        const bool complete = m_model.ReadMoreKeys(kIdleKeys);
+        if (complete) m_keysetTimer->stop();
+        SyncScrollBar();
+        if (complete) viewport()->update();
+    });
 }
 
 CListViewNC::~CListViewNC() {
@@ -195,6 +210,7 @@ void CListViewNC::SyncScrollBar() {
     horizontalScrollBar()->setRange(0, std::max(0, total - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     m_syncing = false;
+    if (!m_model.CountKnown() && !m_keysetTimer->isActive()) m_keysetTimer->start();
 }
 
 void CListViewNC::resizeEvent(QResizeEvent* event) {

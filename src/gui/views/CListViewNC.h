@@ -5,6 +5,7 @@
 #include "core/views/ListViewFunctions.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 #include <functional>
 
 namespace nc {
@@ -63,6 +64,7 @@ private:
     std::vector<int> m_widths;
     QList<QAction*> m_actions;
     bool m_syncing = false;
+    QTimer* m_keysetTimer = nullptr; // reads the rest of a large keyset on idle time
     int m_dragColumn = -1;
     int m_dragStartX = 0;
     int m_dragStartWidth = 0;

@@ -1,0 +1,164 @@
+// Large sets: the list's first rows while the keyset is still read, the keyset's memory,
+// the generator against a plain insert loop, and our LIKE against SQLite's own.
+#include "BenchSupport.h"
+
+#include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CViewNC.h"
+#include "core/db/CDatabase.h"
+#include "core/db/CRecordSet.h"
+#include "core/db/CStatement.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/port/CScriptedInteractionNC.h"
+#include "core/views/ListViewFunctions.h"
+
+#include <cstdio>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace nc::bench {
+
+namespace {
+
+struct QuietView : CViewNC {
+    void OnUpdate(CViewNC*, int, const CZelle&) override {}
+    std::string ViewClassName() const override { return "CCollectionsListView"; }
+};
+
+// The list model opened on the document's set with a sort, up to its first 40 rows.
+void OpenListModel(const std::string& path, const std::string& sort) {
+    CScriptedInteractionNC port;
+    CMemorySettingsStoreNC settings;
+    CNerivoCollectionsDoc doc;
+    QuietView view;
+    CListViewModelNC model(port, settings, CollectionsListColumns());
+    CRecordSet& set = doc.CollectionsSet(path);
+    if (!sort.empty()) {
+        set.SetSort(sort);
+        set.Requery();
+    }
+    model.Attach(&doc, &set, &view);
+    model.InitialUpdate();
+    model.SetVisibleRows(40);
+}
+
+// The plain work: open the file, the first 40 rowids, their records.
+void PlainFirstRows(const std::string& path, const std::string& orderBy) {
+    CDatabase db;
+    db.Open(path);
+    std::vector<int64_t> keys;
+    CStatement st(db, "SELECT rowid FROM [Collections]" + orderBy + " LIMIT 40");
+    while (st.Step())
+        keys.push_back(st.ColumnInt(0));
+    CStatement row(db, "SELECT * FROM [Collections] WHERE rowid=?1");
+    CReadTransaction read(db);
+    for (int64_t k : keys) {
+        row.Reset();
+        row.BindInt(1, k);
+        row.Step();
+    }
+}
+
+void FirstRows(Context& c) {
+    // The document opens its set unsorted; a sorted list requeries once, as a stored sort does.
+    auto [unsorted, plain] = BestOf(
+        5, [&] { OpenListModel(c.data.path, ""); }, [&] { PlainFirstRows(c.data.path, ""); });
+    Report("list_first_rows_unsorted", unsorted, plain,
+           "list open to its first 40 rows, unsorted, against opening the file, "
+           "SELECT rowid ... LIMIT 40 and those records");
+    auto [sorted, plain2] = BestOf(
+        5, [&] { OpenListModel(c.data.path, "[SpeciesName]"); },
+        [&] { PlainFirstRows(c.data.path, " ORDER BY [SpeciesName]"); });
+    Report("list_first_rows_sorted", sorted, plain2,
+           "the same sorted on the indexed species name, against ... ORDER BY [SpeciesName] LIMIT 40");
+}
+
+// The generator against a plain prepared INSERT loop of constant values into the same table.
+void Generator(Context& c) {
+    const int64_t n = std::min<int64_t>(c.data.records, 2000000);
+    const std::string ours = c.dir + "/generated.mdb", plain = c.dir + "/plain.mdb";
+    const double t = Seconds([&] { GenerateDatabase(ours, n); });
+    std::remove(ours.c_str());
+    const double p = Seconds([&] {
+        CScriptedInteractionNC port;
+        std::remove(plain.c_str());
+        CreateDatabase(port, plain, true);
+        CDatabase db;
+        db.Open(plain);
+        db.Execute("PRAGMA synchronous=OFF");
+        CTransaction tx(db);
+        CStatement ins(db, kInsertCollection);
+        const char* const texts[] = {"Fabaceae",        "Acacia",    "erioloba", "Acacia erioloba",
+                                     "Acacia erioloba", "Giess, W.", "1234",     "19700101"};
+        for (int i = 0; i < 8; ++i)
+            ins.BindText(i + 1, texts[i]);
+        ins.BindDouble(9, -22.5);
+        ins.BindDouble(10, 17.1);
+        ins.BindText(11, "Namib dunes, 12 km from the road");
+        ins.BindInt(12, 1200);
+        ins.BindText(13, "WIND 100000");
+        ins.BindText(14, "National Herbarium of Namibia");
+        ins.BindNull(15);
+        for (int64_t i = 0; i < n; ++i) {
+            sqlite3_reset(ins.Handle()); // the bindings stay
+            ins.Step();
+        }
+        tx.Commit();
+    });
+    std::remove(plain.c_str());
+    Report("generator", t, p,
+           "generating " + std::to_string(n) + " records, against a prepared INSERT loop of constant values");
+}
+
+// Our LIKE against SQLite's built-in LIKE (a fresh connection without ours) on the same data.
+void LikeAscii(Context& c) {
+    CDatabase db;
+    db.Open(c.data.path);
+    sqlite3* builtin = nullptr;
+    sqlite3_open_v2(c.data.path.c_str(), &builtin, SQLITE_OPEN_READONLY, nullptr);
+    auto count = [](sqlite3* h, const std::string& sql) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+        int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const char* ours;
+        const char* theirs;
+    } cases[] = {
+        {"like_substring", "[Locality] LIKE '*river*'", "[Locality] LIKE '%river%'"},
+        {"like_prefix", "[Genus] LIKE 'Acacia*'", "[Genus] LIKE 'Acacia%'"},
+    };
+    for (const Case& k : cases) {
+        int64_t a = 0, b = 0;
+        auto [ours, plain] = BestOf(
+            3,
+            [&] {
+                a = count(db.Handle(), std::string("SELECT count(*) FROM [Collections] WHERE ") + k.ours);
+            },
+            [&] { b = count(builtin, std::string("SELECT count(*) FROM [Collections] WHERE ") + k.theirs); });
+        if (a != b) std::fprintf(stderr, "%s: %lld against %lld\n", k.name, (long long)a, (long long)b);
+        Report(k.name, ours, plain, std::string("counting ") + k.ours + ", against SQLite's own LIKE");
+    }
+    sqlite3_close(builtin);
+}
+
+} // namespace
+
+void AddTenMillionBenchmarks(BenchmarkTable& table) {
+    table["list_first_rows"] = FirstRows;
+    table["generator"] = Generator;
+    table["like_ascii"] = LikeAscii;
+}
+
+const std::vector<std::string>& TenMillionBenchmarks() {
+    static const std::vector<std::string> names = {
+        "list_first_rows",      "memory_open_set", "list_page_down", "gui_memory_combined",
+        "open_filtered_sorted", "like_ascii",      "generator"};
+    return names;
+}
+
+} // namespace nc::bench
