@@ -18,6 +18,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddServiceCommands(table);
         nc::AddImportCommands(table);
         nc::AddConvertCommands(table);
+        nc::AddHistoryCommands(table);
         return table;
     }();
     return commands;

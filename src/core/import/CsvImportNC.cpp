@@ -1,4 +1,5 @@
 #include "core/import/CsvImportNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CProgressNC.h"
@@ -497,7 +498,9 @@ CImportResult CCsvImporter::Run() {
         CProgressNC progress(m_port, "CSV Import", m_texts.table, static_cast<int64_t>(reader.FileSize()));
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
         const CCacheSizeGuard cache(m_db, 16384);
+        CHistoryScopeNC history(m_db, "CSV Import", "");
         CTransaction tx(m_db, TransactionKind::Immediate);
+        history.Begin();
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         while (reader.Next(line)) {
@@ -524,6 +527,7 @@ CImportResult CCsvImporter::Run() {
         m_addName = {};
         for (const std::string& sql : indexes)
             m_db.Execute(sql);
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
