@@ -34,5 +34,6 @@ void AddListBenchmarks(BenchmarkTable& table);
 void AddServiceBenchmarks(BenchmarkTable& table);
 void AddImportBenchmarks(BenchmarkTable& table);
 void AddJetBenchmarks(BenchmarkTable& table);
+void AddHistoryBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

@@ -670,6 +670,7 @@ const BenchmarkTable& Benchmarks() {
         AddServiceBenchmarks(table);
         AddImportBenchmarks(table);
         AddJetBenchmarks(table);
+        AddHistoryBenchmarks(table);
         return table;
     }();
     return all;
