@@ -185,7 +185,8 @@ void CMainFrame::CreateMenusAndToolbar() {
     FillRecentMenu();
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close); // Ctrl Q switches views
-    AddHistoryMenu(*this, menuBar()->addMenu(QStringLiteral("&Edit")));
+    // Without an Alt letter: the forms' labels hold every letter of its name.
+    AddHistoryMenu(*this, menuBar()->addMenu(QStringLiteral("Edit")));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
     m_toolsMenuAction = tools->menuAction();
