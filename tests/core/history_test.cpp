@@ -253,6 +253,37 @@ TEST_F(HistoryTest, RecordsChangedSinceAreSetBackOnlyAfterTheQuestion) {
     EXPECT_EQ(st.ColumnText(0), "' Namib '|'Kuiseb'|'O''Brien'|''|'Erongo'");
 }
 
+// A command that writes a different value into each record: a record counts as changed since by its
+// own value, whether or not another record holds that value.
+TEST_F(HistoryTest, RecordsChangedSinceAfterACommandOfManyValues) {
+    const struct {
+        const char* edit;
+        int changed;
+    } cases[] = {
+        {"UPDATE [Collections] SET [Locality]=' NAMIB ' WHERE [ID]=2", 1},
+        {"UPDATE [Collections] SET [Locality]='Elsewhere' WHERE [ID]=1", 1},
+        {"UPDATE [Collections] SET [Locality]='Erongo' WHERE [ID] IN (2,3)", 2},
+        {"UPDATE [Collections] SET [Locality]='KUISEB' WHERE [ID]=2", 0},
+    };
+    const std::string before = Dump(db);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ChangeFieldCase(port, {db, DataSet::Collections, ""}, {.field = "Locality", .upper = true});
+        db.Execute(c.edit);
+        port.shown.clear();
+        port.answers = {Answer::Yes};
+        EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+        if (c.changed == 0) {
+            EXPECT_TRUE(port.shown.empty()) << port.LastText();
+        } else {
+            ASSERT_EQ(port.shown.size(), 1u);
+            EXPECT_EQ(port.LastText().rfind(std::to_string(c.changed) + " of the records of", 0), 0u)
+                << port.LastText();
+        }
+        EXPECT_EQ(Dump(db), before);
+    }
+}
+
 TEST_F(HistoryTest, CompanionBelongsToItsDatabaseOnly) {
     SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Set"});
     ASSERT_EQ(ReadHistory(db).size(), 1u);

@@ -22,14 +22,10 @@ namespace nc {
 namespace {
 
 // The format of the companion; a companion of another format is replaced, never read.
-constexpr int kFormat = 1;
-// The values table is named so that no table of the database or of temp hides it: the recording
-// triggers live in temp and may name it only unqualified.
-constexpr const char* kValues = "nc_history_values";
+constexpr int kFormat = 2;
 // Column names no field can have: a table's record marker ('I'/'D': first and last event of a
-// record the command inserted or deleted) and its AUTOINCREMENT counter before the command.
+// record the command inserted or deleted).
 constexpr const char* kRowMark = "#row";
-constexpr const char* kSeqMark = "#seq";
 
 std::string Quoted(const std::string& name) {
     std::string q = "\"";
@@ -44,6 +40,13 @@ std::string H(const std::string& table) {
     return std::string(kHistorySchema) + "." + table;
 }
 
+// Each command keeps one table per field it changed, its rowid the record's ID, so that a row holds
+// little more than the old value: the table of (data, code). The recording triggers live in temp and
+// may name it only unqualified, hence a name no table of the database or of temp has.
+std::string Part(int64_t data, int64_t code) {
+    return "nc_history_" + std::to_string(data) + "_" + std::to_string(code);
+}
+
 int64_t QueryInt(CDatabase& db, const std::string& sql, int64_t fallback = 0) {
     CStatement st(db, sql);
     if (!st.Step() || st.ColumnIsNull(0)) return fallback;
@@ -52,7 +55,7 @@ int64_t QueryInt(CDatabase& db, const std::string& sql, int64_t fallback = 0) {
 
 // A digest of a value with its type: what a command wrote is kept as this, not as a second copy,
 // to tell a record changed since from one the command left. 32 bits keep the history small.
-void DigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+int64_t Digest(sqlite3_value* value) {
     uint32_t h = 2166136261u;
     auto add = [&h](const unsigned char* p, size_t n) {
         for (size_t i = 0; i < n; ++i) {
@@ -60,21 +63,39 @@ void DigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
             h *= 16777619u;
         }
     };
-    const int type = sqlite3_value_type(argv[0]);
+    const int type = sqlite3_value_type(value);
     const auto tag = static_cast<unsigned char>(type);
     add(&tag, 1);
     if (type == SQLITE_INTEGER) {
-        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        const sqlite3_int64 v = sqlite3_value_int64(value);
         add(reinterpret_cast<const unsigned char*>(&v), sizeof v);
     } else if (type == SQLITE_FLOAT) {
-        const double v = sqlite3_value_double(argv[0]);
+        const double v = sqlite3_value_double(value);
         add(reinterpret_cast<const unsigned char*>(&v), sizeof v);
     } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const auto* p = static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_value_text(argv[0])
-                                                                              : sqlite3_value_blob(argv[0]));
-        add(p, static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+        const auto* p = static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_value_text(value)
+                                                                              : sqlite3_value_blob(value));
+        add(p, static_cast<size_t>(sqlite3_value_bytes(value)));
     }
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(h));
+    // Signed, so that SQLite stores it in four bytes.
+    return static_cast<int32_t>(h);
+}
+
+void DigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_int64(ctx, Digest(argv[0]));
+}
+
+// nc_history_nv(code, new value): the digest of what the command wrote, or NULL where it is the
+// digest the command wrote first into that field. A command mostly writes one value everywhere (set,
+// clear, select), so the rows of such a field keep no digest at all; the first one is kept once.
+void NewValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto& first = *static_cast<std::map<int64_t, int64_t>*>(sqlite3_user_data(ctx));
+    const int64_t digest = Digest(argv[1]);
+    const auto [it, fresh] = first.emplace(sqlite3_value_int64(argv[0]), digest);
+    if (fresh || it->second == digest)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_int64(ctx, digest);
 }
 
 // A table of the database as the history sees it.
@@ -203,17 +224,26 @@ bool Belongs(CDatabase& db) {
 // Inside a write transaction: makes the companion ours, replacing one that does not belong.
 void Prepare(CDatabase& db) {
     if (Belongs(db)) return;
-    for (const char* t : {"meta", "names", "commands", kValues})
-        db.Execute("DROP TABLE IF EXISTS " + H(t));
+    std::vector<std::string> old;
+    {
+        CStatement st(db, "SELECT name FROM " + H("sqlite_schema") + " WHERE type='table'");
+        while (st.Step())
+            old.push_back(st.ColumnText(0));
+    }
+    for (const auto& t : old)
+        db.Execute("DROP TABLE IF EXISTS " + H(Quoted(t)));
     db.Execute("CREATE TABLE " + H("meta") + "(key TEXT PRIMARY KEY, value) WITHOUT ROWID");
     db.Execute("CREATE TABLE " + H("names") +
                "(code INTEGER PRIMARY KEY, tab TEXT NOT NULL, col TEXT NOT NULL, UNIQUE(tab,col))");
     db.Execute("CREATE TABLE " + H("commands") +
                "(seq INTEGER PRIMARY KEY, data INTEGER NOT NULL, caption TEXT, records INTEGER, time TEXT, "
                "filter TEXT, undone INTEGER NOT NULL DEFAULT 0)");
-    // Per record and field only the value before the command and a digest of the one after it.
-    db.Execute("CREATE TABLE " + H(kValues) +
-               "(data INTEGER, col INTEGER, id INTEGER, old, nv, PRIMARY KEY(data,col,id)) WITHOUT ROWID");
+    // The tables a command's values are kept in, with the digest it wrote first into the field.
+    db.Execute("CREATE TABLE " + H("parts") +
+               "(data INTEGER, code INTEGER, first INTEGER, PRIMARY KEY(data,code)) WITHOUT ROWID");
+    // The AUTOINCREMENT counters before the command.
+    db.Execute("CREATE TABLE " + H("counters") +
+               "(data INTEGER, tab TEXT, seq INTEGER, PRIMARY KEY(data,tab)) WITHOUT ROWID");
     int64_t id = QueryInt(db, "PRAGMA main.application_id");
     if (id == 0) {
         std::random_device rd;
@@ -231,10 +261,35 @@ int64_t NextData(CDatabase& db) {
     return d;
 }
 
+struct CCode {
+    int64_t code;
+    std::string table;
+    std::string column;
+    std::string first; // the digest written first, as SQL: a number or NULL
+    std::string part;  // H(the part's table)
+};
+
+// The parts data holds values in.
+std::vector<CCode> CodesOf(CDatabase& db, int64_t data) {
+    std::vector<CCode> codes;
+    CStatement st(db, "SELECT n.code,n.tab,n.col,p.first FROM " + H("parts") + " p JOIN " + H("names") +
+                          " n ON n.code=p.code WHERE p.data=?1");
+    st.BindInt(1, data);
+    while (st.Step())
+        codes.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2),
+                         st.ColumnIsNull(3) ? "NULL" : std::to_string(st.ColumnInt(3)),
+                         H(Part(data, st.ColumnInt(0)))});
+    return codes;
+}
+
 void DropData(CDatabase& db, int64_t data) {
-    CStatement del(db, std::string("DELETE FROM ") + H(kValues) + " WHERE data=?1");
-    del.BindInt(1, data);
-    del.Step();
+    for (const auto& c : CodesOf(db, data))
+        db.Execute("DROP TABLE IF EXISTS " + c.part);
+    for (const char* t : {"parts", "counters"}) {
+        CStatement del(db, "DELETE FROM " + H(t) + " WHERE data=?1");
+        del.BindInt(1, data);
+        del.Step();
+    }
 }
 
 void DropCommands(CDatabase& db, const std::string& where) {
@@ -249,91 +304,116 @@ void DropCommands(CDatabase& db, const std::string& where) {
     db.Execute("DELETE FROM " + H("commands") + " WHERE " + where);
 }
 
-// Inside the transaction: the triggers that write what each change of the database's tables overwrites
-// under data, and the AUTOINCREMENT counters as they are now. Answers the trigger names.
-std::vector<std::string> StartRecording(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables) {
-    std::vector<std::string> names;
-    const std::string d = std::to_string(data);
-    const std::string insert = std::string("INSERT INTO ") + kValues + "(data,col,id,old,nv) VALUES";
-    const bool sequences =
-        QueryInt(db, "SELECT count(*) FROM main.sqlite_schema WHERE name='sqlite_sequence'") > 0;
-    for (const auto& t : tables) {
-        const std::string on = " ON main." + Quoted(t.name);
-        const std::string mark = std::to_string(NameCode(db, t.name, kRowMark));
-        if (sequences) {
-            CStatement seq(db, std::string("INSERT INTO ") + H(kValues) +
-                                   " SELECT ?1,?2,0,seq,NULL FROM main.sqlite_sequence WHERE name=?3");
-            seq.BindInt(1, data);
-            seq.BindInt(2, NameCode(db, t.name, kSeqMark));
-            seq.BindText(3, t.name);
-            seq.Step();
+} // namespace
+
+// The triggers of one recording and the digests each field was written first.
+struct CHistoryScopeNC::CRecording {
+    CDatabase& db;
+    int64_t data;
+    std::vector<std::string> triggers;
+    std::vector<int64_t> codes;
+    std::map<int64_t, int64_t> first;
+
+    // Inside the transaction: a part for each field and each table's records, the triggers that write
+    // what each change of the database's tables overwrites into them, and the AUTOINCREMENT counters.
+    CRecording(CDatabase& d, int64_t dataNo, const std::vector<CTableInfo>& tables) : db(d), data(dataNo) {
+        sqlite3_create_function(db.Handle(), "nc_history_nv", 2, SQLITE_UTF8, &first, &NewValueFunction,
+                                nullptr, nullptr);
+        const std::string dn = std::to_string(data);
+        db.Execute(
+            "INSERT INTO " + H("counters") + " SELECT " + dn +
+                ",name,seq FROM main.sqlite_sequence WHERE name IN (SELECT name FROM main.sqlite_schema)",
+            false);
+        for (const auto& t : tables) {
+            const std::string on = " ON main." + Quoted(t.name);
+            std::string columns, values;
+            for (const auto& c : t.columns) {
+                const int64_t code = NameCode(db, t.name, c);
+                const std::string part = Part(data, code), q = Quoted(c);
+                AddPart(code, "(id INTEGER PRIMARY KEY, old, nv)");
+                const std::string name = "nc_history_u" + std::to_string(code);
+                // Binary and by type: a change of letter case or of 1 to 1.0 is a change too.
+                db.Execute("CREATE TEMP TRIGGER " + name + " AFTER UPDATE OF " + q + on + " WHEN old." + q +
+                           " COLLATE BINARY IS NOT new." + q + " OR typeof(old." + q + ")<>typeof(new." + q +
+                           ") BEGIN INSERT INTO " + part + "(id,old,nv) VALUES(old.rowid,old." + q +
+                           ",nc_history_nv(" + std::to_string(code) + ",new." + q +
+                           ")) ON CONFLICT(id) DO UPDATE SET nv=excluded.nv; END");
+                triggers.push_back(name);
+                columns += "," + q;
+                values += ",old." + q;
+            }
+            // A deleted record whole; the fields' own parts keep values it had before the command changed
+            // them.
+            const int64_t mark = NameCode(db, t.name, kRowMark);
+            const std::string rows = Part(data, mark), m = std::to_string(mark);
+            AddPart(mark, "(\"#id\" INTEGER PRIMARY KEY, \"#first\", \"#last\"" + columns + ")");
+            const std::string del = "nc_history_d" + m, ins = "nc_history_i" + m;
+            db.Execute("CREATE TEMP TRIGGER " + del + " AFTER DELETE" + on + " BEGIN INSERT INTO " + rows +
+                       "(\"#id\",\"#first\",\"#last\"" + columns + ") VALUES(old.rowid,'D','D'" + values +
+                       ") ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='D'; END");
+            db.Execute("CREATE TEMP TRIGGER " + ins + " AFTER INSERT" + on + " BEGIN INSERT INTO " + rows +
+                       "(\"#id\",\"#first\",\"#last\") VALUES(new.rowid,'I','I') ON CONFLICT(\"#id\") DO "
+                       "UPDATE SET \"#last\"='I'; END");
+            triggers.push_back(del);
+            triggers.push_back(ins);
         }
-        std::string snapshot;
-        for (const auto& c : t.columns) {
-            const std::string code = std::to_string(NameCode(db, t.name, c));
-            const std::string q = Quoted(c);
-            const std::string name = "nc_history_u" + code;
-            // Binary and by type: a change of letter case or of 1 to 1.0 is a change too.
-            db.Execute("CREATE TEMP TRIGGER " + name + " AFTER UPDATE OF " + q + on + " WHEN old." + q +
-                       " COLLATE BINARY IS NOT new." + q + " OR typeof(old." + q + ")<>typeof(new." + q +
-                       ") BEGIN " + insert + "(" + d + "," + code + ",old.rowid,old." + q +
-                       ",nc_history_digest(new." + q +
-                       ")) ON CONFLICT(data,col,id) DO UPDATE SET nv=excluded.nv; END");
-            names.push_back(name);
-            snapshot += std::string(snapshot.empty() ? "" : ",") + "(" + d + "," + code + ",old.rowid,old." +
-                        q + ",NULL)";
-        }
-        const std::string del = "nc_history_d" + mark, ins = "nc_history_i" + mark;
-        // The first value of a field a command changed stays: it is the one to put back.
-        db.Execute("CREATE TEMP TRIGGER " + del + " AFTER DELETE" + on + " BEGIN " +
-                   (snapshot.empty() ? "" : insert + snapshot + " ON CONFLICT(data,col,id) DO NOTHING; ") +
-                   insert + "(" + d + "," + mark +
-                   ",old.rowid,'D','D') ON CONFLICT(data,col,id) DO UPDATE SET nv='D'; END");
-        db.Execute("CREATE TEMP TRIGGER " + ins + " AFTER INSERT" + on + " BEGIN " + insert + "(" + d + "," +
-                   mark + ",new.rowid,'I','I') ON CONFLICT(data,col,id) DO UPDATE SET nv='I'; END");
-        names.push_back(del);
-        names.push_back(ins);
     }
-    return names;
-}
+    ~CRecording() { Stop(); }
+    CRecording(const CRecording&) = delete;
+    CRecording& operator=(const CRecording&) = delete;
 
-void StopRecording(CDatabase& db, const std::vector<std::string>& triggers) {
-    for (const auto& t : triggers)
-        db.Execute("DROP TRIGGER IF EXISTS temp." + t, false);
-}
+    void AddPart(int64_t code, const std::string& definition) {
+        db.Execute("CREATE TABLE " + H(Part(data, code)) + definition);
+        CStatement add(db, "INSERT INTO " + H("parts") + "(data,code) VALUES(?1,?2)");
+        add.BindInt(1, data);
+        add.BindInt(2, code);
+        add.Step();
+        codes.push_back(code);
+    }
 
-struct CCode {
-    int64_t code;
-    std::string table;
-    std::string column;
+    void Stop() {
+        for (const auto& t : triggers)
+            db.Execute("DROP TRIGGER IF EXISTS temp." + t, false);
+        triggers.clear();
+        sqlite3_create_function(db.Handle(), "nc_history_nv", 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                nullptr);
+    }
+
+    // Inside the transaction, when the work is done: the parts nothing was written into go, the others
+    // keep the digest written first.
+    void Keep() {
+        Stop();
+        for (int64_t code : codes) {
+            const std::string part = H(Part(data, code));
+            if (QueryInt(db, "SELECT EXISTS(SELECT 1 FROM " + part + ")") == 0) {
+                db.Execute("DROP TABLE " + part);
+                db.Execute("DELETE FROM " + H("parts") + " WHERE data=" + std::to_string(data) +
+                           " AND code=" + std::to_string(code));
+            } else if (const auto f = first.find(code); f != first.end()) {
+                db.Execute("UPDATE " + H("parts") + " SET first=" + std::to_string(f->second) +
+                           " WHERE data=" + std::to_string(data) + " AND code=" + std::to_string(code));
+            }
+        }
+    }
 };
 
-// The codes data holds values under.
-std::vector<CCode> CodesOf(CDatabase& db, int64_t data) {
-    std::vector<CCode> codes;
-    CStatement st(db, "SELECT n.code,n.tab,n.col FROM " + H("names") + " n WHERE EXISTS(SELECT 1 FROM " +
-                          H(kValues) + " v WHERE v.data=?1 AND v.col=n.code)");
-    st.BindInt(1, data);
-    while (st.Step())
-        codes.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnText(2)});
-    return codes;
-}
+namespace {
 
 // The records data holds values of: a record counts once, whatever the command did to it.
 int64_t RecordsOf(CDatabase& db, int64_t data) {
-    std::map<std::string, std::vector<int64_t>> byTable;
+    std::map<std::string, std::vector<std::string>> byTable;
     for (const auto& c : CodesOf(db, data))
-        if (c.column != kSeqMark) byTable[c.table].push_back(c.code);
+        byTable[c.table].push_back(c.part);
     int64_t records = 0;
-    for (const auto& [table, codes] : byTable) {
-        std::string list;
-        for (int64_t c : codes)
-            list += (list.empty() ? "" : ",") + std::to_string(c);
-        const std::string where = " WHERE data=" + std::to_string(data) + " AND col";
-        // One field: its rows are the records; several: each record once.
-        records += QueryInt(db, codes.size() == 1 ? "SELECT count(*) FROM " + H(kValues) + where + "=" + list
-                                                  : "SELECT count(DISTINCT id) FROM " + H(kValues) + where +
-                                                        " IN (" + list + ")");
+    for (const auto& [table, parts] : byTable) {
+        if (parts.size() == 1) {
+            records += QueryInt(db, "SELECT count(*) FROM " + parts.front());
+            continue;
+        }
+        std::string ids;
+        for (const auto& p : parts)
+            ids += (ids.empty() ? "SELECT rowid FROM " : " UNION SELECT rowid FROM ") + p;
+        records += QueryInt(db, "SELECT count(*) FROM (" + ids + ")");
     }
     return records;
 }
@@ -364,7 +444,7 @@ CHistoryScopeNC::CHistoryScopeNC(CDatabase& db, std::string caption, std::string
 
 CHistoryScopeNC::~CHistoryScopeNC() {
     if (!m_attached) return;
-    StopRecording(m_db, m_triggers);
+    m_recording.reset();
     Detach(m_db);
 }
 
@@ -381,13 +461,13 @@ void CHistoryScopeNC::Begin() {
     add.BindText(3, LocalTimeText());
     add.BindText(4, m_filter);
     add.Step();
-    m_triggers = StartRecording(m_db, m_data, Tables(m_db));
+    m_recording = std::make_unique<CRecording>(m_db, m_data, Tables(m_db));
 }
 
 void CHistoryScopeNC::Finish() {
     if (!m_attached || m_data == 0) return;
-    StopRecording(m_db, m_triggers);
-    m_triggers.clear();
+    m_recording->Keep();
+    m_recording.reset();
     const int64_t records = RecordsOf(m_db, m_data);
     if (records == 0) {
         DropCommands(m_db, "data=" + std::to_string(m_data));
@@ -433,30 +513,31 @@ const CHistoryEntryNC* FlipTarget(const std::vector<CHistoryEntryNC>& history, b
     return target;
 }
 
+const CCode* RowsOf(const std::vector<CCode>& codes, const std::string& table) {
+    for (const auto& c : codes)
+        if (c.table == table && c.column == kRowMark) return &c;
+    return nullptr;
+}
+
 // Inside the flip's transaction: the records whose values are no longer those the command (or the
 // undo) left, which setting back would overwrite.
-int64_t ChangedSince(CDatabase& db, int64_t data, const std::vector<CCode>& codes) {
+int64_t ChangedSince(CDatabase& db, const std::vector<CCode>& codes) {
     db.Execute(
         "CREATE TEMP TABLE IF NOT EXISTS nc_history_changed(tab TEXT, id INTEGER, PRIMARY KEY(tab,id))");
     db.Execute("DELETE FROM temp.nc_history_changed");
-    std::map<std::string, int64_t> marks;
-    for (const auto& c : codes)
-        if (c.column == kRowMark) marks[c.table] = c.code;
-    const std::string d = std::to_string(data);
     for (const auto& c : codes) {
-        if (c.column == kSeqMark) continue;
         const std::string t = "main." + Quoted(c.table);
         std::string sql = "INSERT OR IGNORE INTO temp.nc_history_changed SELECT " + QuoteSql(c.table) +
-                          ",v.id FROM " + H(kValues) + " v LEFT JOIN " + t +
-                          " x ON x.rowid=v.id WHERE v.data=" + d + " AND v.col=" + std::to_string(c.code);
+                          ",v.rowid FROM " + c.part + " v LEFT JOIN " + t + " x ON x.rowid=v.rowid WHERE ";
         if (c.column == kRowMark) {
             // A record the command deleted that is there again.
-            sql += " AND v.nv='D' AND x.rowid IS NOT NULL";
+            sql += "v.\"#last\"='D' AND x.rowid IS NOT NULL";
         } else {
-            if (marks.count(c.table))
-                sql += " AND NOT EXISTS(SELECT 1 FROM " + H(kValues) + " m WHERE m.data=" + d +
-                       " AND m.col=" + std::to_string(marks[c.table]) + " AND m.id=v.id)";
-            sql += " AND (x.rowid IS NULL OR nc_history_digest(x." + Quoted(c.column) + ") IS NOT v.nv)";
+            // Records the command inserted or deleted are counted by their marks.
+            if (const CCode* rows = RowsOf(codes, c.table))
+                sql += "v.rowid NOT IN (SELECT rowid FROM " + rows->part + ") AND ";
+            sql += "(x.rowid IS NULL OR nc_history_digest(x." + Quoted(c.column) + ") IS NOT coalesce(v.nv," +
+                   c.first + "))";
         }
         db.Execute(sql);
     }
@@ -465,25 +546,21 @@ int64_t ChangedSince(CDatabase& db, int64_t data, const std::vector<CCode>& code
 
 // Records that refer to a record the flip deletes and that the flip does not delete themselves: the
 // cascade would take them along.
-int64_t LinkedRecords(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
-                      const std::map<std::string, int64_t>& marks) {
+int64_t LinkedRecords(CDatabase& db, const std::vector<CTableInfo>& tables, const std::vector<CCode>& codes) {
     int64_t linked = 0;
-    const std::string d = std::to_string(data);
     for (const auto& child : tables) {
         CStatement fks(db, "SELECT \"table\",\"from\",\"to\" FROM pragma_foreign_key_list(?1)");
         fks.BindText(1, child.name);
         while (fks.Step()) {
             const std::string parent = fks.ColumnText(0);
-            const auto pm = marks.find(parent);
-            if (pm == marks.end() || fks.ColumnIsNull(2)) continue;
+            const CCode* rows = RowsOf(codes, parent);
+            if (!rows || fks.ColumnIsNull(2)) continue;
             std::string sql = "SELECT count(*) FROM main." + Quoted(child.name) + " c JOIN main." +
                               Quoted(parent) + " p ON c." + Quoted(fks.ColumnText(1)) + "=p." +
-                              Quoted(fks.ColumnText(2)) + " WHERE p.rowid IN (SELECT id FROM " + H(kValues) +
-                              " WHERE data=" + d + " AND col=" + std::to_string(pm->second) + ")";
-            const auto cm = marks.find(child.name);
-            if (cm != marks.end())
-                sql += " AND c.rowid NOT IN (SELECT id FROM " + H(kValues) + " WHERE data=" + d +
-                       " AND col=" + std::to_string(cm->second) + ")";
+                              Quoted(fks.ColumnText(2)) + " WHERE p.rowid IN (SELECT rowid FROM " +
+                              rows->part + ")";
+            if (const CCode* own = RowsOf(codes, child.name))
+                sql += " AND c.rowid NOT IN (SELECT rowid FROM " + own->part + ")";
             linked += QueryInt(db, sql);
         }
     }
@@ -494,49 +571,41 @@ int64_t LinkedRecords(CDatabase& db, int64_t data, const std::vector<CTableInfo>
 // IDs, fields get their old values, AUTOINCREMENT counters their old count.
 void Restore(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
              const std::vector<CCode>& codes) {
-    const std::string d = std::to_string(data);
-    auto codeOf = [&](const std::string& table, const std::string& column) -> int64_t {
-        for (const auto& c : codes)
-            if (c.table == table && c.column == column) return c.code;
-        return 0;
-    };
-    auto marked = [&](int64_t mark, const std::string& extra) {
-        return "(SELECT id FROM " + H(kValues) + " WHERE data=" + d + " AND col=" + std::to_string(mark) +
-               extra + ")";
-    };
     // Children first: whatever holds a marked ID now goes (inserted, or there again since).
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
-        if (const int64_t mark = codeOf(t->name, kRowMark))
-            db.Execute("DELETE FROM main." + Quoted(t->name) + " WHERE rowid IN " + marked(mark, ""));
+        if (const CCode* rows = RowsOf(codes, t->name))
+            db.Execute("DELETE FROM main." + Quoted(t->name) + " WHERE rowid IN (SELECT rowid FROM " +
+                       rows->part + ")");
     for (const auto& t : tables) {
         const std::string table = "main." + Quoted(t.name);
-        const int64_t mark = codeOf(t.name, kRowMark);
-        if (mark) {
-            std::string columns = "rowid", values = "m.id";
-            for (const auto& c : t.columns) {
-                const int64_t code = codeOf(t.name, c);
-                if (!code) continue;
-                columns += "," + Quoted(c);
-                values += ",(SELECT old FROM " + H(kValues) + " WHERE data=" + d +
-                          " AND col=" + std::to_string(code) + " AND id=m.id)";
+        if (const CCode* rows = RowsOf(codes, t.name)) {
+            // The fields the table still has; a field added since gets its default.
+            std::string columns;
+            CStatement kept(db, "SELECT name FROM pragma_table_info(?1,?2)");
+            kept.BindText(1, Part(data, rows->code));
+            kept.BindText(2, kHistorySchema);
+            while (kept.Step()) {
+                const std::string c = kept.ColumnText(0);
+                if (std::find(t.columns.begin(), t.columns.end(), c) != t.columns.end())
+                    columns += "," + Quoted(c);
             }
-            db.Execute("INSERT INTO " + table + "(" + columns + ") SELECT " + values + " FROM " + H(kValues) +
-                       " m WHERE m.data=" + d + " AND m.col=" + std::to_string(mark) + " AND m.old='D'");
+            db.Execute("INSERT INTO " + table + "(rowid" + columns + ") SELECT \"#id\"" + columns + " FROM " +
+                       rows->part + " WHERE \"#first\"='D'");
         }
+        // Re-inserted records too: a field the command changed before it deleted the record.
         for (const auto& c : codes) {
-            if (c.table != t.name || c.column == kRowMark || c.column == kSeqMark) continue;
+            if (c.table != t.name || c.column == kRowMark) continue;
             if (std::find(t.columns.begin(), t.columns.end(), c.column) == t.columns.end()) continue;
-            std::string sql = "UPDATE " + table + " AS x SET " + Quoted(c.column) +
-                              "=v.old FROM (SELECT id,old FROM " + H(kValues) + " WHERE data=" + d +
-                              " AND col=" + std::to_string(c.code) + ") AS v WHERE x.rowid=v.id";
-            if (mark) sql += " AND v.id NOT IN " + marked(mark, "");
-            db.Execute(sql);
+            db.Execute("UPDATE " + table + " AS x SET " + Quoted(c.column) + "=v.old FROM " + c.part +
+                       " AS v WHERE x.rowid=v.id");
         }
-        if (const int64_t seq = codeOf(t.name, kSeqMark))
-            db.Execute("UPDATE main.sqlite_sequence SET seq=max((SELECT old FROM " + H(kValues) +
-                       " WHERE data=" + d + " AND col=" + std::to_string(seq) +
-                       " AND id=0),(SELECT coalesce(max(rowid),0) FROM " + table +
-                       ")) WHERE name=" + QuoteSql(t.name));
+    }
+    CStatement seqs(db, "SELECT tab,seq FROM " + H("counters") + " WHERE data=?1");
+    seqs.BindInt(1, data);
+    while (seqs.Step()) {
+        const std::string t = seqs.ColumnText(0);
+        db.Execute("UPDATE main.sqlite_sequence SET seq=max(" + std::to_string(seqs.ColumnInt(1)) +
+                   ",(SELECT coalesce(max(rowid),0) FROM main." + Quoted(t) + ")) WHERE name=" + QuoteSql(t));
     }
 }
 
@@ -549,7 +618,7 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
     result.records = target->records;
     CAttachment attachment(db);
     if (!attachment.Attached()) return result;
-    std::vector<std::string> triggers;
+    std::unique_ptr<CHistoryScopeNC::CRecording> recording;
     try {
         const std::string verb = undo ? "Undo " : "Redo ";
         CProgressNC progress(port, verb + target->caption, "Collections",
@@ -565,16 +634,13 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
         if (data < 0) return result; // another program undid it meanwhile
         const auto tables = Tables(db);
         const auto codes = CodesOf(db, data);
-        std::map<std::string, int64_t> marks;
-        for (const auto& c : codes)
-            if (c.column == kRowMark) marks[c.table] = c.code;
-        if (const int64_t linked = LinkedRecords(db, data, tables, marks); linked > 0) {
+        if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0) {
             port.ShowMessage(std::to_string(linked) + " records refer to records that \"" + verb +
                              target->caption + "\" would delete.\nNothing was changed.");
             result.end = HistoryEnd::Failed;
             return result;
         }
-        if (const int64_t changed = ChangedSince(db, data, codes); changed > 0) {
+        if (const int64_t changed = ChangedSince(db, codes); changed > 0) {
             const std::string text = std::to_string(changed) + " of the records of \"" + target->caption +
                                      "\" have been changed since.\n" + verb +
                                      "sets them back too, and their later changes are lost.\n\n"
@@ -586,10 +652,10 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
             }
         }
         const int64_t flipped = NextData(db);
-        triggers = StartRecording(db, flipped, tables);
+        recording = std::make_unique<CHistoryScopeNC::CRecording>(db, flipped, tables);
         Restore(db, data, tables, codes);
-        StopRecording(db, triggers);
-        triggers.clear();
+        recording->Keep();
+        recording.reset();
         DropData(db, data);
         db.Execute("UPDATE " + H("commands") + " SET data=" + std::to_string(flipped) +
                    ",undone=" + (undo ? "1" : "0") + " WHERE seq=" + std::to_string(target->seq));
@@ -598,7 +664,7 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
         progress.Finish();
         result.end = HistoryEnd::Done;
     } catch (const CEngineError& e) {
-        StopRecording(db, triggers);
+        recording.reset();
         const bool stopped = e.Number() == EngineErrorNo::Stopped;
         port.ShowMessage(stopped ? std::string(kStoppedMessage) : e.Description());
         result.end = stopped ? HistoryEnd::Stopped : HistoryEnd::Failed;
@@ -637,8 +703,7 @@ bool ClearHistory(CUserInteractionNC& port, CDatabase& db) {
         {
             CTransaction tx(db, TransactionKind::Immediate);
             if (Belongs(db)) {
-                db.Execute("DELETE FROM " + H(kValues));
-                db.Execute("DELETE FROM " + H("commands"));
+                DropCommands(db, "1");
             }
             tx.Commit();
         }

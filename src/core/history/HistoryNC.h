@@ -5,6 +5,7 @@
 #include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,15 @@ public:
     void Finish();
     bool Active() const { return m_attached; }
 
+    struct CRecording;
+
 private:
-    friend class CHistoryFlipNC;
     CDatabase& m_db;
     std::string m_caption;
     std::string m_filter;
     bool m_attached = false;
     int64_t m_data = 0;
-    std::vector<std::string> m_triggers;
+    std::unique_ptr<CRecording> m_recording;
 };
 
 // One command in the history.
