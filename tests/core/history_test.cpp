@@ -8,6 +8,8 @@
 #include "core/edits/FieldEditsNC.h"
 #include "core/history/HistoryNC.h"
 #include "core/import/CsvImportNC.h"
+#include "core/service/CDefinitionReaderNC.h"
+#include "core/service/StructureCheckNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "core/views/WorkNamesFormFunctionsNC.h"
 
@@ -309,6 +311,20 @@ TEST_F(HistoryTest, CompanionBelongsToItsDatabaseOnly) {
     SetFieldEntries(port, {foreign, DataSet::Collections, ""}, {.field = "Locality", .value = "New"});
     ASSERT_EQ(ReadHistory(foreign).size(), 1u);
     EXPECT_EQ(ReadHistory(foreign)[0].records, 1);
+}
+
+// The database keeps exactly its structure: the check reads the same before and after a command and its
+// undo.
+TEST_F(HistoryTest, StructureCheckSeesNothingOfTheHistory) {
+    auto check = [&] {
+        CSqliteDefinitionReaderNC reader(db);
+        return CheckStructure(port, reader, path).log;
+    };
+    const std::string before = check();
+    SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Set"});
+    EXPECT_EQ(check(), before);
+    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    EXPECT_EQ(check(), before);
 }
 
 TEST_F(HistoryTest, KeepsTheLatestTwentyCommands) {

@@ -191,6 +191,9 @@ bool Attach(CDatabase& db) {
     attach.BindText(1, path);
     attach.Step();
     db.Execute(std::string("PRAGMA ") + kHistorySchema + ".journal_mode=DELETE");
+    // A command over a million records writes tens of MB of history: spilling a small cache
+    // mid-transaction costs a journal sync each time.
+    db.Execute(std::string("PRAGMA ") + kHistorySchema + ".cache_size=-65536");
     return true;
 }
 
@@ -596,8 +599,10 @@ void Restore(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
         for (const auto& c : codes) {
             if (c.table != t.name || c.column == kRowMark) continue;
             if (std::find(t.columns.begin(), t.columns.end(), c.column) == t.columns.end()) continue;
-            db.Execute("UPDATE " + table + " AS x SET " + Quoted(c.column) + "=v.old FROM " + c.part +
-                       " AS v WHERE x.rowid=v.id");
+            // Not UPDATE ... FROM: its join may walk the table along some index, out of rowid order,
+            // which on a large table costs a page read per record.
+            db.Execute("UPDATE " + table + " SET " + Quoted(c.column) + "=(SELECT old FROM " + c.part +
+                       " v WHERE v.id=" + table + ".rowid) WHERE rowid IN (SELECT id FROM " + c.part + ")");
         }
     }
     CStatement seqs(db, "SELECT tab,seq FROM " + H("counters") + " WHERE data=?1");
