@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -107,13 +108,25 @@ private slots:
 
         // The History window lists the command, undone.
         QStringList row;
-        QTimer::singleShot(0, [&row] {
+        int keptOnNo = -1, leftOnYes = -1; // commands listed after each answer to Clear history
+        QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             auto* items = dialog->findChild<QTreeWidget*>(QStringLiteral("historyList"));
             if (items && items->topLevelItemCount() == 1)
                 for (int c = 0; c < items->columnCount(); ++c)
                     row << items->topLevelItem(0)->text(c);
+            QPushButton* clear = nullptr;
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&Clear history")) clear = b;
+            if (items && clear) {
+                s.port.answers = {Answer::No};
+                clear->click();
+                keptOnNo = items->topLevelItemCount();
+                s.port.answers = {Answer::Yes};
+                clear->click();
+                leftOnYes = items->topLevelItemCount();
+            }
             dialog->reject();
         });
         QAction* history = Action(edit->actions(), QStringLiteral("&History..."));
@@ -123,6 +136,8 @@ private slots:
         QCOMPARE(row[0], QStringLiteral("Set field entries"));
         QCOMPARE(row[1], QStringLiteral("3"));
         QCOMPARE(row[4], QStringLiteral("undone"));
+        QCOMPARE(keptOnNo, 1);
+        QCOMPARE(leftOnYes, 0);
     }
 };
 

@@ -91,7 +91,12 @@ void ShowHistoryWindow(CMainFrame& frame) {
         fill();
     });
     QObject::connect(clear, &QPushButton::clicked, &dialog, [&] {
-        ClearHistory(frame.Context().port, *db);
+        // Clearing cannot itself be undone.
+        CUserInteractionNC& port = frame.Context().port;
+        if (port.Ask("Clear the history of this database?\nIts commands can no longer be undone.",
+                     "Clear history", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+            return;
+        ClearHistory(port, *db);
         fill();
     });
     fill();
