@@ -39,5 +39,6 @@ void AddDarwinCoreBenchmarks(BenchmarkTable& table);
 void AddTenMillionBenchmarks(BenchmarkTable& table);
 // The benchmarks "all10m" runs at 10,000,000 records.
 const std::vector<std::string>& TenMillionBenchmarks();
+void AddHistoryBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

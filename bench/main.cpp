@@ -676,6 +676,7 @@ const BenchmarkTable& Benchmarks() {
         AddJetBenchmarks(table);
         AddDarwinCoreBenchmarks(table);
         AddTenMillionBenchmarks(table);
+        AddHistoryBenchmarks(table);
         return table;
     }();
     return all;

@@ -19,6 +19,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddImportCommands(table);
         nc::AddConvertCommands(table);
         nc::AddDarwinCoreCommands(table);
+        nc::AddHistoryCommands(table);
         return table;
     }();
     return commands;

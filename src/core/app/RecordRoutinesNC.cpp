@@ -1,4 +1,5 @@
 #include "core/app/RecordRoutinesNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CProgressNC.h"
@@ -102,7 +103,9 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
         CProgressNC progress(port, "Replace work name", "Collections", EstimatedRecords(db, "Collections"));
         CCollectionsSet parallel;
         parallel.SetFilter("[SpeciesName]=" + QuoteSql(oldName));
+        CHistoryScopeNC history(db, "Replace work name", parallel.GetFilter());
         CTransaction tx(db);
+        history.Begin();
         CSqlProgressNC sql(db, progress);
         parallel.Open(db);
         // The count is the records read by the engine: the renaming itself adds to it through the handler.
@@ -113,6 +116,7 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
             if (++done % 64 == 0) progress.StepOrStop(0);
         }
         sql.End();
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

@@ -5,6 +5,7 @@
 #include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
+#include "core/history/HistoryNC.h"
 
 namespace nc {
 
@@ -54,14 +55,18 @@ void CBatchRunNC::Report(const std::string& text, const std::string& caption) {
 }
 
 BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
-                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts) {
+                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
+                  const std::string& filter) {
     try {
         const int64_t estimate = EstimatedRecords(db, "Collections");
         CProgressNC progress(port, caption, "Collections", estimate);
+        CHistoryScopeNC history(db, caption, filter);
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         CBatchRunNC run(port, db, progress, estimate);
         work(run);
         counts = run.counts;
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

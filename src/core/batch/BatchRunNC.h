@@ -54,8 +54,10 @@ private:
 };
 
 // Runs work over the Collections records inside one transaction with progress (caption) and Stop.
+// The values it overwrites go to the history under caption and filter, so that the run can be undone.
 BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
-                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts);
+                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
+                  const std::string& filter = {});
 
 // The closing message: how many records changed, and how many were left as they were and why.
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged);

@@ -122,7 +122,7 @@ BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, 
                 run.counts.changed += sqlite3_changes(run.db.Handle());
             }
         },
-        counts);
+        counts, set.GetFilter());
     return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
 }
 
@@ -135,7 +135,7 @@ bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& se
     m.text = "The function determines the content of field >Map< "
              "out of the fields >Latitude centre< and >Longitude centre<. "
              "All records in the current filter will be treated.\n\n"
-             "There is no undo-function. If necessary make a backup.\n\n"
+             "The command can be undone with Edit > Undo.\n\n"
              "The process takes a little moment. Do you really want this now?";
     m.resolutionLabel = "Please, choose a grid resolution.";
     m.resolutions = GridResolutionTexts();
@@ -193,7 +193,7 @@ BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, Gri
                 run.counts.changed += sqlite3_changes(run.db.Handle());
             }
         },
-        counts);
+        counts, set.GetFilter());
     return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
 }
 
@@ -206,7 +206,7 @@ bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
              "and calculates with this information the co-ordinates "
              ">Latitude centre< and >Longitude centre<.\n\n"
              "All records in the current filter will be treated.\n\n"
-             "Attention: There is no undo-function. Please, make a backup if you are unsure.\n\n"
+             "The command can be undone with Edit > Undo.\n\n"
              "The process can take a little moment. "
              "Do you really want this now?";
     m.checkOneLabel = "Grid has to be represented by centre point (ticked), north-west-corner (not ticked)";

@@ -122,7 +122,7 @@ BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBa
                 run.counts.changed += sqlite3_changes(run.db.Handle());
             }
         },
-        counts);
+        counts, set.GetFilter());
     return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
 }
 
@@ -202,7 +202,7 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
                 run.counts.changed += sqlite3_changes(run.db.Handle());
             }
         },
-        counts);
+        counts, set.GetFilter());
     return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
 }
 

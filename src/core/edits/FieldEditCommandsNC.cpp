@@ -185,7 +185,7 @@ bool SetFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         "This function sets a constant value in a field of your choice in all records seen by the current "
         "filter. This is convenient if you want to change many records with a single action. But be "
         "cautious. "
-        "There is no undo function and all records in the current filter will be changed.\n\n"
+        "All records in the current filter will be changed; the command can be undone with Edit > Undo.\n\n"
         "The field is selectable in the first combo box that provides all non-key fields. "
         "The value can be inserted in the second field. For defined terms there will be offered all possible "
         "terms. For free input (textual or numeric) there will be an edit field. The entry will be put in "
@@ -293,7 +293,7 @@ bool CalculateFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set)
         "value "
         "that you may insert in an edit field. "
         "This is convenient if you want to change many records with a single action. But be cautious. "
-        "There is no undo function and all records in the current filter will be changed.\n\n"
+        "All records in the current filter will be changed; the command can be undone with Edit > Undo.\n\n"
         "The field is selectable in the first combo box that provides all numeric fields. "
         "The value can be inserted in the second field. "
         "The entry will be put in the respective field of all records which are in the current filter.";

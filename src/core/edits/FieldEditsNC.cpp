@@ -1,4 +1,5 @@
 #include "core/edits/FieldEditsNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CProgressNC.h"
 #include "core/db/BackupCopies.h"
@@ -80,10 +81,13 @@ CEditResult RunEdit(CUserInteractionNC& port, const CEditTarget& target, const s
     try {
         const std::string table = Names(target.set).table;
         CProgressNC progress(port, caption, table, EstimatedRecords(db, table));
+        CHistoryScopeNC history(db, caption, target.filter);
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         CSqlProgressNC sql(db, progress);
         result.changed = work(progress);
         sql.End();
+        history.Finish();
         tx.Commit();
         progress.Finish();
         result.completed = true;

@@ -1,4 +1,5 @@
 #include "core/import/CsvImportNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CProgressNC.h"
@@ -562,7 +563,9 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
         CProgressNC progress(m_port, caption, m_texts.table, total);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
         const CCacheSizeGuard cache(m_db, 16384);
+        CHistoryScopeNC history(m_db, "CSV Import", "");
         CTransaction tx(m_db, TransactionKind::Immediate);
+        history.Begin();
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         for (;;) {
@@ -582,6 +585,7 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
         m_addName = {};
         for (const std::string& sql : indexes)
             m_db.Execute(sql);
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

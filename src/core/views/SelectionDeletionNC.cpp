@@ -1,4 +1,5 @@
 #include "core/views/SelectionDeletionNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CProgressNC.h"
@@ -147,11 +148,16 @@ bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, Selecti
         CProgressNC progress(port, change == SelectionChange::Select ? "Select records" : "Deselect records",
                              set.TableName(), EstimatedRecords(db, set.TableName()));
         {
+            CHistoryScopeNC history(db,
+                                    change == SelectionChange::Select ? "Select records" : "Deselect records",
+                                    set.GetFilter());
             CTransaction tx(db, TransactionKind::Immediate);
+            history.Begin();
             CSqlProgressNC sql(db, progress);
             SetFieldInFilter(port, set, "Selection",
                              {.value = change == SelectionChange::Select, .requery = true});
             sql.End();
+            history.Finish();
             tx.Commit();
         }
         progress.Finish();
@@ -225,8 +231,10 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     try {
         const int64_t records = EstimatedRecords(db, set.TableName());
         CProgressNC progress(port, "Random select", set.TableName(), records + n);
+        CHistoryScopeNC history(db, "Random select", set.GetFilter());
         // The old marks go and the new ones come in one transaction: never the one without the other.
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         CSqlProgressNC handler(db, progress);
         SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
         std::vector<int64_t> keys;
@@ -254,6 +262,7 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
         }
         mark = CStatement();
         handler.End();
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
@@ -335,7 +344,9 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     try {
         CProgressNC progress(port, "Delete all shown records", set.TableName(),
                              EstimatedRecords(db, set.TableName()));
+        CHistoryScopeNC history(db, "Delete all shown records", set.GetFilter());
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         CSqlProgressNC sql(db, progress);
         if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter())) {
             port.ShowMessage(kLinkedWorkNameMessage);
@@ -343,6 +354,7 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         }
         db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
         sql.End();
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {
@@ -399,7 +411,9 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     try {
         CProgressNC progress(port, "Delete all duplicates", set.TableName(),
                              EstimatedRecords(db, "Collections"));
+        CHistoryScopeNC history(db, "Delete all duplicates", set.GetFilter());
         CTransaction tx(db);
+        history.Begin();
         CSqlProgressNC handler(db, progress);
         CStatement walk(db, sql);
         CStatement del(db, "DELETE FROM [Collections] WHERE rowid=?1");
@@ -426,6 +440,7 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         }
         walk = CStatement();
         handler.End();
+        history.Finish();
         tx.Commit();
         progress.Finish();
     } catch (const CEngineError& e) {

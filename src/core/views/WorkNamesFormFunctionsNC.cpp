@@ -1,4 +1,5 @@
 #include "core/views/WorkNamesFormFunctionsNC.h"
+#include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
@@ -283,9 +284,12 @@ bool DeleteUnlinkedWorkNamesCommand(const CCommandContextNC& ctx, CWorkNamesSetN
     }
     try {
         // One statement over the whole table; the linked check is the NOT EXISTS.
+        CHistoryScopeNC history(db, "Delete unlinked work names", "");
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         db.Execute("DELETE FROM [WorkNames] WHERE NOT EXISTS (SELECT 1 FROM [Collections] WHERE "
                    "[Collections].[SpeciesName]=[WorkNames].[Name])");
+        history.Finish();
         tx.Commit();
     } catch (const CEngineError& e) {
         port.ShowMessage(e.Description());
@@ -338,9 +342,12 @@ bool SetVisibilityCommand(const CCommandContextNC& ctx, CWorkNamesSetNC& set, bo
     CDatabase& db = *set.Database();
     const int64_t id = set.IsBOF() || set.IsEOF() || set.IsDeleted() ? 0 : set.m_ID;
     try {
+        CHistoryScopeNC history(db, visible ? "Show work names" : "Hide work names", set.GetFilter());
         CTransaction tx(db, TransactionKind::Immediate);
+        history.Begin();
         db.Execute(std::string("UPDATE [WorkNames] SET [PicklistSpecies]=") + (visible ? "TRUE" : "FALSE") +
                    (set.GetFilter().empty() ? "" : " WHERE " + set.GetFilter()));
+        history.Finish();
         tx.Commit();
     } catch (const CEngineError& e) {
         ctx.port.ShowMessage(e.Description());

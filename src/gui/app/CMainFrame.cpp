@@ -10,6 +10,7 @@
 #include "gui/app/CAboutDialog.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"
+#include "gui/app/CHistoryMenuNC.h"
 #include "gui/app/CStartPanelFormViewNC.h"
 #include "gui/app/CommandMenusNC.h"
 #include "gui/service/ServicePanelsNC.h"
@@ -193,6 +194,8 @@ void CMainFrame::CreateMenusAndToolbar() {
     FillRecentMenu();
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close); // Ctrl Q switches views
+    // Without an Alt letter: the forms' labels hold every letter of its name.
+    AddHistoryMenu(*this, menuBar()->addMenu(QStringLiteral("Edit")));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
     m_toolsMenuAction = tools->menuAction();

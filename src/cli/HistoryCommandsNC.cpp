@@ -1,0 +1,71 @@
+// The history of the commands that changed many records: history lists it, undo and redo flip the
+// latest command, clear-history empties it.
+#include "cli/CliCommandsNC.h"
+#include "core/db/CDatabase.h"
+#include "core/history/HistoryNC.h"
+
+#include <iostream>
+
+namespace nc {
+namespace {
+
+int RunHistory(const std::vector<std::string>& args) {
+    const auto a = ParseCliArgs(args, {});
+    if (!a || a->positional.size() != 1) return ExitUsage;
+    CDatabase db;
+    db.Open(a->positional[0]);
+    for (const auto& e : ReadHistory(db))
+        std::cout << e.seq << "\t" << (e.undone ? "undone" : "done") << "\t" << e.time << "\t" << e.caption
+                  << "\t" << e.records << "\t" << e.filter << "\n";
+    return ExitDone;
+}
+
+int RunFlip(const std::vector<std::string>& args, bool undo) {
+    const auto a = ParseCliArgs(args, {}, {"--yes"});
+    if (!a || a->positional.size() != 1) return ExitUsage;
+    CCliInteractionNC port(a->Has("--yes"));
+    CDatabase db;
+    db.Open(a->positional[0]);
+    const CHistoryResultNC r = undo ? UndoLatestCommand(port, db) : RedoLatestCommand(port, db);
+    switch (r.end) {
+    case HistoryEnd::Done:
+        std::cout << (undo ? "Undone: " : "Redone: ") << r.caption << " (" << r.records << " records)\n";
+        return ExitDone;
+    case HistoryEnd::Nothing:
+        std::cerr << (undo ? "There is no command to undo.\n" : "There is no command to redo.\n");
+        return ExitRefused;
+    case HistoryEnd::Declined:
+        return ExitRefused;
+    case HistoryEnd::Stopped:
+        return ExitStopped;
+    case HistoryEnd::Failed:
+        break;
+    }
+    return ExitEngine;
+}
+
+int RunClear(const std::vector<std::string>& args) {
+    const auto a = ParseCliArgs(args, {});
+    if (!a || a->positional.size() != 1) return ExitUsage;
+    CCliInteractionNC port;
+    CDatabase db;
+    db.Open(a->positional[0]);
+    return ClearHistory(port, db) ? ExitDone : ExitEngine;
+}
+
+} // namespace
+
+void AddHistoryCommands(CCliCommandTableNC& table) {
+    table["history"] = {"history FILE",
+                        "List the commands that changed many records, newest first: number, state, time, "
+                        "command, records, filter.",
+                        RunHistory};
+    table["undo"] = {"undo FILE [--yes]",
+                     "Undo the latest command of the history; --yes also sets back records changed since.",
+                     [](const std::vector<std::string>& a) { return RunFlip(a, true); }};
+    table["redo"] = {"redo FILE [--yes]", "Redo the command undone last.",
+                     [](const std::vector<std::string>& a) { return RunFlip(a, false); }};
+    table["clear-history"] = {"clear-history FILE", "Empty the history of the database.", RunClear};
+}
+
+} // namespace nc
