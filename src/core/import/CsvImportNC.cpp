@@ -563,7 +563,7 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
         CProgressNC progress(m_port, caption, m_texts.table, total);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
         const CCacheSizeGuard cache(m_db, 16384);
-        CHistoryScopeNC history(m_db, "CSV Import", "");
+        CHistoryScopeNC history(m_db, caption, "");
         CTransaction tx(m_db, TransactionKind::Immediate);
         history.Begin();
         const std::vector<std::string> indexes = SetIndexesAside();
