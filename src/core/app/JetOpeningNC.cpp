@@ -1,7 +1,7 @@
 #include "core/app/JetOpeningNC.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/app/IdentifyDatabase.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/JetFilesNC.h"
 #include "core/port/CUserInteractionNC.h"

@@ -2,11 +2,11 @@
 #include "core/history/HistoryNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CCollectionsSet.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"

@@ -1,8 +1,8 @@
 #include "core/batch/BatchRunNC.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/history/HistoryNC.h"

@@ -1,9 +1,9 @@
 #include "core/darwincore/DarwinCoreNC.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"

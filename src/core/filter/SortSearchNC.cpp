@@ -1,8 +1,8 @@
 #include "core/filter/SortSearchNC.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/RecordSetTermsNC.h"

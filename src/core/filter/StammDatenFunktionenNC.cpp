@@ -1,9 +1,9 @@
 #include "core/filter/StammDatenFunktionenNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/app/CProgressNC.h"
 #include "core/app/CViewNC.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/port/CUserInteractionNC.h"
 

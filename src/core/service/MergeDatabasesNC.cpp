@@ -1,11 +1,11 @@
 #include "core/service/MergeDatabasesNC.h"
 
-#include "core/app/CProgressNC.h"
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/NumberConversions.h"

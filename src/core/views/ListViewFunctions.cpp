@@ -1,10 +1,10 @@
 #include "core/views/ListViewFunctions.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"

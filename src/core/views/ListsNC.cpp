@@ -1,12 +1,12 @@
 #include "core/views/ListsNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/app/CProgressNC.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"

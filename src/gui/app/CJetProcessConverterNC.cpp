@@ -1,6 +1,6 @@
 #include "gui/app/CJetProcessConverterNC.h"
 
-#include "core/app/CProgressNC.h"
+#include "core/db/CProgressNC.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/app/CProgressNC.h"
+#include "core/db/CProgressNC.h"
 
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
