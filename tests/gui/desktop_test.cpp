@@ -146,6 +146,16 @@ private slots:
         QVERIFY(s.port.shown.empty());
     }
 
+    void statusBarCountsALargeSetOnceItsKeysAreRead() {
+        Shell s;
+        s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("large.mdb"), 5000));
+        s.frame.StartUp();
+        s.frame.OpenView("CCollectionsListView");
+        QApplication::setActiveWindow(&s.frame);
+        // The list shows its first rows before the keyset is read; the count follows by itself.
+        QTRY_COMPARE(s.frame.RecordStatusText(), QStringLiteral("5,000 of 5,000 records"));
+    }
+
     void statusBarShowsCountFilterAndSort() {
         Shell s;
         s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("status.mdb"), 30));

@@ -39,7 +39,7 @@ public:
     static QIcon ProgramIcon();
     // The record count, filter and sort of the active data window, in the status bar.
     QString RecordStatusText() const;
-    void RefreshRecordStatus();
+    Q_INVOKABLE void RefreshRecordStatus();
     void UpdateTitle();
 
     // The window-opening rules for a registered view class.

@@ -165,7 +165,12 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         const bool complete = m_model.ReadMoreKeys(kIdleKeys);
         if (complete) m_keysetTimer->stop();
         SyncScrollBar();
-        if (complete) viewport()->update();
+        if (!complete) return;
+        viewport()->update();
+        // The status line's "counting..." gives way to the count.
+        QWidget* frame = window();
+        if (frame && frame->metaObject()->indexOfMethod("RefreshRecordStatus()") >= 0)
+            QMetaObject::invokeMethod(frame, "RefreshRecordStatus", Qt::QueuedConnection);
     });
 }
 
