@@ -88,6 +88,7 @@ void Generator(Context& c) {
         db.Open(plain);
         db.Execute("PRAGMA synchronous=OFF");
         CTransaction tx(db);
+        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')"); // the records' name
         CStatement ins(db, kInsertCollection);
         const char* const texts[] = {"Fabaceae",        "Acacia",    "erioloba", "Acacia erioloba",
                                      "Acacia erioloba", "Giess, W.", "1234",     "19700101"};
