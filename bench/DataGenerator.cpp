@@ -97,6 +97,20 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         epithets.push_back(name.substr(a, name.find(' ', a) - a));
     }
     CTransaction tx(db);
+    // Random values land all over every index of the table: the indexes are made once the
+    // records are in, each from one sort, with room for the sort in memory.
+    db.Execute("PRAGMA cache_size=-262144");
+    std::vector<std::string> indexes, indexNames;
+    {
+        CStatement q(db, "SELECT [name],[sql] FROM sqlite_master WHERE [type]='index' AND "
+                         "[tbl_name]='Collections' AND [sql] IS NOT NULL");
+        while (q.Step()) {
+            indexNames.push_back(q.ColumnText(0));
+            indexes.push_back(q.ColumnText(1));
+        }
+    }
+    for (const auto& name : indexNames)
+        db.Execute("DROP INDEX [" + name + "]");
     CStatement ins(db, kInsertCollection);
     sqlite3_stmt* st = ins.Handle();
     auto text = [st](int i, const char* t, size_t n) {
@@ -139,7 +153,11 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
             sqlite3_bind_null(st, 15);
         ins.Step();
     }
+    sqlite3_reset(st);
+    for (const auto& sql : indexes)
+        db.Execute(sql);
     tx.Commit();
+    db.Execute("PRAGMA cache_size=-8192");
     return data;
 }
 
