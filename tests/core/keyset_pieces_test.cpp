@@ -339,6 +339,26 @@ TEST(LikeMatch, AsciiAndUnicodeTextFollowTheSameRules) {
         {"[!a-c]z", "dz", true},
         {"*a*b", "aaab", true},
         {"*a*b", "aaac", false},
+        // One plain literal with "*" at its ends, matched on the bytes where they can tell.
+        {"*river", "Fish River", true},
+        {"*river", "Fish River canyon", false},
+        {"river", "RIVER", true},
+        {"river", "rivers", false},
+        {"*river*", "Par\xC3\xA1 river", true},
+        {"*river*", "Par\xC3\xA1 creek", false},
+        {"*kel*",
+         "\xE2\x84\xAA"
+         "elvin",
+         true},
+        {"kelvin",
+         "\xE2\x84\xAA"
+         "elvin",
+         true},
+        {"*vin",
+         "\xE2\x84\xAA"
+         "elvin",
+         true},
+        {"*rr*", "r", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LikeMatch(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <optional>
 #include <regex>
 #include <sqlite3.h>
 #include <string>
@@ -137,9 +138,86 @@ bool MatchOne(const Token& t, char32_t c) {
     return false;
 }
 
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// A pattern of plain ASCII letters with "*" at one or both ends, the everyday filter: it is
+// matched against the text's bytes directly.
+enum class PatternShape { General, Equals, StartsWith, EndsWith, Contains };
+
 struct CompiledPattern {
     std::vector<Token> tokens;
+    PatternShape shape = PatternShape::General;
+    std::string literal; // folded; the pattern without its "*" when the shape is not General
 };
+
+CompiledPattern CompilePattern(const std::u32string& p, char32_t escape) {
+    CompiledPattern c;
+    c.tokens = Compile(p, escape);
+    const auto& t = c.tokens;
+    const bool leading = !t.empty() && t.front().kind == TokKind::Any;
+    const bool trailing = t.size() > 1 && t.back().kind == TokKind::Any;
+    const size_t from = leading ? 1 : 0, to = t.size() - (trailing ? 1 : 0);
+    if (from >= to) return c;
+    std::string literal;
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].kind != TokKind::Literal || t[i].ch >= 0x80) return c;
+        literal += static_cast<char>(t[i].ch);
+    }
+    c.literal = std::move(literal);
+    c.shape = leading ? (trailing ? PatternShape::Contains : PatternShape::EndsWith)
+                      : (trailing ? PatternShape::StartsWith : PatternShape::Equals);
+    return c;
+}
+
+inline unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Whether text[at ..] begins with the folded ASCII literal.
+bool FoldedAt(std::string_view text, size_t at, std::string_view literal) {
+    for (size_t i = 0; i < literal.size(); ++i)
+        if (FoldAscii(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(literal[i]))
+            return false;
+    return true;
+}
+
+// The answer for a pattern of one ASCII literal, or nothing where only the full match can
+// tell: a non-ASCII character may fold to an ASCII letter (the Kelvin sign to "k").
+std::optional<bool> MatchLiteral(const CompiledPattern& c, std::string_view text) {
+    const std::string_view lit = c.literal;
+    // An ASCII byte of UTF-8 text is always a whole character, so a match of bytes is real.
+    switch (c.shape) {
+    case PatternShape::Contains: {
+        if (text.size() >= lit.size()) {
+            const auto first = static_cast<unsigned char>(lit[0]);
+            const unsigned char upper = (first >= 'a' && first <= 'z') ? first - 32 : first;
+            const size_t last = text.size() - lit.size();
+            for (size_t i = 0; i <= last; ++i) {
+                const auto ch = static_cast<unsigned char>(text[i]);
+                if ((ch == first || ch == upper) && FoldedAt(text, i + 1, lit.substr(1))) return true;
+            }
+        }
+        break;
+    }
+    case PatternShape::StartsWith:
+        if (text.size() >= lit.size() && FoldedAt(text, 0, lit)) return true;
+        break;
+    case PatternShape::EndsWith:
+        if (text.size() >= lit.size() && FoldedAt(text, text.size() - lit.size(), lit)) return true;
+        break;
+    case PatternShape::Equals:
+        if (text.size() == lit.size() && FoldedAt(text, 0, lit)) return true;
+        break;
+    case PatternShape::General:
+        return std::nullopt;
+    }
+    if (IsAscii(text)) return false;
+    return std::nullopt;
+}
 
 // Greedy walk with one back-track point per "*": linear in practice. at(i) gives the
 // i-th character of the text, already folded.
@@ -165,10 +243,11 @@ template <class At> bool MatchFolded(const std::vector<Token>& toks, size_t size
     return ti == toks.size();
 }
 
-bool IsAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+bool MatchTokens(const std::vector<Token>& toks, std::string_view text);
+
+bool MatchPattern(const CompiledPattern& c, std::string_view text) {
+    if (const std::optional<bool> known = MatchLiteral(c, text)) return *known;
+    return MatchTokens(c.tokens, text);
 }
 
 bool MatchTokens(const std::vector<Token>& toks, std::string_view text) {
@@ -208,7 +287,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     // A constant pattern is compiled once per statement, not once per record.
     auto* compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!compiled) {
-        compiled = new CompiledPattern{Compile(Decode(text(argv[0])), escape)};
+        compiled = new CompiledPattern(CompilePattern(Decode(text(argv[0])), escape));
         sqlite3_set_auxdata(ctx, 0, compiled, [](void* p) { delete static_cast<CompiledPattern*>(p); });
         compiled = static_cast<CompiledPattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!compiled) { // SQLite may drop the cache at once (a pattern that is no constant)
@@ -216,7 +295,7 @@ void LikeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             return;
         }
     }
-    sqlite3_result_int(ctx, MatchTokens(compiled->tokens, text(argv[1])) ? 1 : 0);
+    sqlite3_result_int(ctx, MatchPattern(*compiled, text(argv[1])) ? 1 : 0);
 }
 
 // nc_fold(text): the text with every letter folded as LIKE folds it, for comparing many
@@ -268,7 +347,7 @@ std::string ChangeCaseText(std::string_view text, bool upper, bool firstUpper) {
 }
 
 bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape) {
-    return MatchTokens(Compile(Decode(pattern), escape), text);
+    return MatchPattern(CompilePattern(Decode(pattern), escape), text);
 }
 
 std::string WithLikePrefixRange(const std::string& filter) {
