@@ -316,10 +316,17 @@ struct CHistoryScopeNC::CRecording {
     std::vector<std::string> triggers;
     std::vector<int64_t> codes;
     std::map<int64_t, int64_t> first;
+    struct CAppended {
+        std::string table, rows;
+        int64_t above = 0; // every record the command adds gets a greater rowid
+    };
+    std::vector<CAppended> appended;
 
     // Inside the transaction: a part for each field and each table's records, the triggers that write
     // what each change of the database's tables overwrites into them, and the AUTOINCREMENT counters.
-    CRecording(CDatabase& d, int64_t dataNo, const std::vector<CTableInfo>& tables) : db(d), data(dataNo) {
+    CRecording(CDatabase& d, int64_t dataNo, const std::vector<CTableInfo>& tables,
+               const std::set<std::string>& appendOnly = {})
+        : db(d), data(dataNo) {
         sqlite3_create_function(db.Handle(), "nc_history_nv", 2, SQLITE_UTF8, &first, &NewValueFunction,
                                 nullptr, nullptr);
         const std::string dn = std::to_string(data);
@@ -354,10 +361,17 @@ struct CHistoryScopeNC::CRecording {
             db.Execute("CREATE TEMP TRIGGER " + del + " AFTER DELETE" + on + " BEGIN INSERT INTO " + rows +
                        "(\"#id\",\"#first\",\"#last\"" + columns + ") VALUES(old.rowid,'D','D'" + values +
                        ") ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='D'; END");
+            triggers.push_back(del);
+            if (appendOnly.count(t.name)) {
+                // The records a long import adds are marked at the end, all in one statement.
+                appended.push_back(
+                    {t.name, rows,
+                     QueryInt(db, "SELECT coalesce(max(rowid),0) FROM main." + Quoted(t.name))});
+                continue;
+            }
             db.Execute("CREATE TEMP TRIGGER " + ins + " AFTER INSERT" + on + " BEGIN INSERT INTO " + rows +
                        "(\"#id\",\"#first\",\"#last\") VALUES(new.rowid,'I','I') ON CONFLICT(\"#id\") DO "
                        "UPDATE SET \"#last\"='I'; END");
-            triggers.push_back(del);
             triggers.push_back(ins);
         }
     }
@@ -386,6 +400,11 @@ struct CHistoryScopeNC::CRecording {
     // keep the digest written first.
     void Keep() {
         Stop();
+        for (const auto& a : appended)
+            db.Execute("INSERT INTO " + a.rows +
+                       "(\"#id\",\"#first\",\"#last\") SELECT rowid,'I','I' FROM main." + Quoted(a.table) +
+                       " WHERE rowid>" + std::to_string(a.above) +
+                       " ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='I'");
         for (int64_t code : codes) {
             const std::string part = H(Part(data, code));
             if (QueryInt(db, "SELECT EXISTS(SELECT 1 FROM " + part + ")") == 0) {
@@ -464,7 +483,7 @@ void CHistoryScopeNC::Begin() {
     add.BindText(3, LocalTimeText());
     add.BindText(4, m_filter);
     add.Step();
-    m_recording = std::make_unique<CRecording>(m_db, m_data, Tables(m_db));
+    m_recording = std::make_unique<CRecording>(m_db, m_data, Tables(m_db), m_appendOnly);
 }
 
 void CHistoryScopeNC::Finish() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     CHistoryScopeNC(const CHistoryScopeNC&) = delete;
     CHistoryScopeNC& operator=(const CHistoryScopeNC&) = delete;
 
+    // Before Begin: the command only adds records to table, each with a rowid above all there
+    // are (AUTOINCREMENT), so they are marked once at the end instead of one by one.
+    void AppendsOnlyTo(const std::string& table) { m_appendOnly.insert(table); }
     void Begin();
     // Counts the records the command changed; a command that changed none leaves no entry.
     void Finish();
@@ -48,6 +52,7 @@ private:
     bool m_attached = false;
     int64_t m_data = 0;
     std::unique_ptr<CRecording> m_recording;
+    std::set<std::string> m_appendOnly;
 };
 
 // One command in the history.

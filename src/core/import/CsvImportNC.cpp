@@ -565,6 +565,7 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
         const CCacheSizeGuard cache(m_db, 16384);
         CHistoryScopeNC history(m_db, caption, "");
         CTransaction tx(m_db, TransactionKind::Immediate);
+        if (m_table == DataSet::Collections) history.AppendsOnlyTo("Collections");
         history.Begin();
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
