@@ -4,15 +4,7 @@
 set -uo pipefail
 CLI=$1
 FIXTURES=$2
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 
 "$CLI" new d.mdb >/dev/null 2>&1
 "$CLI" exec d.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')" >/dev/null
@@ -48,4 +40,4 @@ check "the aggregator's download imported" "0 Done. 3 new records have been inse
 "$CLI" import-dwc e.mdb >/dev/null 2>&1; rc=$?
 check "a wrong call" 64 "$rc"
 
-exit $((failures > 0))
+finish

@@ -3,15 +3,7 @@
 set -uo pipefail
 CLI=$1
 VERSION=$2 # the project's version as CMake has it
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 
 out=$("$CLI" new x.mdb 2>&1); check "new prints Done" "Done" "$out"
 out=$("$CLI" identify x.mdb 2>/dev/null); rc=$?
@@ -152,5 +144,4 @@ check "--help exit status" 0 "$rc"; check "--help names --version" 1 "$(grep -c 
 out=$("$CLI" --version); rc=$?
 check "--version" "nerivocollections-cli $VERSION" "$out"; check "--version exit status" 0 "$rc"
 
-if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
-echo "all command-line checks passed"
+finish

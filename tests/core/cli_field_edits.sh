@@ -2,15 +2,7 @@
 # The field-wide edits from the command line: counts on stdout, refusals and exit codes.
 set -uo pipefail
 CLI=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 q() { "$CLI" query x.mdb "$1"; }
 
 "$CLI" new x.mdb >/dev/null 2>&1
@@ -54,5 +46,4 @@ check "the backup holds the dates before" "5.6.99;" "$("$CLI" query xBackup1.mdb
 check "integrity" "ok" "$(sqlite3 x.mdb 'PRAGMA integrity_check')"
 check "foreign keys" "" "$(sqlite3 x.mdb 'PRAGMA foreign_key_check')"
 
-if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

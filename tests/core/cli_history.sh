@@ -2,15 +2,7 @@
 # The history from the command line: history lists, undo and redo flip the latest command.
 set -uo pipefail
 CLI=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 q() { "$CLI" query x.mdb "$1"; }
 run() { # description, expected stdout, expected exit status, then the command's arguments
     local what=$1 out=$2 rc=$3; shift 3
@@ -44,4 +36,4 @@ run "undo with a wrong call" "" 64 undo
 run "clear-history" "" 0 clear-history x.mdb
 run "redo after clearing" "" 1 redo x.mdb
 
-exit $((failures > 0))
+finish

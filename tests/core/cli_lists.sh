@@ -2,15 +2,7 @@
 # The list commands of the command-line tool as a user runs them.
 set -uo pipefail
 CLI=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 
 "$CLI" new l.mdb >/dev/null 2>&1
 "$CLI" exec l.mdb "INSERT INTO [WorkNames]([Name]) VALUES ('Abrus'),('Acacia')" >/dev/null
@@ -49,5 +41,4 @@ check "a range is refused" 1 "$rc"
 check "the range message names it" "100:200" "$(tail -n 1 <<<"$err")"
 "$CLI" missing l.mdb --field Altitude >/dev/null 2>&1; rc=$?; check "missing without entries is a usage error" 64 "$rc"
 
-if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
-echo "all list checks passed"
+finish

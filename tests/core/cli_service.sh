@@ -2,15 +2,7 @@
 # The service tools of the command-line tool: check, update, merge, add.
 set -uo pipefail
 CLI=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 sound() { # file: SQLite's own checks pass
     check "$1 integrity" "ok" "$(sqlite3 "$1" 'PRAGMA integrity_check')"
     check "$1 foreign keys" "" "$(sqlite3 "$1" 'PRAGMA foreign_key_check')"
@@ -57,5 +49,4 @@ sound g.mdb
 "$CLI" merge s.mdb >/dev/null 2>&1; rc=$?; check "merge of one file is a usage error" 64 "$rc"
 "$CLI" add s.mdb s.mdb >/dev/null 2>&1; rc=$?; check "add onto itself is refused" 1 "$rc"
 
-if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
-echo "all service command checks passed"
+finish

@@ -3,15 +3,7 @@
 # batch commands on a database with a filter.
 set -uo pipefail
 CLI=$1
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 status() { "$@" >/dev/null 2>&1; echo $?; }
 
 check "split a name" "Fabaceae;Acacia;erioloba;;;cf;;" "$("$CLI" split-name 'cf Acacia erioloba E.Mey.')"
@@ -57,5 +49,4 @@ check "empty filter" 1 "$(status "$CLI" split-all c.mdb --filter '[ID]>100')"
 check "wrong call" 64 "$(status "$CLI" lift c.mdb extra)"
 check "bad filter is an engine error" 2 "$(status "$CLI" split-all c.mdb --filter '[NoSuchField]=1')"
 
-if ((failures)); then echo "$failures failures"; exit 1; fi
-echo "all passed"
+finish

@@ -4,15 +4,7 @@ set -uo pipefail
 CLI=$1
 FIXTURES=$2
 [[ -f "$FIXTURES/v20100114.mdb" ]] || { echo "no Jet fixtures in $FIXTURES: skipped"; exit 0; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-failures=0
-check() { # description, expected, actual
-    if [[ "$2" != "$3" ]]; then
-        echo "FAIL: $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 
 # Into a new file: the result is one of our databases, the Jet file is not touched.
 out=$("$CLI" convert "$FIXTURES/v20100114.mdb" new.mdb 2>&1); rc=$?
@@ -57,4 +49,4 @@ check "the Jet file is untouched" "same" "$(cmp -s large.mdb "$FIXTURES/large_20
 check "no database under the new name" "absent" "$([[ -e killed.mdb ]] || echo absent)"
 check "the unfinished file has the name a parent removes" "killed.mdb.part" "$(ls killed.mdb* | sed 's/-journal$//' | sort -u)"
 
-exit $((failures > 0))
+finish
