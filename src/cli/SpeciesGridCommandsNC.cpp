@@ -17,7 +17,7 @@ namespace {
 
 int RunSplitName(const std::vector<std::string>& a) {
     if (a.size() != 1) return ExitUsage;
-    SpeciesNameParts p;
+    SpeciesNameComponents p;
     std::string message;
     const bool fits = SplitSpeciesName(a[0], p, message);
     if (!fits) std::cerr << message << "\n";
@@ -29,7 +29,7 @@ int RunSplitName(const std::vector<std::string>& a) {
 int RunBuildName(const std::vector<std::string>& args) {
     const auto a = ParseCliArgs(args, {}, {"--cf-genus", "--cf-epithet"});
     if (!a || a->positional.empty() || a->positional.size() > 4) return ExitUsage;
-    SpeciesNameParts p;
+    SpeciesNameComponents p;
     p.uncertainGenus = a->Has("--cf-genus");
     p.uncertainEpithet = a->Has("--cf-epithet");
     std::string* components[] = {&p.genus, &p.epithet, &p.subspecies, &p.variety};

@@ -13,9 +13,9 @@
 namespace nc::test {
 
 namespace {
-SpeciesNameParts P(std::string family, std::string genus = "", std::string epithet = "",
-                   std::string subspecies = "", std::string variety = "", bool cfGenus = false,
-                   bool cfEpithet = false) {
+SpeciesNameComponents P(std::string family, std::string genus = "", std::string epithet = "",
+                        std::string subspecies = "", std::string variety = "", bool cfGenus = false,
+                        bool cfEpithet = false) {
     return {family, genus, epithet, subspecies, variety, cfGenus, cfEpithet};
 }
 } // namespace
@@ -24,7 +24,7 @@ TEST(SpeciesNames, SplitReadsTheGrammar) {
     struct SplitCase {
         const char* name;
         bool fits;
-        SpeciesNameParts parts;
+        SpeciesNameComponents parts;
         const char* message; // before the name as passed
     };
     const char* notAName = "This isn't a possible name for a species:\n";
@@ -57,7 +57,7 @@ TEST(SpeciesNames, SplitReadsTheGrammar) {
         {"O'Brien's plant", true, P("unknown", "O'Brien's", "plant"), ""},
     };
     for (const auto& c : cases) {
-        SpeciesNameParts parts;
+        SpeciesNameComponents parts;
         parts.genus = "stale";
         std::string message;
         EXPECT_EQ(SplitSpeciesName(c.name, parts, message), c.fits) << c.name;
@@ -69,7 +69,7 @@ TEST(SpeciesNames, SplitReadsTheGrammar) {
 
 TEST(SpeciesNames, BuildWritesOneBlankBetweenPartsAndCutsAt110Characters) {
     struct BuildCase {
-        SpeciesNameParts parts;
+        SpeciesNameComponents parts;
         std::string name;
     };
     const BuildCase cases[] = {

@@ -37,7 +37,7 @@ struct CJumpDialogModel : CDialogModel {
 };
 
 // With ask the dialog offers the stored distance and stores what was typed; without it
-// (Repeat jump) the stored distance is used. The other views hear notice -9.
+// (Repeat jump) the stored distance is used. The other views are told the record moved.
 enum class JumpKind { Ask, Repeat };
 bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set, int64_t& bookmark);
 

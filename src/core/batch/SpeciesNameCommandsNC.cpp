@@ -60,7 +60,7 @@ const char* const kLiftCaption = "Lift all intraspecific names to species name";
 } // namespace
 
 void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
-    SpeciesNameParts components;
+    SpeciesNameComponents components;
     std::string message;
     if (!SplitSpeciesName(form.speciesName, components, message)) port.ShowMessage(message);
     form.family = components.family;
@@ -72,7 +72,7 @@ void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form
 
 void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
     bool cut = false;
-    SpeciesNameParts components;
+    SpeciesNameComponents components;
     components.genus = form.genus;
     components.epithet = form.epithet;
     components.subspecies = form.subspecies;
@@ -97,7 +97,7 @@ BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBa
                                       "IFNULL([Epithet],'')=?3 COLLATE BINARY AND "
                                       "IFNULL([Subspecies],'')=?4 COLLATE BINARY AND "
                                       "IFNULL([Variety],'')=?5 COLLATE BINARY)");
-            SpeciesNameParts components;
+            SpeciesNameComponents components;
             std::string message;
             for (size_t i = 0; i < rows.size(); ++i) {
                 run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));
@@ -171,7 +171,7 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
             CStatement add(run.db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
             CStatement update(run.db, "UPDATE [Collections] SET [SpeciesName]=?1,[Genus]=?2,[Epithet]=?3,"
                                       "[Subspecies]='',[Variety]='' WHERE rowid=?4");
-            SpeciesNameParts components;
+            SpeciesNameComponents components;
             std::string message;
             for (size_t i = 0; i < rows.size(); ++i) {
                 run.Step(static_cast<int64_t>(i), static_cast<int64_t>(rows.size()));

@@ -20,14 +20,14 @@ void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& 
 // Writes family, genus, epithet, subspecies and variety of every record of the set's filter from
 // its species name, in one transaction; names that do not fit are reported and left unchanged.
 BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts);
-// The menu command: the information box, the run, the set back at its record, notice -5.
+// The menu command: the information box, the run, the set back at its record, the views told the edit ended.
 bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // Gives every record of the filter whose name holds "ssp." or "var." the name genus + " " +
 // epithet (added to the work names when missing) and empty subspecies and variety.
 BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts);
 // The menu command: information box with the backup box, the confirmation word, the backup,
-// the run, the set requeried at its first record, notice -5.
+// the run, the set requeried at its first record, the views told the edit ended.
 bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 } // namespace nc

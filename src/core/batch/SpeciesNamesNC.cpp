@@ -42,8 +42,8 @@ const char* const kNotAName = "This isn't a possible name for a species:\n";
 
 } // namespace
 
-bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::string& message) {
-    parts = SpeciesNameParts{};
+bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components, std::string& message) {
+    components = SpeciesNameComponents{};
     message.clear();
     auto fail = [&](const char* why) {
         message = why + name;
@@ -53,28 +53,28 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::str
     auto blank = n.find(kBlank);
     if (blank == std::string::npos) {
         // Kept as passed: the record's genus shows exactly what stood in the name.
-        parts.genus = name;
-        parts.family = FamilyOfGenus(parts.genus);
+        components.genus = name;
+        components.family = FamilyOfGenus(components.genus);
         return fail(kNotAName);
     }
     // The marker counts only without its point: "cf. Acacia" reads "cf." as the genus.
     if (n.compare(0, blank + 1, "cf ") == 0) {
-        parts.uncertainGenus = true;
+        components.uncertainGenus = true;
         n = n.substr(blank + 1);
     }
     n = TrimLeft(n);
     blank = n.find(kBlank);
     if (blank == std::string::npos) {
-        parts.genus = n;
-        parts.family = FamilyOfGenus(parts.genus);
+        components.genus = n;
+        components.family = FamilyOfGenus(components.genus);
         return fail(kNotAName);
     }
-    parts.genus = n.substr(0, blank);
-    parts.family = FamilyOfGenus(parts.genus);
+    components.genus = n.substr(0, blank);
+    components.family = FamilyOfGenus(components.genus);
     n = TrimLeft(n.substr(blank));
     blank = n.find(kBlank);
     if (blank != std::string::npos && n.compare(0, blank + 1, "cf ") == 0) {
-        parts.uncertainEpithet = true;
+        components.uncertainEpithet = true;
         n = n.substr(blank + 1);
     } else if (blank == std::string::npos && n.empty()) {
         return fail(kNotAName);
@@ -82,10 +82,10 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::str
     n = TrimLeft(n);
     blank = n.find(kBlank);
     if (blank == std::string::npos) {
-        parts.epithet = n;
+        components.epithet = n;
         return true;
     }
-    parts.epithet = n.substr(0, blank);
+    components.epithet = n.substr(0, blank);
     n = TrimLeft(n.substr(blank));
     blank = n.find(kBlank);
     // A single word after the epithet (an author, a lone "ssp.") is ignored.
@@ -96,10 +96,10 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::str
         blank = n.find(kBlank);
         if (blank == std::string::npos) {
             if (n.empty()) return fail("Error: The expected term for the subspecies isn't there!\n");
-            parts.subspecies = n;
+            components.subspecies = n;
             word.clear();
         } else {
-            parts.subspecies = n.substr(0, blank);
+            components.subspecies = n.substr(0, blank);
             n = TrimLeft(n.substr(blank));
             blank = n.find(kBlank);
             word = blank == std::string::npos ? std::string() : n.substr(0, blank + 1);
@@ -107,19 +107,21 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::str
     }
     if (word == "var. ") {
         // The variety takes the rest of the name, further words included.
-        parts.variety = TrimBlanks(n.substr(word.size()));
-        if (parts.variety.empty()) return fail("Error: The expected term for the variety isn't there!\n");
+        components.variety = TrimBlanks(n.substr(word.size()));
+        if (components.variety.empty())
+            return fail("Error: The expected term for the variety isn't there!\n");
     }
     return true;
 }
 
-std::string BuildSpeciesName(const SpeciesNameParts& parts, bool* cut) {
-    const std::string genus = TrimBlanks(parts.genus), epithet = TrimBlanks(parts.epithet),
-                      subspecies = TrimBlanks(parts.subspecies), variety = TrimBlanks(parts.variety);
+std::string BuildSpeciesName(const SpeciesNameComponents& components, bool* cut) {
+    const std::string genus = TrimBlanks(components.genus), epithet = TrimBlanks(components.epithet),
+                      subspecies = TrimBlanks(components.subspecies),
+                      variety = TrimBlanks(components.variety);
     std::string name;
-    if (parts.uncertainGenus) name += "cf. ";
+    if (components.uncertainGenus) name += "cf. ";
     if (!genus.empty()) name += genus + kBlank;
-    if (parts.uncertainEpithet) name += "cf. ";
+    if (components.uncertainEpithet) name += "cf. ";
     if (!epithet.empty()) name += epithet + kBlank;
     if (!subspecies.empty()) name += "ssp. " + subspecies + kBlank;
     if (!variety.empty()) name += "var. " + variety;

@@ -6,24 +6,24 @@
 
 namespace nc {
 
-struct SpeciesNameParts {
+struct SpeciesNameComponents {
     std::string family, genus, epithet, subspecies, variety;
     bool uncertainGenus = false;   // "cf " before the genus
     bool uncertainEpithet = false; // "cf " before the epithet
-    bool operator==(const SpeciesNameParts&) const = default;
+    bool operator==(const SpeciesNameComponents&) const = default;
 };
 
 // The longest species name the build writes (the field's size), in characters.
 inline constexpr std::size_t kMaxSpeciesNameLength = 110;
 
-// Splits name into parts (all cleared first). True when the name fits the grammar; otherwise
-// false, with what could be read kept in parts (a one-word name still gives genus and family)
+// Splits name into components (all cleared first). True when the name fits the grammar; otherwise
+// false, with what could be read kept in components (a one-word name still gives genus and family)
 // and the reason in message, ending with the name as it was passed.
-bool SplitSpeciesName(const std::string& name, SpeciesNameParts& parts, std::string& message);
+bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components, std::string& message);
 
 // The species name of the components (families and flags aside, "cf. " for each flag set),
 // cut to kMaxSpeciesNameLength characters; cut tells whether it had to be.
-std::string BuildSpeciesName(const SpeciesNameParts& parts, bool* cut = nullptr);
+std::string BuildSpeciesName(const SpeciesNameComponents& components, bool* cut = nullptr);
 // What the user is told when a built name had to be cut.
 std::string SpeciesNameTooLongMessage();
 

@@ -58,11 +58,11 @@ CImportResult ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC&
 std::string ImportDoneMessage(int64_t count);
 
 // The command of the forms: the explanation, the file choice (its path stored), the import,
-// then the set requeried on the record that was current, notice -7 and the count.
+// then the set requeried on the record that was current, the views told of the added records, and the count.
 bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // The end of an import command around import: the set requeried on the record that was
-// current, notice -7 and the count; false when the import did not complete.
+// current, the views told of the added records, and the count; false when the import did not complete.
 bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
                          const std::function<CImportResult()>& import);
 

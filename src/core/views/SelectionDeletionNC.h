@@ -49,16 +49,18 @@ struct CConfirmDialogModel : CDialogModel {
 
 enum class SelectionChange { Select, Deselect };
 
-// Sets or clears Selection in all records of the filter; notice -1.
+// Sets or clears Selection in all records of the filter; the views told the filter changed.
 bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, SelectionChange change);
 
 struct CRandomSelectOptions {
-    bool fromList = false; // the list's command: "Done" at the end, notice -4 instead of -27
-    int seed = 0;          // 0: from the time of day
+    // The list's command: "Done" at the end, and the views told the record changed rather than
+    // that the contents were copied.
+    bool fromList = false;
+    int seed = 0; // 0: from the time of day
 };
 // Marks min(n, records) records of the filter at random.
 bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomSelectOptions options = {});
-// Toggles the Selection mark of the current record; notice -4.
+// Toggles the Selection mark of the current record; the views told it changed.
 bool ToggleSelectionCommand(const CCommandContextNC& ctx, CRecordSet& set);
 bool DeleteRecordCommand(const CCommandContextNC& ctx, CRecordSet& set);
 bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set);
