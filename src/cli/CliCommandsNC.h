@@ -13,6 +13,8 @@
 
 namespace nc {
 
+struct CImportResult;
+
 class CDatabase;
 
 constexpr int ExitDone = 0;
@@ -59,6 +61,9 @@ std::optional<CCliArgsNC> ParseCliArgs(const std::vector<std::string>& args,
 // (Ctrl-C), which has then been said ("Stopped: nothing was changed.").
 bool WithStatementProgress(CDatabase& db, CCliInteractionNC& port, const std::string& caption,
                            const std::function<void()>& work);
+
+// An import's end: the count printed when it is done, and the exit status of its outcome.
+int ImportExitStatus(const CImportResult& result);
 
 // Numbers in their shortest form that reads back as the same value (-1.2921, not -1.2921000000000000263).
 std::string CliValueText(CUserInteractionNC& port, const CVariant& v);

@@ -69,16 +69,9 @@ int RunImport(const std::vector<std::string>& args) {
     CDatabase db;
     db.Open(a->positional[0]);
     const CImportResult r = ImportDarwinCoreFile(port, db, a->positional[1]);
-    switch (r.outcome) {
-    case CImportResult::Outcome::Done:
-        std::cout << ImportDoneMessage(r.count) << "\n";
-        return ExitDone;
-    case CImportResult::Outcome::Stopped:
-        return ExitStopped;
-    case CImportResult::Outcome::Refused:
-        break;
-    }
-    return a->Has("--preview") ? ExitDone : ExitRefused;
+    // With --preview the answer No ends it as asked: that is no refusal.
+    if (r.outcome == CImportResult::Outcome::Refused && a->Has("--preview")) return ExitDone;
+    return ImportExitStatus(r);
 }
 
 } // namespace

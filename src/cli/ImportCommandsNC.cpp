@@ -17,11 +17,16 @@ int RunImport(const std::vector<std::string>& args) {
     CCliInteractionNC port;
     CDatabase db;
     db.Open(a->positional[0]);
-    const CImportResult r = ImportCsvFile(
-        port, db, table == "WorkNames" ? DataSet::WorkNames : DataSet::Collections, a->positional[1]);
-    switch (r.outcome) {
+    return ImportExitStatus(ImportCsvFile(
+        port, db, table == "WorkNames" ? DataSet::WorkNames : DataSet::Collections, a->positional[1]));
+}
+
+} // namespace
+
+int ImportExitStatus(const CImportResult& result) {
+    switch (result.outcome) {
     case CImportResult::Outcome::Done:
-        std::cout << ImportDoneMessage(r.count) << "\n";
+        std::cout << ImportDoneMessage(result.count) << "\n";
         return ExitDone;
     case CImportResult::Outcome::Stopped:
         return ExitStopped;
@@ -30,8 +35,6 @@ int RunImport(const std::vector<std::string>& args) {
     }
     return ExitRefused;
 }
-
-} // namespace
 
 void AddImportCommands(CCliCommandTableNC& commands) {
     commands.insert({
