@@ -158,6 +158,9 @@ TEST_F(CsvImportTest, RefusedFilesChangeNothing) {
         {"Species name;Genus\nNew one;G\nX;" + std::string(51, 'g') + "\n",
          "Error 239387: A value of Genus must not have more characters than 50.\nGenus: " +
              std::string(51, 'g') + "\nPlease check your input file." + lines},
+        {"Species name;Original\nNew one;O\nX;\n",
+         "Error 239390: The record cannot be inserted.\nCHECK constraint failed: SpNameOriginal_NotEmpty" +
+             lines},
         {"Species name;Latitude\nNew one;1\nX;48,5\n",
          "Error 239388: A value of Latitude must be a number.\nLatitude: 48,5\nPlease check your input "
          "file." +
@@ -183,6 +186,8 @@ TEST_F(CsvImportTest, RefusedFilesChangeNothing) {
         EXPECT_EQ(Count("SELECT COUNT(*) FROM [Collections]"), 1) << c.file;
         EXPECT_EQ(Count("SELECT COUNT(*) FROM [WorkNames]"), 1)
             << c.file; // the work name of the line before went with it
+        // The connection checks links and rules again after the import.
+        EXPECT_EQ(Text("PRAGMA foreign_keys") + Text("PRAGMA ignore_check_constraints"), "10") << c.file;
     }
     port.shown.clear();
     ImportCsvFile(port, db, DataSet::Collections, PathOf("missing.txt"));

@@ -21,6 +21,11 @@ namespace nc::test {
 namespace {
 
 // Every table of the file, sqlite_sequence included, every value with its type, in rowid order.
+int64_t QueryInt(CDatabase& db, const std::string& sql) {
+    CStatement st(db, sql);
+    return st.Step() ? st.ColumnInt(0) : -1;
+}
+
 std::string Dump(CDatabase& db) {
     std::string out;
     std::vector<std::string> tables;
@@ -195,6 +200,33 @@ TEST_F(HistoryTest, UndoPutsBackEveryValueAndRedoTheResult) {
         CStatement keys(db, "PRAGMA foreign_key_check");
         EXPECT_FALSE(keys.Step()) << c.name;
     }
+}
+
+TEST_F(HistoryTest, AnImportAfterTheLastRecordsWentIsUndoneExactly) {
+    // The counter stands above the largest ID: the records get IDs from the counter on.
+    db.Execute("DELETE FROM [Collections] WHERE [ID]>=(SELECT max([ID])-1 FROM [Collections])");
+    const int64_t counter = QueryInt(db, "SELECT seq FROM sqlite_sequence WHERE name='Collections'");
+    ASSERT_GT(counter, QueryInt(db, "SELECT max([ID]) FROM [Collections]"));
+    const std::string before = Dump(db);
+    ASSERT_EQ(ImportCsvFile(port, db, DataSet::Collections,
+                            File("Species name\nNova one\nNova one\nAcacia erioloba\n"))
+                  .count,
+              3);
+    EXPECT_EQ(QueryInt(db, "SELECT min([ID]) FROM [Collections] WHERE [SpeciesName]='Nova one'"),
+              counter + 1);
+    const std::string after = Dump(db);
+    const auto history = ReadHistory(db);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history[0].records, 4); // three records and a work name
+    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << port.LastText();
+    EXPECT_EQ(Dump(db), before);
+    ASSERT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Done);
+    EXPECT_EQ(Dump(db), after);
+    // A record of the import deleted by hand since: the undo takes the others.
+    db.Execute("DELETE FROM [Collections] WHERE [ID]=" + std::to_string(counter + 2));
+    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << port.LastText();
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM [Collections] WHERE [ID]>" + std::to_string(counter)), 0);
+    EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM [WorkNames] WHERE [Name]='Nova one'"), 0);
 }
 
 TEST_F(HistoryTest, TwoCommandsUndoneLatestFirstAndRedoneInOrder) {

@@ -2,6 +2,8 @@
 
 #include "core/db/TextFunctions.h"
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +12,12 @@ namespace nc {
 bool IsValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
+        // Plain ASCII eight bytes at a time.
+        for (uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
+            std::memcpy(&word, s.data() + i, sizeof word);
+            if (word & 0x8080808080808080ULL) break;
+        }
+        if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
         const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
         if (len == 0 || i + static_cast<size_t>(len) > s.size()) return false;

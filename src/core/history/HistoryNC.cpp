@@ -22,7 +22,7 @@ namespace nc {
 namespace {
 
 // The format of the companion; a companion of another format is replaced, never read.
-constexpr int kFormat = 2;
+constexpr int kFormat = 3;
 // Column names no field can have: a table's record marker ('I'/'D': first and last event of a
 // record the command inserted or deleted).
 constexpr const char* kRowMark = "#row";
@@ -247,6 +247,11 @@ void Prepare(CDatabase& db) {
     // The AUTOINCREMENT counters before the command.
     db.Execute("CREATE TABLE " + H("counters") +
                "(data INTEGER, tab TEXT, seq INTEGER, PRIMARY KEY(data,tab)) WITHOUT ROWID");
+    // The records an append-only command added, as the range of their rowids (above, upto]; its
+    // table's part of records gets their marks only when the command is undone.
+    db.Execute(
+        "CREATE TABLE " + H("ranges") +
+        "(data INTEGER, code INTEGER, above INTEGER, upto INTEGER, PRIMARY KEY(data,code)) WITHOUT ROWID");
     int64_t id = QueryInt(db, "PRAGMA main.application_id");
     if (id == 0) {
         std::random_device rd;
@@ -288,7 +293,7 @@ std::vector<CCode> CodesOf(CDatabase& db, int64_t data) {
 void DropData(CDatabase& db, int64_t data) {
     for (const auto& c : CodesOf(db, data))
         db.Execute("DROP TABLE IF EXISTS " + c.part);
-    for (const char* t : {"parts", "counters"}) {
+    for (const char* t : {"parts", "counters", "ranges"}) {
         CStatement del(db, "DELETE FROM " + H(t) + " WHERE data=?1");
         del.BindInt(1, data);
         del.Step();
@@ -317,7 +322,8 @@ struct CHistoryScopeNC::CRecording {
     std::vector<int64_t> codes;
     std::map<int64_t, int64_t> first;
     struct CAppended {
-        std::string table, rows;
+        std::string table;
+        int64_t code = 0;  // of the table's part of records
         int64_t above = 0; // every record the command adds gets a greater rowid
     };
     std::vector<CAppended> appended;
@@ -364,9 +370,12 @@ struct CHistoryScopeNC::CRecording {
             triggers.push_back(del);
             if (appendOnly.count(t.name)) {
                 // The records a long import adds are marked at the end, all in one statement.
+                // New rowids go above the largest one and above the table's counter.
                 appended.push_back(
-                    {t.name, rows,
-                     QueryInt(db, "SELECT coalesce(max(rowid),0) FROM main." + Quoted(t.name))});
+                    {t.name, mark,
+                     QueryInt(db, "SELECT max(coalesce((SELECT max(rowid) FROM main." + Quoted(t.name) +
+                                      "),0),coalesce((SELECT seq FROM main.sqlite_sequence WHERE name=" +
+                                      QuoteSql(t.name) + "),0))")});
                 continue;
             }
             db.Execute("CREATE TEMP TRIGGER " + ins + " AFTER INSERT" + on + " BEGIN INSERT INTO " + rows +
@@ -400,14 +409,21 @@ struct CHistoryScopeNC::CRecording {
     // keep the digest written first.
     void Keep() {
         Stop();
-        for (const auto& a : appended)
-            db.Execute("INSERT INTO " + a.rows +
-                       "(\"#id\",\"#first\",\"#last\") SELECT rowid,'I','I' FROM main." + Quoted(a.table) +
-                       " WHERE rowid>" + std::to_string(a.above) +
-                       " ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='I'");
+        std::set<int64_t> ranged;
+        for (const auto& a : appended) {
+            const int64_t upto = QueryInt(db, "SELECT coalesce(max(rowid),0) FROM main." + Quoted(a.table));
+            if (upto <= a.above) continue;
+            CStatement add(db, "INSERT INTO " + H("ranges") + "(data,code,above,upto) VALUES(?1,?2,?3,?4)");
+            add.BindInt(1, data);
+            add.BindInt(2, a.code);
+            add.BindInt(3, a.above);
+            add.BindInt(4, upto);
+            add.Step();
+            ranged.insert(a.code);
+        }
         for (int64_t code : codes) {
             const std::string part = H(Part(data, code));
-            if (QueryInt(db, "SELECT EXISTS(SELECT 1 FROM " + part + ")") == 0) {
+            if (!ranged.count(code) && QueryInt(db, "SELECT EXISTS(SELECT 1 FROM " + part + ")") == 0) {
                 db.Execute("DROP TABLE " + part);
                 db.Execute("DELETE FROM " + H("parts") + " WHERE data=" + std::to_string(data) +
                            " AND code=" + std::to_string(code));
@@ -421,21 +437,52 @@ struct CHistoryScopeNC::CRecording {
 
 namespace {
 
+struct CRange {
+    int64_t code;
+    std::string table;
+    int64_t above, upto;
+};
+
+std::vector<CRange> RangesOf(CDatabase& db, int64_t data) {
+    std::vector<CRange> ranges;
+    CStatement st(db, "SELECT r.code,n.tab,r.above,r.upto FROM " + H("ranges") + " r JOIN " + H("names") +
+                          " n ON n.code=r.code WHERE r.data=?1");
+    st.BindInt(1, data);
+    while (st.Step())
+        ranges.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnInt(2), st.ColumnInt(3)});
+    return ranges;
+}
+
+// Inside the flip's transaction: the records an append-only command added get their marks, so that
+// the flip treats them as any other command's.
+void MarkRanges(CDatabase& db, int64_t data) {
+    for (const auto& r : RangesOf(db, data))
+        db.Execute("INSERT INTO " + H(Part(data, r.code)) +
+                   "(\"#id\",\"#first\",\"#last\") SELECT rowid,'I','I' FROM main." + Quoted(r.table) +
+                   " WHERE rowid>" + std::to_string(r.above) + " AND rowid<=" + std::to_string(r.upto) +
+                   " ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='I'");
+    CStatement del(db, "DELETE FROM " + H("ranges") + " WHERE data=?1");
+    del.BindInt(1, data);
+    del.Step();
+}
+
 // The records data holds values of: a record counts once, whatever the command did to it.
 int64_t RecordsOf(CDatabase& db, int64_t data) {
     std::map<std::string, std::vector<std::string>> byTable;
     for (const auto& c : CodesOf(db, data))
         byTable[c.table].push_back(c.part);
+    std::map<std::string, std::string> outside; // the parts' records outside a table's range
     int64_t records = 0;
+    for (const auto& r : RangesOf(db, data)) {
+        // An append-only command adds its records one after the other: their rowids follow on.
+        records += r.upto - r.above;
+        outside[r.table] = " WHERE rowid<=" + std::to_string(r.above) + " OR rowid>" + std::to_string(r.upto);
+    }
     for (const auto& [table, parts] : byTable) {
-        if (parts.size() == 1) {
-            records += QueryInt(db, "SELECT count(*) FROM " + parts.front());
-            continue;
-        }
         std::string ids;
         for (const auto& p : parts)
             ids += (ids.empty() ? "SELECT rowid FROM " : " UNION SELECT rowid FROM ") + p;
-        records += QueryInt(db, "SELECT count(*) FROM (" + ids + ")");
+        records += QueryInt(db, "SELECT count(*) FROM (" + ids + ")" + outside[table]);
     }
     return records;
 }
@@ -656,6 +703,7 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
                          " AND undone=" + (undo ? "0" : "1"),
                      -1);
         if (data < 0) return result; // another program undid it meanwhile
+        MarkRanges(db, data);
         const auto tables = Tables(db);
         const auto codes = CodesOf(db, data);
         if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0) {

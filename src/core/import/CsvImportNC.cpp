@@ -10,6 +10,7 @@
 #include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/NumberConversions.h"
+#include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/TextFileLinesNC.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -136,24 +138,27 @@ std::string LongLineMessage(const CImportTexts& t, const char* start) {
 // A line is read into a buffer of 1001 characters and kept only when fewer than 1000 came,
 // its line feed counted.
 bool LineTooLong(const CTextLine& line) {
+    if (line.text.size() < 999) return false; // fewer bytes, fewer characters
     return Utf8Length(line.text) + (line.terminated ? 1 : 0) >= 1000;
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
 // NextCsvField into a string whose buffer serves field after field.
 void ReadCsvField(std::string_view& rest, std::string& field) {
     // A ";" ends the field where the quotes seen so far are balanced, or where no quote follows.
-    const size_t lastQuote = rest.rfind('"');
-    size_t end = std::string_view::npos;
-    if (lastQuote == std::string_view::npos) {
-        end = rest.find(';');
-    } else {
+    // Without a quote before the first ";", that one ends the field.
+    size_t end = rest.find(';');
+    if (rest.substr(0, end).find('"') != std::string_view::npos) {
+        const size_t lastQuote = rest.rfind('"');
+        end = std::string_view::npos;
         size_t quotes = 0;
         for (size_t i = 0; i < rest.size(); ++i) {
             if (rest[i] == '"') {
@@ -175,22 +180,67 @@ void ReadCsvField(std::string_view& rest, std::string& field) {
             field.erase(pos, 1);
 }
 
-// A larger page cache for the guard's lifetime; the connection's own size afterwards.
-class CCacheSizeGuard {
+// A setting of the connection for the guard's lifetime; its own value afterwards. Some settings
+// (foreign_keys) change only outside a transaction: make the guard before it.
+class CPragmaGuard {
 public:
-    CCacheSizeGuard(CDatabase& db, int kilobytes) : m_db(db) {
-        CStatement now(db, "PRAGMA cache_size");
-        m_before = now.Step() ? now.ColumnText(0) : "-2000";
-        db.Execute("PRAGMA cache_size=-" + std::to_string(kilobytes));
+    CPragmaGuard(CDatabase& db, const std::string& name, const std::string& value) : m_db(db), m_name(name) {
+        CStatement now(db, "PRAGMA " + name);
+        m_before = now.Step() ? now.ColumnText(0) : std::string();
+        now = CStatement();
+        db.Execute("PRAGMA " + name + "=" + value);
     }
-    ~CCacheSizeGuard() { m_db.Execute("PRAGMA cache_size=" + m_before, false); }
-    CCacheSizeGuard(const CCacheSizeGuard&) = delete;
-    CCacheSizeGuard& operator=(const CCacheSizeGuard&) = delete;
+    ~CPragmaGuard() {
+        if (!m_before.empty()) m_db.Execute("PRAGMA " + m_name + "=" + m_before, false);
+    }
+    CPragmaGuard(const CPragmaGuard&) = delete;
+    CPragmaGuard& operator=(const CPragmaGuard&) = delete;
 
 private:
     CDatabase& m_db;
+    std::string m_name;
     std::string m_before;
 };
+
+// What the CHECK rules of a table's text fields ask, read from the table in the file.
+struct CFieldRules {
+    size_t maxChars = 0; // 0 when unlimited
+    bool notEmpty = false;
+};
+
+struct CTableRules {
+    std::map<std::string, CFieldRules> fields; // by the field's name in capitals
+    // Every CHECK of the table is one of these rules or a range of a whole-number field: an import
+    // that keeps to them may leave the engine's checks out.
+    bool complete = false;
+};
+
+CTableRules ReadRules(CDatabase& db, const std::string& table) {
+    CTableRules rules;
+    size_t known = 0;
+    for (const CFieldInfo& f : ReadTableDef(db, table).fields) {
+        CFieldRules& r = rules.fields[Upper(f.name)];
+        if (f.type == FieldType::Text && f.size > 0) {
+            r.maxChars = static_cast<size_t>(f.size);
+            ++known;
+        }
+        if ((f.type == FieldType::Text || f.type == FieldType::Memo) && !f.allowZeroLength) {
+            r.notEmpty = true;
+            ++known;
+        }
+        if (f.type == FieldType::Integer || f.type == FieldType::Byte) ++known;
+    }
+    CStatement sql(db, "SELECT upper(sql) FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+    sql.BindText(1, table);
+    if (!sql.Step()) return rules;
+    const std::string text = sql.ColumnText(0);
+    size_t checks = 0;
+    for (size_t at = text.find("CHECK"); at != std::string::npos; at = text.find("CHECK", at + 1))
+        ++checks;
+    // A field whose name holds the word counts too, and then the engine keeps checking.
+    rules.complete = checks == known;
+    return rules;
+}
 
 // Where the file stopped the import, after the message that says why.
 std::string LineSuffix(int64_t lineNumber) {
@@ -200,6 +250,7 @@ std::string LineSuffix(int64_t lineNumber) {
 // Why a line stops the import: the message, which the line number completes.
 struct CLineError {
     std::string message;
+    int64_t line = 0; // 0: the line read last
 };
 
 std::string ValueMessage(const std::string& number, const std::string& keyword, const std::string& rule,
@@ -211,8 +262,8 @@ std::string ValueMessage(const std::string& number, const std::string& keyword, 
 // One column of the header: the keyword it names and where its value goes.
 struct CColumn {
     const CKeyword* keyword = nullptr;
-    int parameter = 0;   // of the insert statement, from 1
-    size_t maxChars = 0; // of a text field; 0 when unlimited
+    int parameter = 0; // of the insert statement, from 1
+    CFieldRules rules; // of a text field
 };
 
 class CCsvImporter {
@@ -235,13 +286,19 @@ private:
     // Drops the indexes of an empty Collections table; their definitions, to make them again.
     std::vector<std::string> SetIndexesAside();
     void ImportLine(const std::string& text, int64_t lineNumber);
-    // Inserts the record of the first `given` values of m_values.
-    void InsertValues(size_t given);
+    // Takes the record of the first `given` values of the waiting line's values: it goes in with
+    // the lines waiting before it.
+    void InsertValues(size_t given, int64_t lineNumber);
+    // Binds the values of waiting line `slot` to st from parameter base + 1 on; the species name.
+    const std::string& BindLine(CStatement& st, int base, size_t slot);
+    // Inserts the waiting lines, all in one statement where they fill it.
+    void InsertWaiting();
     void EnsureWorkName(const std::string& name);
-    void Bind(const CColumn& column, std::string_view value);
+    void Bind(CStatement& st, int parameter, const CColumn& column, std::string_view value);
     // The text stays bound without a copy: it must live until the record is inserted.
-    void BindKeptText(int parameter, std::string_view value);
+    void BindKeptText(CStatement& st, int parameter, std::string_view value);
     bool WorkNameExists(const std::string& name);
+    void CheckWorkName(const std::string& name) const;
 
     CUserInteractionNC& m_port;
     CDatabase& m_db;
@@ -249,17 +306,28 @@ private:
     const CImportTexts& m_texts;
     std::string m_path;
     std::vector<CKeyword> m_keywords;
-    std::vector<CColumn> m_columns;    // by column of the file
-    std::vector<std::string> m_values; // by column of the file: the line's values, bound as they are
-    std::vector<bool> m_given;         // by parameter: a value was bound for this line
+    std::vector<CColumn> m_columns; // by column of the file
+    // Lines wait until a statement's worth of records goes in at once: one statement per record
+    // would cost as much as the record itself.
+    static constexpr size_t kLinesPerInsert = 16;
+    // By waiting line, by column of the file: the line's values, bound as they are.
+    std::vector<std::vector<std::string>> m_values;
+    std::vector<size_t> m_givenCount;  // by waiting line: its values
+    std::vector<int64_t> m_lineNumber; // by waiting line
+    size_t m_waiting = 0;
+    std::vector<bool> m_given; // by parameter: a value was bound for this line
     std::vector<CColumn> m_defaults;
     int m_nameParameter = 0;
     bool m_extraFieldShown = false;
     int64_t m_count = 0;
+    int m_parameters = 0; // of one record
     CStatement m_insert;
+    CStatement m_insertMany; // kLinesPerInsert records
     CStatement m_findName;
     CStatement m_addName;
     std::unordered_set<std::string> m_knownNames;
+    CTableRules m_rules;     // of the table the records go into
+    CTableRules m_nameRules; // of the work names
 };
 
 bool CCsvImporter::ReadHeader(const CTextLine& header) {
@@ -286,8 +354,8 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
 
 bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
     m_keywords = KeywordsOf(m_table);
-    std::vector<CFieldDescriptor> fields;
-    FieldDescriptors(m_port, m_texts.table, 0, fields);
+    m_rules = ReadRules(m_db, m_texts.table);
+    m_nameRules = m_table == DataSet::WorkNames ? m_rules : ReadRules(m_db, kWorkNamesTexts.table);
     m_columns.assign(words.size(), {});
     for (size_t i = 0; i < words.size(); ++i) {
         const CKeyword* found = nullptr;
@@ -302,9 +370,7 @@ bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
         for (CColumn& earlier : m_columns) // the last occurrence wins
             if (earlier.keyword == found) earlier.keyword = nullptr;
         m_columns[i].keyword = found;
-        for (const CFieldDescriptor& f : fields)
-            if (f.PlainName() == found->field && f.type == FieldType::Text)
-                m_columns[i].maxChars = static_cast<size_t>(f.size);
+        if (found->conversion == Conversion::Text) m_columns[i].rules = m_rules.fields[Upper(found->field)];
     }
     bool required = false;
     int parameter = 0;
@@ -319,8 +385,11 @@ bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
         m_port.ShowMessage(m_texts.missingKeyword);
         return false;
     }
+    m_parameters = parameter;
     m_given.assign(static_cast<size_t>(parameter) + 1, false);
-    m_values.assign(m_columns.size(), {});
+    m_values.assign(kLinesPerInsert, std::vector<std::string>(m_columns.size()));
+    m_givenCount.assign(kLinesPerInsert, 0);
+    m_lineNumber.assign(kLinesPerInsert, 0);
     return true;
 }
 
@@ -332,8 +401,13 @@ void CCsvImporter::PrepareStatements() {
         values += std::string(values.empty() ? "" : ",") + "?";
         m_defaults.push_back(c);
     }
-    m_insert = CStatement(m_db, "INSERT INTO [" + std::string(m_texts.table) + "](" + names + ") VALUES (" +
-                                    values + ")");
+    const std::string insert =
+        "INSERT INTO [" + std::string(m_texts.table) + "](" + names + ") VALUES (" + values + ")";
+    m_insert = CStatement(m_db, insert);
+    std::string many = insert;
+    for (size_t i = 1; i < kLinesPerInsert; ++i)
+        many += ",(" + values + ")";
+    m_insertMany = CStatement(m_db, many);
     m_findName = CStatement(m_db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?");
     m_addName = CStatement(m_db, "INSERT INTO [WorkNames]([Name]) VALUES (?)");
 }
@@ -369,8 +443,19 @@ bool CCsvImporter::WorkNameExists(const std::string& name) {
     return found;
 }
 
+void CCsvImporter::CheckWorkName(const std::string& name) const {
+    const auto rules = m_nameRules.fields.find("NAME");
+    if (rules == m_nameRules.fields.end()) return;
+    const size_t maxChars = rules->second.maxChars;
+    if (maxChars > 0 && name.size() > maxChars && Utf8Length(name) > maxChars)
+        throw CLineError{ValueMessage("Error 239387", m_texts.requiredKeyword,
+                                      "must not have more characters than " + std::to_string(maxChars),
+                                      name)};
+}
+
 void CCsvImporter::EnsureWorkName(const std::string& name) {
     if (m_knownNames.count(name)) return;
+    CheckWorkName(name);
     if (!WorkNameExists(name)) {
         try {
             m_addName.Reset();
@@ -386,32 +471,38 @@ void CCsvImporter::EnsureWorkName(const std::string& name) {
     m_knownNames.insert(name);
 }
 
-void CCsvImporter::BindKeptText(int parameter, std::string_view value) {
+void CCsvImporter::BindKeptText(CStatement& st, int parameter, std::string_view value) {
     static const char kEmpty[] = "";
-    const int rc = sqlite3_bind_text64(m_insert.Handle(), parameter, value.empty() ? kEmpty : value.data(),
+    const int rc = sqlite3_bind_text64(st.Handle(), parameter, value.empty() ? kEmpty : value.data(),
                                        value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK) m_insert.BindText(parameter, std::string(value)); // reports the failure
+    if (rc != SQLITE_OK) st.BindText(parameter, std::string(value)); // reports the failure
 }
 
-void CCsvImporter::Bind(const CColumn& column, std::string_view value) {
+void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, std::string_view value) {
     const CKeyword& k = *column.keyword;
     switch (k.conversion) {
     case Conversion::Boolean:
-        m_insert.BindInt(column.parameter, value == "true" || (value.empty() && k.trueWhenEmpty) ? 1 : 0);
+        st.BindInt(parameter, value == "true" || (value.empty() && k.trueWhenEmpty) ? 1 : 0);
         return;
-    case Conversion::Text:
-        if (column.maxChars > 0 && value.size() > column.maxChars && Utf8Length(value) > column.maxChars) {
+    case Conversion::Text: {
+        const size_t maxChars = column.rules.maxChars;
+        if (maxChars > 0 && value.size() > maxChars && Utf8Length(value) > maxChars) {
             if (k.keyword == std::string_view("Herbar ID"))
                 throw CLineError{
                     "Message 786124: A value of a Herbar ID must not have more characters than 50.\n"
                     "Herbar ID: " +
                     std::string(value) + "\nPlease check your input file."};
-            throw CLineError{ValueMessage(
-                "Error 239387", k.keyword,
-                "must not have more characters than " + std::to_string(column.maxChars), std::string(value))};
+            throw CLineError{ValueMessage("Error 239387", k.keyword,
+                                          "must not have more characters than " + std::to_string(maxChars),
+                                          std::string(value))};
         }
-        BindKeptText(column.parameter, value);
+        // The species name is "unknown" where it is empty.
+        if (value.empty() && column.rules.notEmpty && column.parameter != m_nameParameter)
+            throw CLineError{"Error 239390: The record cannot be inserted.\nCHECK constraint failed: " +
+                             std::string(k.field) + "_NotEmpty"};
+        BindKeptText(st, parameter, value);
         return;
+    }
     case Conversion::Latitude:
     case Conversion::Longitude: {
         const double limit = k.conversion == Conversion::Latitude ? 90 : 180;
@@ -422,7 +513,7 @@ void CCsvImporter::Bind(const CColumn& column, std::string_view value) {
             throw CLineError{ValueMessage(
                 "Error 239389", k.keyword,
                 "must lie between " + DoubleText(-limit) + " and " + DoubleText(limit), std::string(value))};
-        m_insert.BindDouble(column.parameter, number);
+        st.BindDouble(parameter, number);
         return;
     }
     case Conversion::Altitude: {
@@ -434,7 +525,7 @@ void CCsvImporter::Bind(const CColumn& column, std::string_view value) {
         if (read == NumberRead::OutOfRange)
             throw CLineError{ValueMessage("Error 239389", k.keyword, "must lie between -32768 and 32767",
                                           std::string(value))};
-        m_insert.BindInt(column.parameter, number);
+        st.BindInt(parameter, number);
         return;
     }
     }
@@ -454,46 +545,72 @@ void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
             m_extraFieldShown = true;
             continue;
         }
-        ReadCsvField(rest, m_values[column]);
+        ReadCsvField(rest, m_values[m_waiting][column]);
     }
-    InsertValues(std::min(column, m_columns.size()));
+    InsertValues(std::min(column, m_columns.size()), lineNumber);
 }
 
-void CCsvImporter::InsertValues(size_t given) {
+const std::string& CCsvImporter::BindLine(CStatement& st, int base, size_t slot) {
     static const std::string kUnknown = "unknown";
     std::fill(m_given.begin(), m_given.end(), false);
     const std::string* name = nullptr;
-    for (size_t column = 0; column < given; ++column) {
+    const std::vector<std::string>& values = m_values[slot];
+    for (size_t column = 0; column < m_givenCount[slot]; ++column) {
         const CColumn& c = m_columns[column];
         if (!c.keyword) continue;
-        const std::string& value = m_values[column];
-        if (c.parameter == m_nameParameter) name = &value;
-        Bind(c, value);
+        if (c.parameter == m_nameParameter) name = &values[column];
+        Bind(st, base + c.parameter, c, values[column]);
         m_given[static_cast<size_t>(c.parameter)] = true;
     }
     // Columns the line has no value for keep the values a line starts with.
     for (const CColumn& c : m_defaults)
-        if (!m_given[static_cast<size_t>(c.parameter)]) Bind(c, {});
+        if (!m_given[static_cast<size_t>(c.parameter)]) Bind(st, base + c.parameter, c, {});
     // An empty species name keeps the field's default.
     if (!name || name->empty()) {
         name = &kUnknown;
-        BindKeptText(m_nameParameter, kUnknown);
+        BindKeptText(st, base + m_nameParameter, kUnknown);
     }
+    return *name;
+}
+
+void CCsvImporter::InsertValues(size_t given, int64_t lineNumber) {
+    m_givenCount[m_waiting] = given;
+    m_lineNumber[m_waiting] = lineNumber;
+    const std::string& name = BindLine(m_insertMany, static_cast<int>(m_waiting) * m_parameters, m_waiting);
     if (m_table == DataSet::WorkNames) {
-        if (m_knownNames.count(*name) || WorkNameExists(*name)) return;
-        m_knownNames.insert(*name);
+        if (m_knownNames.count(name) || WorkNameExists(name)) return;
+        m_knownNames.insert(name);
     } else {
         // The species name must be a work name.
-        EnsureWorkName(*name);
+        EnsureWorkName(name);
     }
+    if (++m_waiting < kLinesPerInsert) return;
     try {
-        m_insert.Step();
-        m_insert.Reset();
-    } catch (const CEngineError& e) {
-        m_insert.Reset();
-        throw CLineError{"Error 239390: The record cannot be inserted.\n" + e.Description()};
+        m_insertMany.Step();
+        m_insertMany.Reset();
+        m_count += static_cast<int64_t>(m_waiting);
+        m_waiting = 0;
+    } catch (const CEngineError&) {
+        // None of them went in: one by one, to name the line that cannot.
+        m_insertMany.Reset();
+        InsertWaiting();
     }
-    ++m_count;
+}
+
+void CCsvImporter::InsertWaiting() {
+    for (size_t slot = 0; slot < m_waiting; ++slot) {
+        BindLine(m_insert, 0, slot);
+        try {
+            m_insert.Step();
+            m_insert.Reset();
+        } catch (const CEngineError& e) {
+            m_insert.Reset();
+            throw CLineError{"Error 239390: The record cannot be inserted.\n" + e.Description(),
+                             m_lineNumber[slot]};
+        }
+        ++m_count;
+    }
+    m_waiting = 0;
 }
 
 CImportResult CCsvImporter::Run() {
@@ -541,7 +658,7 @@ CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
     if (!SetHeader(rows.Keywords())) return {};
     int64_t lineNumber = 1;
     const auto next = [&]() {
-        std::vector<std::string>& values = m_values;
+        std::vector<std::string>& values = m_values[m_waiting];
         if (!rows.Next(values, lineNumber)) {
             if (rows.Error().empty()) return RowRead::End;
             m_port.ShowMessage(rows.Error() + LineSuffix(lineNumber));
@@ -549,7 +666,7 @@ CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
         }
         const size_t given = std::min(values.size(), m_columns.size());
         values.resize(m_columns.size());
-        InsertValues(given);
+        InsertValues(given, lineNumber);
         return RowRead::Row;
     };
     return InsertAll(rows.Caption(), rows.Size(), lineNumber, next, [&] { return rows.Done(); });
@@ -562,7 +679,13 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
     try {
         CProgressNC progress(m_port, caption, m_texts.table, total);
         // Index pages stay in memory while the records go in; the cache is a bounded amount.
-        const CCacheSizeGuard cache(m_db, 16384);
+        const CPragmaGuard cache(m_db, "cache_size", "-16384");
+        // Every species name is made a work name before its record goes in, and every value is held
+        // to its field's rules: the engine need not look again, record by record. Where a table has
+        // rules of its own beyond those, the engine keeps checking them.
+        const CPragmaGuard links(m_db, "foreign_keys", "OFF");
+        const bool ownChecks = m_rules.complete && m_nameRules.complete;
+        const CPragmaGuard checks(m_db, "ignore_check_constraints", ownChecks ? "ON" : "OFF");
         CHistoryScopeNC history(m_db, caption, "");
         CTransaction tx(m_db, TransactionKind::Immediate);
         if (m_table == DataSet::Collections) history.AppendsOnlyTo("Collections");
@@ -573,8 +696,9 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
             RowRead read = RowRead::End;
             try {
                 read = next();
+                if (read == RowRead::End) InsertWaiting();
             } catch (const CLineError& e) {
-                m_port.ShowMessage(e.message + LineSuffix(lineNumber));
+                m_port.ShowMessage(e.message + LineSuffix(e.line ? e.line : lineNumber));
                 return result;
             }
             if (read == RowRead::Refused) return result;
@@ -582,10 +706,17 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
             progress.StepOrStop(done());
         }
         m_insert = {};
+        m_insertMany = {};
         m_findName = {};
         m_addName = {};
-        for (const std::string& sql : indexes)
-            m_db.Execute(sql);
+        {
+            // The engine sorts the keys of a new index in a second thread too, in runs the size of
+            // the page cache: small runs sort faster and hold less memory.
+            const CPragmaGuard threads(m_db, "threads", "2");
+            const CPragmaGuard runs(m_db, "cache_size", "-4096");
+            for (const std::string& sql : indexes)
+                m_db.Execute(sql);
+        }
         history.Finish();
         tx.Commit();
         progress.Finish();
