@@ -33,11 +33,9 @@ void OpenListModel(const std::string& path, const std::string& sort) {
     CNerivoCollectionsDoc doc;
     QuietView view;
     CListViewModelNC model(port, settings, CollectionsListColumns());
+    // A stored sort is set before the set opens, as the Collections window does.
+    doc.Collections().SetSort(sort);
     CRecordSet& set = doc.CollectionsSet(path);
-    if (!sort.empty()) {
-        set.SetSort(sort);
-        set.Requery();
-    }
     model.Attach(&doc, &set, &view);
     model.InitialUpdate();
     model.SetVisibleRows(40);
@@ -61,7 +59,6 @@ void PlainFirstRows(const std::string& path, const std::string& orderBy) {
 }
 
 void FirstRows(Context& c) {
-    // The document opens its set unsorted; a sorted list requeries once, as a stored sort does.
     auto [unsorted, plain] = BestOf(
         5, [&] { OpenListModel(c.data.path, ""); }, [&] { PlainFirstRows(c.data.path, ""); });
     Report("list_first_rows_unsorted", unsorted, plain,

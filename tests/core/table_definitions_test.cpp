@@ -105,4 +105,31 @@ TEST_F(DefinitionsTest, TablesAndFields) {
     EXPECT_THROW(ReadTableDef(db, "Extra"), CEngineError);
 }
 
+TEST(DeclaredTypes, ReadBackWithTheirSizes) {
+    struct Case {
+        const char* declared;
+        FieldType type;
+        int size;
+    };
+    const Case cases[] = {
+        {"TEXT(50)", FieldType::Text, 50},
+        {"text (110)", FieldType::Text, 110},
+        {"TEXT", FieldType::Memo, 0},
+        {"VARCHAR( 20 )", FieldType::Text, 20},
+        {"SMALLINT", FieldType::Integer, 2},
+        {"DOUBLE", FieldType::Double, 8},
+        {"TEXT(5", FieldType::Unknown, 0},
+        {"TEXT(-5)", FieldType::Unknown, 0},
+        {"TEXT(99999999999)", FieldType::Unknown, 0}, // beyond a whole number: no size at all
+        {"TEXT(5)x", FieldType::Unknown, 0},
+    };
+    for (const Case& c : cases) {
+        FieldType type = FieldType::Boolean;
+        int size = -1;
+        TypeFromDeclared(c.declared, type, size);
+        EXPECT_EQ(type, c.type) << c.declared;
+        EXPECT_EQ(size, c.size) << c.declared;
+    }
+}
+
 } // namespace nc::test

@@ -19,6 +19,17 @@ namespace nc {
 
 namespace {
 
+// The pieces of a keyset read in pieces: a window of rows and a few pages beyond; on opening, a
+// window and a page, so that the first rows show sooner.
+constexpr int64_t kFirstPiece = 1024;
+constexpr int64_t kOpeningPiece = 128;
+
+// Beyond its first piece a keyset read passes once over every page of its table or index: through
+// a small page cache, so that memory does not grow with the set.
+CPragmaGuard ScanCache(CDatabase& db) {
+    return CPragmaGuard(db, "cache_size", "-1024");
+}
+
 [[noreturn]] void ConversionError(const std::string& field) {
     throw CEngineError(EngineErrorNo::Conversion, "Data type conversion error (field '" + field + "').");
 }
@@ -149,7 +160,7 @@ void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
     std::string table = source;
     if (std::regex_match(source, m, selectAll)) table = m[1].str();
     table = StripBrackets(table);
-    const CTableDef def = ReadTableDef(db, table); // unknown table: engine error
+    const CTableDef def = ReadTableFields(db, table); // unknown table: engine error
     m_db = &db;
     m_table = def.name;
     m_readOnly = readOnly || db.IsReadOnly();
@@ -166,7 +177,7 @@ void CRecordSet::Open(CDatabase& db, const std::string& source, bool readOnly) {
     m_dirtyList.clear();
     try {
         m_fetch = CStatement(db, "SELECT " + cols + " FROM " + Bracket(m_table) + " WHERE rowid=?1");
-        ReadKeyset();
+        ReadKeyset(kOpeningPiece);
     } catch (...) {
         Close();
         throw;
@@ -191,7 +202,7 @@ void CRecordSet::Close() {
 void CRecordSet::Requery() {
     RequireOpen();
     Drop();
-    ReadKeyset(); // replaces a read under way
+    ReadKeyset(kFirstPiece); // replaces a read under way
 }
 
 std::string KeysetSortText(const std::string& filter, const std::string& sort) {
@@ -219,14 +230,7 @@ std::string CRecordSet::KeysetSql() const {
     return sql;
 }
 
-namespace {
-
-// The first piece of a keyset read in pieces: a window of rows and a few pages beyond.
-constexpr int64_t kFirstPiece = 1024;
-
-} // namespace
-
-void CRecordSet::ReadKeyset() {
+void CRecordSet::ReadKeyset(int64_t firstPiece) {
     // Without a sort the records come in the table's own order (the order they were
     // entered), whichever index SQLite would otherwise read the keys from.
     CStatement st(*m_db, m_sort.empty() ? KeysetSql() + " ORDER BY rowid" : KeysetSql());
@@ -235,12 +239,19 @@ void CRecordSet::ReadKeyset() {
     // Read into a new keyset: a read that fails or is stopped leaves the set as it was.
     CKeysetNC keys;
     bool complete = false;
-    for (int64_t n = 0; !inPieces || n < kFirstPiece; ++n) {
-        if (!st.Step()) {
-            complete = true;
-            break;
+    const auto read = [&](int64_t rows) {
+        for (int64_t n = 0; n < rows; ++n) {
+            if (!st.Step()) {
+                complete = true;
+                break;
+            }
+            keys.Append(st.ColumnInt(0));
         }
-        keys.Append(st.ColumnInt(0));
+    };
+    read(firstPiece);
+    if (!complete && !inPieces) {
+        const CPragmaGuard cache = ScanCache(*m_db);
+        read(INT64_MAX);
     }
     StopKeysetRead(); // the read it replaces
     m_keys = std::move(keys);
@@ -270,6 +281,7 @@ void CRecordSet::StopKeysetRead() const {
 bool CRecordSet::ReadMoreKeys(int64_t rows) const {
     if (!m_keysetRead.IsPrepared()) return true;
     try {
+        const CPragmaGuard cache = ScanCache(*m_db);
         // After a failed or stopped piece the statement starts again: pass over the keys it gave.
         for (; m_keysetSkip > 0; --m_keysetSkip)
             if (!m_keysetRead.Step()) break;

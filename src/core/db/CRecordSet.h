@@ -143,7 +143,7 @@ protected:
     bool FieldDirty(int index) const { return m_dirty[static_cast<size_t>(index)]; }
 
 private:
-    void ReadKeyset();
+    void ReadKeyset(int64_t firstPiece);
     void StopKeysetRead() const;
     void MarkDeleted(int64_t index);
     void RequireOpen() const;

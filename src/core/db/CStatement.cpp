@@ -209,4 +209,17 @@ CReadTransaction::~CReadTransaction() {
     }
 }
 
+CPragmaGuard::CPragmaGuard(CDatabase& db, const std::string& name, const std::string& value)
+    : m_db(db), m_name(name) {
+    {
+        CStatement now(db, "PRAGMA " + name);
+        m_before = now.Step() ? now.ColumnText(0) : std::string();
+    }
+    db.Execute("PRAGMA " + name + "=" + value);
+}
+
+CPragmaGuard::~CPragmaGuard() {
+    if (!m_before.empty()) m_db.Execute("PRAGMA " + m_name + "=" + m_before, false);
+}
+
 } // namespace nc

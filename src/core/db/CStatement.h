@@ -89,4 +89,19 @@ private:
     bool m_active = false;
 };
 
+// A setting of the connection for the guard's lifetime; its own value afterwards. Some settings
+// (foreign_keys) change only outside a transaction: make the guard before it.
+class CPragmaGuard {
+public:
+    CPragmaGuard(CDatabase& db, const std::string& name, const std::string& value);
+    ~CPragmaGuard();
+    CPragmaGuard(const CPragmaGuard&) = delete;
+    CPragmaGuard& operator=(const CPragmaGuard&) = delete;
+
+private:
+    CDatabase& m_db;
+    std::string m_name;
+    std::string m_before;
+};
+
 } // namespace nc

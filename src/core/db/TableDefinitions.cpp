@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <map>
 #include <optional>
 #include <regex>
@@ -247,13 +248,24 @@ std::string DeclaredType(FieldType type, int size) {
 }
 
 void TypeFromDeclared(const std::string& declared, FieldType& type, int& size) {
-    static const std::regex withSize(R"(^\s*([A-Z ]+?)\s*\(\s*(\d+)\s*\)\s*$)");
     std::string up = Upper(declared);
-    std::smatch m;
     int n = -1;
-    if (std::regex_match(up, m, withSize)) {
-        up = m[1].str();
-        n = std::stoi(m[2].str());
+    // "NAME (size)": the name in letters and blanks, the size a number.
+    if (const size_t open = up.find('('); open != std::string::npos) {
+        const std::string name = Trim(up.substr(0, open));
+        const std::string inside = Trim(up.substr(open + 1));
+        const std::string digits = inside.empty() || inside.back() != ')'
+                                       ? std::string()
+                                       : Trim(inside.substr(0, inside.size() - 1));
+        const auto letters = [](char c) { return (c >= 'A' && c <= 'Z') || c == ' '; };
+        int value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (!name.empty() && std::all_of(name.begin(), name.end(), letters) && !digits.empty() &&
+            std::isdigit(static_cast<unsigned char>(digits.front())) && error == std::errc() &&
+            end == digits.data() + digits.size()) {
+            up = name;
+            n = value;
+        }
     }
     struct Row {
         const char* name;
@@ -299,24 +311,26 @@ bool TableExists(CDatabase& db, const std::string& table) {
     return st.Step();
 }
 
-CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
-    const std::string sql = TableSql(db, table);
-    CTableDef def;
-    {
-        CStatement st(db, "SELECT name FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
-        st.BindText(1, table);
-        st.Step();
-        def.name = st.ColumnText(0);
-    }
-    const bool autoIncrement = Upper(sql).find("AUTOINCREMENT") != std::string::npos;
-    std::string pkName = "PrimaryKey";
-    {
-        static const std::regex pkRe(R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+PRIMARY\s+KEY)",
-                                     std::regex::icase);
-        std::smatch m;
-        if (std::regex_search(sql, m, pkRe)) pkName = m[1].str();
-    }
+namespace {
+
+// The table's stored name and fields into def; its CREATE statement, and the field that is its
+// rowid, if one is.
+struct CFieldsRead {
+    std::string sql;
     std::optional<std::string> rowidKeyField;
+};
+
+CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) {
+    CFieldsRead read;
+    {
+        CStatement st(db, "SELECT name,sql FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE");
+        st.BindText(1, table);
+        if (!st.Step())
+            throw CEngineError(EngineErrorNo::UnknownTable, "Table '" + table + "' does not exist.");
+        def.name = st.ColumnText(0);
+        read.sql = st.ColumnText(1);
+    }
+    const bool autoIncrement = Upper(read.sql).find("AUTOINCREMENT") != std::string::npos;
     CStatement cols(db, "PRAGMA table_xinfo(" + Bracket(def.name) + ")");
     int ordinal = 0;
     while (cols.Step()) {
@@ -329,13 +343,36 @@ CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
         f.defaultValue = cols.ColumnIsNull(4) ? std::string() : Unquote(cols.ColumnText(4));
         const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
         f.attributes = isText ? FieldAttr::Variable : FieldAttr::Fixed;
-        f.allowZeroLength = isText && sql.find(Bracket(f.name + "_NotEmpty")) == std::string::npos;
+        f.allowZeroLength = isText && read.sql.find(Bracket(f.name + "_NotEmpty")) == std::string::npos;
         const bool isPk = cols.ColumnInt(5) == 1;
         if (isPk && Upper(cols.ColumnText(2)) == "INTEGER") {
-            rowidKeyField = f.name;
+            read.rowidKeyField = f.name;
             if (autoIncrement) f.attributes |= FieldAttr::AutoIncrement;
         }
         def.fields.push_back(std::move(f));
+    }
+    return read;
+}
+
+} // namespace
+
+CTableDef ReadTableFields(CDatabase& db, const std::string& table) {
+    CTableDef def;
+    ReadFields(db, table, def);
+    return def;
+}
+
+CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
+    CTableDef def;
+    const CFieldsRead read = ReadFields(db, table, def);
+    const std::string& sql = read.sql;
+    const std::optional<std::string>& rowidKeyField = read.rowidKeyField;
+    std::string pkName = "PrimaryKey";
+    {
+        static const std::regex pkRe(R"(CONSTRAINT\s+[\["]([^\]"]+)[\]"]\s+PRIMARY\s+KEY)",
+                                     std::regex::icase);
+        std::smatch m;
+        if (std::regex_search(sql, m, pkRe)) pkName = m[1].str();
     }
     if (rowidKeyField) {
         CIndexInfo pk;
@@ -391,7 +428,7 @@ CTableDef ReadTableDef(CDatabase& db, const std::string& table) {
 }
 
 CFieldInfo ReadFieldInfo(CDatabase& db, const std::string& table, const std::string& field) {
-    CTableDef def = ReadTableDef(db, table);
+    CTableDef def = ReadTableFields(db, table);
     const CFieldInfo* f = def.Field(field);
     if (!f)
         throw CEngineError(EngineErrorNo::ItemNotFound,

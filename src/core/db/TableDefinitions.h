@@ -100,6 +100,8 @@ void TypeFromDeclared(const std::string& declared, FieldType& type, int& size);
 std::vector<std::string> TableDefNames(CDatabase& db);
 bool TableExists(CDatabase& db, const std::string& table);
 CTableDef ReadTableDef(CDatabase& db, const std::string& table);
+// The table's name and fields only, without its indexes.
+CTableDef ReadTableFields(CDatabase& db, const std::string& table);
 CFieldInfo ReadFieldInfo(CDatabase& db, const std::string& table, const std::string& field);
 std::vector<CRelationInfo> ReadRelations(CDatabase& db);
 

@@ -180,28 +180,6 @@ void ReadCsvField(std::string_view& rest, std::string& field) {
             field.erase(pos, 1);
 }
 
-// A setting of the connection for the guard's lifetime; its own value afterwards. Some settings
-// (foreign_keys) change only outside a transaction: make the guard before it.
-class CPragmaGuard {
-public:
-    CPragmaGuard(CDatabase& db, const std::string& name, const std::string& value) : m_db(db), m_name(name) {
-        CStatement now(db, "PRAGMA " + name);
-        m_before = now.Step() ? now.ColumnText(0) : std::string();
-        now = CStatement();
-        db.Execute("PRAGMA " + name + "=" + value);
-    }
-    ~CPragmaGuard() {
-        if (!m_before.empty()) m_db.Execute("PRAGMA " + m_name + "=" + m_before, false);
-    }
-    CPragmaGuard(const CPragmaGuard&) = delete;
-    CPragmaGuard& operator=(const CPragmaGuard&) = delete;
-
-private:
-    CDatabase& m_db;
-    std::string m_name;
-    std::string m_before;
-};
-
 // What the CHECK rules of a table's text fields ask, read from the table in the file.
 struct CFieldRules {
     size_t maxChars = 0; // 0 when unlimited
@@ -218,7 +196,7 @@ struct CTableRules {
 CTableRules ReadRules(CDatabase& db, const std::string& table) {
     CTableRules rules;
     size_t known = 0;
-    for (const CFieldInfo& f : ReadTableDef(db, table).fields) {
+    for (const CFieldInfo& f : ReadTableFields(db, table).fields) {
         CFieldRules& r = rules.fields[Upper(f.name)];
         if (f.type == FieldType::Text && f.size > 0) {
             r.maxChars = static_cast<size_t>(f.size);
