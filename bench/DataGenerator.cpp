@@ -5,6 +5,8 @@
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -111,51 +113,87 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
     }
     for (const auto& name : indexNames)
         db.Execute("DROP INDEX [" + name + "]");
-    CStatement ins(db, kInsertCollection);
-    sqlite3_stmt* st = ins.Handle();
-    auto text = [st](int i, const char* t, size_t n) {
-        sqlite3_bind_text(st, i, t, static_cast<int>(n), SQLITE_STATIC);
-    };
-    auto ctext = [&](int i, const char* t) { text(i, t, std::strlen(t)); };
+    // Sixteen records to a statement: one statement per record costs about as much as the record.
+    constexpr int kPerInsert = 16, kParameters = 15;
+    std::string many = kInsertCollection;
+    many.erase(many.find("VALUES ") + 7);
+    for (int r = 0; r < kPerInsert; ++r) { // plain "?" are numbered on: record r from r * 15 + 1
+        many += r == 0 ? "(" : ",(";
+        for (int p = 0; p < kParameters; ++p)
+            many += p == 0 ? "?" : ",?";
+        many += ")";
+    }
+    CStatement one(db, kInsertCollection), sixteen(db, many);
     std::uniform_real_distribution<double> lat(-28.9, -16.9), lon(11.7, 25.2);
-    char date[16], number[16], locality[64], herbarId[32];
+    // The texts of the records waiting for their statement.
+    struct CTexts {
+        char date[8], number[8], locality[64], herbarId[32];
+    };
+    CTexts waiting[kPerInsert];
     const char* const notes = "Shrub to 2 m, flowers yellow; common on sandy flats.";
-    for (int64_t i = 0; i < records; ++i) {
+    const auto digits = [](char* out, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10)
+            out[k] = static_cast<char>('0' + value % 10);
+    };
+    const auto bindRecord = [&](sqlite3_stmt* st, int base, CTexts& t, int64_t i) {
+        auto text = [&](int k, const char* s, size_t n) {
+            sqlite3_bind_text(st, base + k, s, static_cast<int>(n), SQLITE_STATIC);
+        };
+        auto ctext = [&](int k, const char* s) { text(k, s, std::strlen(s)); };
         const size_t n = rng() % names.size();
         const auto& [genus, name] = names[n];
-        const int dateLen =
-            std::snprintf(date, sizeof date, "%04d%02d%02d", 1950 + static_cast<int>(rng() % 70),
-                          1 + static_cast<int>(rng() % 12), 1 + static_cast<int>(rng() % 28));
-        const int numberLen = std::snprintf(number, sizeof number, "%d", static_cast<int>(rng() % 20000));
-        sqlite3_reset(st);
+        digits(t.date, 1950 + static_cast<int>(rng() % 70), 4);
+        digits(t.date + 4, 1 + static_cast<int>(rng() % 12), 2);
+        digits(t.date + 6, 1 + static_cast<int>(rng() % 28), 2);
+        const char* numberEnd = std::to_chars(t.number, t.number + sizeof t.number, rng() % 20000).ptr;
         ctext(1, kFamilies[static_cast<size_t>(genus) % std::size(kFamilies)]);
         ctext(2, kGenera[genus]);
         text(3, epithets[n].data(), epithets[n].size());
         text(4, name.data(), name.size());
         text(5, name.data(), name.size());
         ctext(6, pick(kCollectors));
-        text(7, number, static_cast<size_t>(numberLen));
-        text(8, date, static_cast<size_t>(dateLen));
-        sqlite3_bind_double(st, 9, lat(rng));
-        sqlite3_bind_double(st, 10, lon(rng));
+        text(7, t.number, static_cast<size_t>(numberEnd - t.number));
+        text(8, t.date, sizeof t.date);
+        sqlite3_bind_double(st, base + 9, lat(rng));
+        sqlite3_bind_double(st, base + 10, lon(rng));
         const char* place = pick(kPlaces);
-        const int localityLen = std::snprintf(locality, sizeof locality, "%s, %d km from the road", place,
-                                              static_cast<int>(rng() % 90 + 1));
-        text(11, locality, static_cast<size_t>(localityLen));
-        sqlite3_bind_int64(st, 12, static_cast<int64_t>(rng() % 2400));
-        const int idLen =
-            std::snprintf(herbarId, sizeof herbarId, "WIND %lld", static_cast<long long>(100000 + i));
-        text(13, herbarId, static_cast<size_t>(idLen));
+        static const char kRoad[] = " km from the road";
+        char* at = std::strcpy(t.locality, place) + std::strlen(place);
+        *at++ = ',';
+        *at++ = ' ';
+        at = std::to_chars(at, t.locality + sizeof t.locality, rng() % 90 + 1).ptr;
+        at = std::copy(kRoad, kRoad + sizeof kRoad - 1, at);
+        text(11, t.locality, static_cast<size_t>(at - t.locality));
+        sqlite3_bind_int64(st, base + 12, static_cast<int64_t>(rng() % 2400));
+        std::memcpy(t.herbarId, "WIND ", 5);
+        at = std::to_chars(t.herbarId + 5, t.herbarId + sizeof t.herbarId, 100000 + i).ptr;
+        text(13, t.herbarId, static_cast<size_t>(at - t.herbarId));
         ctext(14, "National Herbarium of Namibia");
         if (rng() % 3 == 0)
             ctext(15, notes);
         else
-            sqlite3_bind_null(st, 15);
-        ins.Step();
+            sqlite3_bind_null(st, base + 15);
+    };
+    int64_t i = 0;
+    for (; i + kPerInsert <= records; i += kPerInsert) {
+        for (int r = 0; r < kPerInsert; ++r)
+            bindRecord(sixteen.Handle(), r * kParameters, waiting[r], i + r);
+        sixteen.Step();
+        sqlite3_reset(sixteen.Handle());
     }
-    sqlite3_reset(st);
-    for (const auto& sql : indexes)
-        db.Execute(sql);
+    for (; i < records; ++i) {
+        bindRecord(one.Handle(), 0, waiting[0], i);
+        one.Step();
+        sqlite3_reset(one.Handle());
+    }
+    {
+        // The sort of each index in a second thread too, in runs the size of a small page cache:
+        // small runs sort faster.
+        const CPragmaGuard threads(db, "threads", "2");
+        const CPragmaGuard runs(db, "cache_size", "-4096");
+        for (const auto& sql : indexes)
+            db.Execute(sql);
+    }
     tx.Commit();
     db.Execute("PRAGMA cache_size=-8192");
     return data;
