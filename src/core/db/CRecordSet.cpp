@@ -22,7 +22,7 @@ namespace {
 // The pieces of a keyset read in pieces: a window of rows and a few pages beyond; on opening, a
 // window and a page, so that the first rows show sooner.
 constexpr int64_t kFirstPiece = 1024;
-constexpr int64_t kOpeningPiece = 128;
+constexpr int64_t kOpeningPiece = 64;
 
 // Beyond its first piece a keyset read passes once over every page of its table or index: through
 // a small page cache, so that memory does not grow with the set.

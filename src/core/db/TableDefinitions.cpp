@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <regex>
 
@@ -320,6 +321,15 @@ struct CFieldsRead {
     std::optional<std::string> rowidKeyField;
 };
 
+// The fields follow from the table's CREATE statement alone: read once per statement text, so that a
+// set opens without reading them again.
+struct CFieldsOfSql {
+    std::vector<CFieldInfo> fields;
+    std::optional<std::string> rowidKeyField;
+};
+std::mutex g_fieldsLock;
+std::map<std::string, CFieldsOfSql> g_fieldsOfSql;
+
 CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) {
     CFieldsRead read;
     {
@@ -329,6 +339,14 @@ CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) 
             throw CEngineError(EngineErrorNo::UnknownTable, "Table '" + table + "' does not exist.");
         def.name = st.ColumnText(0);
         read.sql = st.ColumnText(1);
+    }
+    {
+        const std::lock_guard<std::mutex> lock(g_fieldsLock);
+        if (const auto known = g_fieldsOfSql.find(read.sql); known != g_fieldsOfSql.end()) {
+            def.fields = known->second.fields;
+            read.rowidKeyField = known->second.rowidKeyField;
+            return read;
+        }
     }
     const bool autoIncrement = Upper(read.sql).find("AUTOINCREMENT") != std::string::npos;
     CStatement cols(db, "PRAGMA table_xinfo(" + Bracket(def.name) + ")");
@@ -351,6 +369,9 @@ CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) 
         }
         def.fields.push_back(std::move(f));
     }
+    const std::lock_guard<std::mutex> lock(g_fieldsLock);
+    if (g_fieldsOfSql.size() >= 64) g_fieldsOfSql.clear(); // a program that makes tables on and on
+    g_fieldsOfSql[read.sql] = {def.fields, read.rowidKeyField};
     return read;
 }
 
