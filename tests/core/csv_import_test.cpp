@@ -252,6 +252,7 @@ TEST_F(CsvImportTest, StopLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [WorkNames]"), 1);
     ASSERT_FALSE(port.progressStarts.empty());
     EXPECT_EQ(port.progressStarts[0].caption, "CSV Import");
+    EXPECT_EQ(port.progressStarts[0].total, 50); // the window counts records, not bytes
 }
 
 namespace {

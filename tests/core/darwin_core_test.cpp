@@ -226,8 +226,11 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
     const int64_t afterId = maxId.ColumnInt(0);
     maxId = {};
     port.answers = {Answer::Ok};
+    port.progressStarts.clear();
     const CImportResult imported = ImportDarwinCoreFile(port, target, zip);
     ASSERT_EQ(imported.outcome, CImportResult::Outcome::Done) << port.LastText();
+    ASSERT_FALSE(port.progressStarts.empty());
+    EXPECT_EQ(port.progressStarts[0].total, imported.count); // the archive's lines, counted first
 
     // What comes back is what went out, with the tabs and line breaks of the notes as blanks
     // (the occurrence file has no quoting) and the program's own records of the new file aside.
@@ -420,6 +423,8 @@ TEST_F(DarwinCoreTest, AStoppedImportChangesNothing) {
     EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("many.txt")).outcome, CImportResult::Outcome::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
     EXPECT_EQ(CountRecords(db), before);
+    ASSERT_FALSE(port.progressStarts.empty());
+    EXPECT_EQ(port.progressStarts[0].total, 50); // records, not bytes
 }
 
 } // namespace

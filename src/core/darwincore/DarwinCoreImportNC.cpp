@@ -42,7 +42,6 @@ public:
                 if (n < 0) m_failed = true;
                 m_buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
                 m_pos = 0;
-                m_done += n > 0 ? n : 0;
                 if (n <= 0) {
                     m_end = true;
                     continue;
@@ -60,14 +59,12 @@ public:
             return true;
         }
     }
-    int64_t Done() const { return m_done; }
     bool Failed() const { return m_failed; }
 
 private:
     Reader m_read;
     std::string m_buffer;
     size_t m_pos = 0;
-    int64_t m_done = 0;
     bool m_end = false;
     bool m_failed = false;
 };
@@ -246,8 +243,7 @@ public:
     // False with Error() set when the file cannot be read as occurrences.
     bool Open(const std::string& path) {
         std::error_code ec;
-        m_size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
-        if (ec) {
+        if (!std::filesystem::is_regular_file(path, ec)) {
             m_error = "Error 861310: File " + path + " does not exist!";
             return false;
         }
@@ -260,6 +256,7 @@ public:
             m_error = "Error 861311: Something wrong with file " + path;
             return false;
         }
+        m_size = std::max<int64_t>(CountFileLines(path) - 1, 1);
         m_lines = std::make_unique<CBlockLines>([this](char* buffer, size_t n) -> int64_t {
             m_file->read(buffer, static_cast<std::streamsize>(n));
             return m_file->bad() ? -1 : m_file->gcount();
@@ -270,6 +267,7 @@ public:
             return false;
         }
         m_lineNumber = 1;
+        m_headerLines = 1;
         if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
         std::vector<std::string> names;
         Split(LineToUtf8(header), names);
@@ -282,7 +280,8 @@ public:
     const std::vector<std::string>& Keywords() const override { return kKeywords; }
     std::string Error() const override { return m_error; }
     int64_t Size() const override { return m_size; }
-    int64_t Done() const override { return m_lines ? m_lines->Done() : 0; }
+    // In records: the lines after the header.
+    int64_t Done() const override { return m_lineNumber - m_headerLines; }
 
     bool Next(std::vector<std::string>& values, int64_t& lineNumber) override {
         std::string line;
@@ -352,7 +351,16 @@ private:
             m_error = "Error 861316: The archive holds no file " + layout.location + ".";
             return false;
         }
-        m_size = static_cast<int64_t>(st.size);
+        {
+            // A first pass over the entry counts its lines, for the records the window shows.
+            const std::unique_ptr<zip_file_t, CEntryClose> count(
+                zip_fopen(m_zip.get(), layout.location.c_str(), 0));
+            const int64_t lines = !count ? 0 : CountLines([&count](char* buffer, size_t n) -> int64_t {
+                return zip_fread(count.get(), buffer, n);
+            });
+            const int headers = std::max(layout.headerLines, layout.terms.empty() ? 1 : 0);
+            m_size = std::max<int64_t>(lines - headers, 1);
+        }
         m_entry.reset(zip_fopen(m_zip.get(), layout.location.c_str(), 0));
         if (!m_entry) {
             m_error = "Error 861316: The archive holds no file " + layout.location + ".";
@@ -366,6 +374,7 @@ private:
             if (!m_lines->Next(header)) break;
             ++m_lineNumber;
         }
+        m_headerLines = m_lineNumber;
         m_layout = layout;
         if (termsFromHeader) {
             if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
@@ -523,6 +532,7 @@ private:
     std::string m_error;
     int64_t m_size = 0;
     int64_t m_lineNumber = 0;
+    int64_t m_headerLines = 0;
 };
 
 } // namespace

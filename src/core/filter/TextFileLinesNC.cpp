@@ -2,6 +2,7 @@
 
 #include "core/db/TextFunctions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -52,6 +53,26 @@ size_t Utf8Length(std::string_view text) {
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     return n;
+}
+
+int64_t CountLines(const std::function<int64_t(char*, size_t)>& read) {
+    std::vector<char> buffer(1 << 20);
+    int64_t lines = 0;
+    char last = '\n';
+    for (int64_t n; (n = read(buffer.data(), buffer.size())) > 0;) {
+        lines += std::count(buffer.data(), buffer.data() + n, '\n');
+        last = buffer[static_cast<size_t>(n - 1)];
+    }
+    return lines + (last == '\n' ? 0 : 1);
+}
+
+int64_t CountFileLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    return CountLines([&in](char* buffer, size_t n) -> int64_t {
+        in.read(buffer, static_cast<std::streamsize>(n));
+        return in.bad() ? -1 : in.gcount();
+    });
 }
 
 TextFileRead CTextLineReader::Open(const std::string& path) {

@@ -3,6 +3,7 @@
 // later CSV files): valid UTF-8 is taken as it is, anything else as code page 1252.
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ private:
     uint64_t m_read = 0;
     uint64_t m_size = 0;
 };
+
+// The lines of a text read block by block: read puts bytes into the buffer and gives their number,
+// 0 at the end, -1 on a failure. A last line without a line end counts too.
+int64_t CountLines(const std::function<int64_t(char*, size_t)>& read);
+// The lines of a file; 0 where it cannot be read.
+int64_t CountFileLines(const std::string& path);
 
 // Reads a whole text file as lines.
 TextFileRead ReadTextFileLines(const std::string& path, std::vector<CTextLine>& lines);

@@ -628,8 +628,9 @@ CImportResult CCsvImporter::Run() {
             return RowRead::Row;
         }
     };
-    return InsertAll("CSV Import", static_cast<int64_t>(reader.FileSize()), lineNumber, next,
-                     [&] { return static_cast<int64_t>(reader.BytesRead()); });
+    // The window counts records: the lines after the header.
+    return InsertAll("CSV Import", std::max<int64_t>(CountFileLines(m_path) - 1, 1), lineNumber, next,
+                     [&] { return lineNumber - 1; });
 }
 
 CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
