@@ -14,7 +14,10 @@ int RunHistory(const std::vector<std::string>& args) {
     if (!a || a->positional.size() != 1) return ExitUsage;
     CDatabase db;
     db.Open(a->positional[0]);
-    for (const auto& e : ReadHistory(db))
+    const auto history = ReadHistory(db);
+    // The list on standard output stays empty for scripts; the person at the terminal is told.
+    if (history.empty()) std::cerr << "The history of this database is empty.\n";
+    for (const auto& e : history)
         std::cout << e.seq << "\t" << (e.undone ? "undone" : "done") << "\t" << e.time << "\t" << e.caption
                   << "\t" << e.records << "\t" << e.filter << "\n";
     return ExitDone;

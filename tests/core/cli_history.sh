@@ -19,6 +19,7 @@ before=$(q "SELECT group_concat([Locality]) FROM [Collections]")
 
 run "undo without history" "" 1 undo x.mdb
 run "history without one" "" 0 history x.mdb
+check "history without one says so" "The history of this database is empty." "$("$CLI" history x.mdb 2>&1 >/dev/null)"
 "$CLI" set-field x.mdb Locality New --filter "[ID]<3" >/dev/null 2>&1
 after=$(q "SELECT group_concat([Locality]) FROM [Collections]")
 check "the command ran" "New,New,c;" "$after"
