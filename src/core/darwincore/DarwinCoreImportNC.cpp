@@ -268,11 +268,7 @@ public:
         }
         m_lineNumber = 1;
         m_headerLines = 1;
-        if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
-        std::vector<std::string> names;
-        Split(LineToUtf8(header), names);
-        for (size_t i = 0; i < names.size(); ++i)
-            m_layout.terms[i] = TermName(names[i]);
+        TermsFromHeader(header);
         return Index();
     }
 
@@ -351,6 +347,8 @@ private:
             m_error = "Error 861316: The archive holds no file " + layout.location + ".";
             return false;
         }
+        const bool termsFromHeader = layout.terms.empty();
+        const int headers = std::max(layout.headerLines, termsFromHeader ? 1 : 0);
         {
             // A first pass over the entry counts its lines, for the records the window shows.
             const std::unique_ptr<zip_file_t, CEntryClose> count(
@@ -358,7 +356,6 @@ private:
             const int64_t lines = !count ? 0 : CountLines([&count](char* buffer, size_t n) -> int64_t {
                 return zip_fread(count.get(), buffer, n);
             });
-            const int headers = std::max(layout.headerLines, layout.terms.empty() ? 1 : 0);
             m_size = std::max<int64_t>(lines - headers, 1);
         }
         m_entry.reset(zip_fopen(m_zip.get(), layout.location.c_str(), 0));
@@ -368,28 +365,30 @@ private:
         }
         m_lines = std::make_unique<CBlockLines>(
             [this](char* buffer, size_t n) -> int64_t { return zip_fread(m_entry.get(), buffer, n); });
-        const bool termsFromHeader = layout.terms.empty();
         std::string header;
-        for (int i = 0; i < std::max(layout.headerLines, termsFromHeader ? 1 : 0); ++i) {
+        for (int i = 0; i < headers; ++i) {
             if (!m_lines->Next(header)) break;
             ++m_lineNumber;
         }
         m_headerLines = m_lineNumber;
         m_layout = layout;
-        if (termsFromHeader) {
-            if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
-            std::vector<std::string> names;
-            Split(LineToUtf8(header), names);
-            for (size_t i = 0; i < names.size(); ++i)
-                m_layout.terms[i] = TermName(names[i]);
-        }
+        if (termsFromHeader) TermsFromHeader(header);
         return Index();
+    }
+
+    // The terms of the columns named by a header line.
+    void TermsFromHeader(std::string header) {
+        if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
+        std::vector<std::string> names;
+        Split(LineToUtf8(header), names);
+        for (size_t i = 0; i < names.size(); ++i)
+            m_layout.terms[i] = TermName(names[i]);
     }
 
     bool ReadWhole(const char* name, std::string& out) {
         zip_stat_t st;
         if (zip_stat(m_zip.get(), name, 0, &st) != 0) return false;
-        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> f(zip_fopen(m_zip.get(), name, 0), zip_fclose);
+        const std::unique_ptr<zip_file_t, CEntryClose> f(zip_fopen(m_zip.get(), name, 0));
         if (!f) return false;
         out.resize(static_cast<size_t>(st.size));
         return zip_fread(f.get(), out.data(), out.size()) == static_cast<zip_int64_t>(out.size());

@@ -369,8 +369,8 @@ struct CHistoryScopeNC::CRecording {
                        ") ON CONFLICT(\"#id\") DO UPDATE SET \"#last\"='D'; END");
             triggers.push_back(del);
             if (appendOnly.count(t.name)) {
-                // The records a long import adds are marked at the end, all in one statement.
-                // New rowids go above the largest one and above the table's counter.
+                // The records a long import adds are kept as the range of their rowids, which go
+                // above the largest one and above the table's counter.
                 appended.push_back(
                     {t.name, mark,
                      QueryInt(db, "SELECT max(coalesce((SELECT max(rowid) FROM main." + Quoted(t.name) +

@@ -231,6 +231,15 @@ struct CLineError {
     int64_t line = 0; // 0: the line read last
 };
 
+// More characters than a field of maxChars (0: unlimited) holds; bytes are counted first.
+bool TooLong(std::string_view value, size_t maxChars) {
+    return maxChars > 0 && value.size() > maxChars && Utf8Length(value) > maxChars;
+}
+
+std::string CannotInsert(const std::string& why) {
+    return "Error 239390: The record cannot be inserted.\n" + why;
+}
+
 std::string ValueMessage(const std::string& number, const std::string& keyword, const std::string& rule,
                          const std::string& value) {
     return number + ": A value of " + keyword + " " + rule + ".\n" + keyword + ": " + value +
@@ -425,7 +434,7 @@ void CCsvImporter::CheckWorkName(const std::string& name) const {
     const auto rules = m_nameRules.fields.find("NAME");
     if (rules == m_nameRules.fields.end()) return;
     const size_t maxChars = rules->second.maxChars;
-    if (maxChars > 0 && name.size() > maxChars && Utf8Length(name) > maxChars)
+    if (TooLong(name, maxChars))
         throw CLineError{ValueMessage("Error 239387", m_texts.requiredKeyword,
                                       "must not have more characters than " + std::to_string(maxChars),
                                       name)};
@@ -464,7 +473,7 @@ void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, st
         return;
     case Conversion::Text: {
         const size_t maxChars = column.rules.maxChars;
-        if (maxChars > 0 && value.size() > maxChars && Utf8Length(value) > maxChars) {
+        if (TooLong(value, maxChars)) {
             if (k.keyword == std::string_view("Herbar ID"))
                 throw CLineError{
                     "Message 786124: A value of a Herbar ID must not have more characters than 50.\n"
@@ -476,8 +485,7 @@ void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, st
         }
         // The species name is "unknown" where it is empty.
         if (value.empty() && column.rules.notEmpty && column.parameter != m_nameParameter)
-            throw CLineError{"Error 239390: The record cannot be inserted.\nCHECK constraint failed: " +
-                             std::string(k.field) + "_NotEmpty"};
+            throw CLineError{CannotInsert("CHECK constraint failed: " + std::string(k.field) + "_NotEmpty")};
         BindKeptText(st, parameter, value);
         return;
     }
@@ -583,8 +591,7 @@ void CCsvImporter::InsertWaiting() {
             m_insert.Reset();
         } catch (const CEngineError& e) {
             m_insert.Reset();
-            throw CLineError{"Error 239390: The record cannot be inserted.\n" + e.Description(),
-                             m_lineNumber[slot]};
+            throw CLineError{CannotInsert(e.Description()), m_lineNumber[slot]};
         }
         ++m_count;
     }
