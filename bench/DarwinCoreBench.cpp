@@ -31,7 +31,7 @@ void OurArchive(CDatabase& db, const std::string& zip) {
     meta.collectionCode = "HERB";
     meta.title = "Benchmark";
     meta.publisher = "Benchmark";
-    if (ExportDarwinCoreArchive(port, db, meta, {}, zip).outcome != CDarwinCoreExportResult::Outcome::Done)
+    if (ExportDarwinCoreArchive(port, db, meta, {}, zip).outcome.kind != OutcomeKind::Done)
         std::fprintf(stderr, "%s\n", port.LastText().c_str());
 }
 

@@ -55,9 +55,8 @@ void ImportInto(const std::string& db, const std::string& csv) {
     CScriptedInteractionNC port;
     CDatabase d;
     d.Open(db);
-    const CImportResult r = ImportCsvFile(port, d, DataSet::Collections, csv);
-    if (r.outcome != CImportResult::Outcome::Done)
-        std::fprintf(stderr, "import failed: %s\n", port.LastText().c_str());
+    const COutcomeNC r = ImportCsvFile(port, d, DataSet::Collections, csv);
+    if (r.kind != OutcomeKind::Done) std::fprintf(stderr, "import failed: %s\n", port.LastText().c_str());
 }
 
 long StatusKb(const char* key) {

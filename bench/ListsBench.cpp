@@ -53,7 +53,7 @@ void OurList(CDatabase& db, const CFieldListRequestNC& request, const std::strin
     QuietPort port;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     CExportListSinkNC sink(out);
-    if (RunFieldList(port, db, request, sink) != ListOutcome::Done)
+    if (!RunFieldList(port, db, request, sink).IsDone())
         std::fprintf(stderr, "%s\n", port.LastText().c_str());
 }
 

@@ -19,14 +19,14 @@ namespace {
 // The command's own port: every per-record report answered "go on without further reports".
 CBatchCountsNC
 RunCommand(CDatabase& db,
-           const std::function<BatchEnd(const CCommandContextNC&, CRecordSet&, CBatchCountsNC&)>& run) {
+           const std::function<COutcomeNC(const CCommandContextNC&, CRecordSet&, CBatchCountsNC&)>& run) {
     CScriptedInteractionNC port;
     port.answers.assign(1, Answer::No);
     CMemorySettingsStoreNC settings;
     CRecordSet set;
     set.Open(db, "Collections");
     CBatchCountsNC counts;
-    if (run({port, settings, nullptr, nullptr}, set, counts) != BatchEnd::Done)
+    if (!run({port, settings, nullptr, nullptr}, set, counts).IsDone())
         throw std::runtime_error("the command did not run to its end");
     return counts;
 }

@@ -80,6 +80,27 @@ bool WithStatementProgress(CDatabase& db, CCliInteractionNC& port, const std::st
     }
 }
 
+int ExitStatus(const COutcomeNC& outcome) {
+    switch (outcome.kind) {
+    case OutcomeKind::Done:
+        return ExitDone;
+    case OutcomeKind::Empty:
+    case OutcomeKind::Refused:
+        return ExitRefused;
+    case OutcomeKind::Stopped:
+        return ExitStopped;
+    case OutcomeKind::Failed:
+        break;
+    }
+    return ExitEngine;
+}
+
+int FinishCommand(const COutcomeNC& outcome, const std::string& doneText, const std::string& emptyText) {
+    if (outcome.IsDone() && !doneText.empty()) std::cout << doneText << "\n";
+    if (outcome.kind == OutcomeKind::Empty && !emptyText.empty()) std::cerr << emptyText << "\n";
+    return ExitStatus(outcome);
+}
+
 std::string CliValueText(CUserInteractionNC& port, const CVariant& v) {
     if (v.Kind() == VariantKind::Single || v.Kind() == VariantKind::Double) return DoubleText(v.AsDouble());
     return VariantToText(port, v);

@@ -3,6 +3,7 @@
 // argument parsing, progress around long work.
 #include "cli/CCliInteractionNC.h"
 #include "core/db/CVariant.h"
+#include "core/port/COutcomeNC.h"
 
 #include <functional>
 #include <map>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace nc {
-
-struct CImportResult;
 
 class CDatabase;
 
@@ -62,8 +61,14 @@ std::optional<CCliArgsNC> ParseCliArgs(const std::vector<std::string>& args,
 bool WithStatementProgress(CDatabase& db, CCliInteractionNC& port, const std::string& caption,
                            const std::function<void()>& work);
 
+// The one exit status of every command's outcome: 0 done, 1 empty or refused, 2 failed, 130 stopped.
+int ExitStatus(const COutcomeNC& outcome);
+// A command's end: doneText on standard output when it is done, emptyText on standard error when it
+// found nothing to work on, and the exit status.
+int FinishCommand(const COutcomeNC& outcome, const std::string& doneText, const std::string& emptyText = {});
+
 // An import's end: the count printed when it is done, and the exit status of its outcome.
-int ImportExitStatus(const CImportResult& result);
+int ImportExitStatus(const COutcomeNC& result);
 
 // Numbers in their shortest form that reads back as the same value (-1.2921, not -1.2921000000000000263).
 std::string CliValueText(CUserInteractionNC& port, const CVariant& v);

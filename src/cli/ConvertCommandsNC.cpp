@@ -13,19 +13,6 @@
 namespace nc {
 namespace {
 
-int ExitOf(JetConversionOutcome outcome) {
-    switch (outcome) {
-    case JetConversionOutcome::Done:
-        return ExitDone;
-    case JetConversionOutcome::Stopped:
-        return ExitStopped;
-    case JetConversionOutcome::EngineError:
-        return ExitEngine;
-    default:
-        return ExitRefused;
-    }
-}
-
 // Progress for a parent process: "progress DONE TOTAL" lines on stdout, a few a second.
 JetProgressFn ReportingProgress() {
     auto last = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -51,9 +38,9 @@ int ConvertTo(CCliInteractionNC& port, const std::string& jet, const std::string
     const std::string temp = PartialFile(target);
     RemoveDatabaseAndJournal(temp);
     CJetLibraryConverterNC library;
-    const JetConversionResult r =
+    const COutcomeNC r =
         report ? ConvertJetFile(jet, temp, ReportingProgress()) : library.Convert(port, jet, temp);
-    if (r.outcome == JetConversionOutcome::Done) {
+    if (r.kind == OutcomeKind::Done) {
         if (const int err = RenameWithoutReplacing(temp, target)) {
             RemoveDatabaseAndJournal(temp);
             std::cerr << "Cannot create '" << target << "': " << FileErrorText(FileErrorCauseFromErrno(err))
@@ -63,13 +50,13 @@ int ConvertTo(CCliInteractionNC& port, const std::string& jet, const std::string
         std::cout << (report ? "done\n" : "Done\n");
         return ExitDone;
     }
-    if (r.outcome == JetConversionOutcome::Stopped) {
+    if (r.kind == OutcomeKind::Stopped) {
         std::cerr << "Stopped: nothing was changed.\n";
     } else {
-        std::cerr << kJetUnreadableMessage << ": " << r.reason << "\n";
-        if (report) std::cout << "error " << r.reason << "\n";
+        std::cerr << kJetUnreadableMessage << ": " << r.message << "\n";
+        if (report) std::cout << "error " << r.message << "\n";
     }
-    return ExitOf(r.outcome);
+    return ExitStatus(r);
 }
 
 int ConvertInPlace(const std::string& jet) {
@@ -77,11 +64,8 @@ int ConvertInPlace(const std::string& jet) {
     CCliInteractionNC port(true);
     CJetLibraryConverterNC library;
     const JetReplaceResult r = ReplaceJetByDatabase(port, library, jet);
-    if (r.outcome == JetReplaceOutcome::Stopped) {
-        std::cerr << "Stopped: nothing was changed.\n";
-        return ExitStopped;
-    }
-    if (r.outcome != JetReplaceOutcome::Converted) return ExitRefused;
+    if (r.outcome.kind == OutcomeKind::Stopped) std::cerr << "Stopped: nothing was changed.\n";
+    if (!r.outcome.IsDone()) return ExitStatus(r.outcome);
     std::cout << "The Jet file was moved to " << r.backupName << "\n";
     std::cout << IdentifyDatabase(port, jet, true) << "\n";
     return ExitDone;

@@ -35,16 +35,7 @@ int RunExport(const std::vector<std::string>& args) {
         port, db, metadata,
         {.filter = a->Value("--filter").value_or(""), .pubDate = a->Value("--date").value_or("")},
         a->positional[1]);
-    switch (r.outcome) {
-    case CDarwinCoreExportResult::Outcome::Done:
-        std::cout << r.summary << "\n";
-        return ExitDone;
-    case CDarwinCoreExportResult::Outcome::Stopped:
-        return ExitStopped;
-    case CDarwinCoreExportResult::Outcome::Refused:
-        break;
-    }
-    return ExitRefused;
+    return FinishCommand(r.outcome, r.summary);
 }
 
 // The preview goes to stderr; the call itself is the user's consent, unless only the preview was asked for.
@@ -68,9 +59,9 @@ int RunImport(const std::vector<std::string>& args) {
     CPreviewInteractionNC port(!a->Has("--preview"));
     CDatabase db;
     db.Open(a->positional[0]);
-    const CImportResult r = ImportDarwinCoreFile(port, db, a->positional[1]);
+    const COutcomeNC r = ImportDarwinCoreFile(port, db, a->positional[1]);
     // With --preview the answer No ends it as asked: that is no refusal.
-    if (r.outcome == CImportResult::Outcome::Refused && a->Has("--preview")) return ExitDone;
+    if (r.kind == OutcomeKind::Refused && a->Has("--preview")) return ExitDone;
     return ImportExitStatus(r);
 }
 

@@ -27,15 +27,13 @@ int RunNew(const std::vector<std::string>& a) {
     const auto r = NewDatabaseAt(port, a[0]);
     // Only what happened: a move is reported when it was made, even if creation failed after it.
     if (!r.backupName.empty()) std::cout << "The existing file was moved to " << r.backupName << "\n";
-    if (r.outcome == NewDatabaseOutcome::Cancelled) {
+    if (r.outcome.Declined()) {
         std::cerr << "'" << a[0]
                   << "' exists and was left as it is. Give --yes to move it to its backup name and "
                      "create a new database in its place.\n";
         return 1;
     }
-    if (r.outcome != NewDatabaseOutcome::Created) return 1;
-    std::cout << "Done\n";
-    return 0;
+    return FinishCommand(r.outcome, "Done");
 }
 
 int RunIdentify(const std::vector<std::string>& a) {

@@ -12,12 +12,8 @@ namespace nc {
 namespace {
 
 // The status of an edit, its count printed when it completed.
-int Finish(const CEditResult& r) {
-    if (r.completed) {
-        std::cout << r.changed << "\n";
-        return ExitDone;
-    }
-    return r.stopped ? ExitStopped : r.engineFailed ? ExitEngine : ExitRefused;
+int Finish(const COutcomeNC& r) {
+    return FinishCommand(r, std::to_string(r.changed));
 }
 
 // A separator given by its name in the command's list ("space", ",", "return", ...).
@@ -41,7 +37,7 @@ std::optional<DataSet> TableOption(const CCliArgsNC& a) {
 
 // Opens the file and runs the edit on the filter's records of the table.
 int OnFile(const std::string& file, DataSet set, const CCliArgsNC& a,
-           const std::function<CEditResult(CUserInteractionNC&, const CEditTarget&)>& edit) {
+           const std::function<COutcomeNC(CUserInteractionNC&, const CEditTarget&)>& edit) {
     CCliInteractionNC port;
     CDatabase db;
     db.Open(file);

@@ -30,21 +30,10 @@ int RunFlip(const std::vector<std::string>& args, bool undo) {
     CDatabase db;
     db.Open(a->positional[0]);
     const CHistoryResultNC r = undo ? UndoLatestCommand(port, db) : RedoLatestCommand(port, db);
-    switch (r.end) {
-    case HistoryEnd::Done:
-        std::cout << (undo ? "Undone: " : "Redone: ") << r.caption << " (" << r.records << " records)\n";
-        return ExitDone;
-    case HistoryEnd::Nothing:
-        std::cerr << (undo ? "There is no command to undo.\n" : "There is no command to redo.\n");
-        return ExitRefused;
-    case HistoryEnd::Declined:
-        return ExitRefused;
-    case HistoryEnd::Stopped:
-        return ExitStopped;
-    case HistoryEnd::Failed:
-        break;
-    }
-    return ExitEngine;
+    return FinishCommand(r.outcome,
+                         (undo ? "Undone: " : "Redone: ") + r.caption + " (" + std::to_string(r.records) +
+                             " records)",
+                         undo ? "There is no command to undo." : "There is no command to redo.");
 }
 
 int RunClear(const std::vector<std::string>& args) {

@@ -23,17 +23,8 @@ int RunImport(const std::vector<std::string>& args) {
 
 } // namespace
 
-int ImportExitStatus(const CImportResult& result) {
-    switch (result.outcome) {
-    case CImportResult::Outcome::Done:
-        std::cout << ImportDoneMessage(result.count) << "\n";
-        return ExitDone;
-    case CImportResult::Outcome::Stopped:
-        return ExitStopped;
-    case CImportResult::Outcome::Refused:
-        break;
-    }
-    return ExitRefused;
+int ImportExitStatus(const COutcomeNC& result) {
+    return FinishCommand(result, ImportDoneMessage(result.changed));
 }
 
 void AddImportCommands(CCliCommandTableNC& commands) {

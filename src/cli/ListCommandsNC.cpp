@@ -79,7 +79,7 @@ int RunList(const std::vector<std::string>& args) {
     request.filter = a->Value("--filter").value_or("");
     CDatabase db;
     db.Open(a->positional[0], {.exclusive = false, .readOnly = true});
-    ListOutcome outcome = ListOutcome::Failed;
+    COutcomeNC outcome;
     if (const auto out = a->Value("--out")) {
         std::ofstream file(*out, std::ios::binary | std::ios::trunc);
         if (!file) {
@@ -89,28 +89,18 @@ int RunList(const std::vector<std::string>& args) {
         CExportListSinkNC sink(file);
         outcome = RunFieldList(port, db, request, sink);
         file.close();
-        if (outcome == ListOutcome::Done && !file) {
+        if (outcome.IsDone() && !file) {
             std::cerr << "Cannot write " << *out << "\n";
-            outcome = ListOutcome::Failed;
+            outcome = COutcomeNC::Of(OutcomeKind::Failed, "Cannot write " + *out);
         }
         // A list that did not come about leaves no file behind.
         std::error_code ec;
-        if (outcome != ListOutcome::Done) std::filesystem::remove(*out, ec);
+        if (!outcome.IsDone()) std::filesystem::remove(*out, ec);
     } else {
         CExportListSinkNC sink(std::cout);
         outcome = RunFieldList(port, db, request, sink);
     }
-    switch (outcome) {
-    case ListOutcome::Done:
-        return ExitDone;
-    case ListOutcome::NoRecord:
-        return ExitRefused;
-    case ListOutcome::Stopped:
-        return ExitStopped;
-    case ListOutcome::Failed:
-        break;
-    }
-    return ExitEngine;
+    return ExitStatus(outcome);
 }
 
 int RunMissing(const std::vector<std::string>& args) {

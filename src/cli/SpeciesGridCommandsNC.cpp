@@ -90,8 +90,8 @@ int RunGridPoint(const std::vector<std::string>& args) {
 // backup, runs the command over the filter and prints its count.
 int RunBatchCommand(const std::vector<std::string>& args, const std::set<std::string>& values,
                     const std::set<std::string>& flags,
-                    const std::function<BatchEnd(const CCommandContextNC&, CRecordSet&, const CCliArgsNC&,
-                                                 CBatchCountsNC&)>& run,
+                    const std::function<COutcomeNC(const CCommandContextNC&, CRecordSet&, const CCliArgsNC&,
+                                                   CBatchCountsNC&)>& run,
                     const std::string& whyUnchanged) {
     auto withValue = values;
     withValue.insert("--filter");
@@ -112,19 +112,8 @@ int RunBatchCommand(const std::vector<std::string>& args, const std::set<std::st
         std::cout << "Backup: " << backupName << "\n";
     }
     CBatchCountsNC counts;
-    switch (run({port, settings, nullptr, nullptr}, set, *a, counts)) {
-    case BatchEnd::Done:
-        std::cout << BatchDoneMessage(counts, whyUnchanged) << "\n";
-        return ExitDone;
-    case BatchEnd::Empty:
-        std::cerr << "No record in filter!\n";
-        return ExitRefused;
-    case BatchEnd::Stopped:
-        return ExitStopped;
-    case BatchEnd::Failed:
-        break;
-    }
-    return ExitEngine;
+    const COutcomeNC outcome = run({port, settings, nullptr, nullptr}, set, *a, counts);
+    return FinishCommand(outcome, BatchDoneMessage(counts, whyUnchanged), "No record in filter!");
 }
 
 } // namespace

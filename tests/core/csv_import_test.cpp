@@ -119,9 +119,9 @@ TEST_F(CsvImportTest, ImportsRecordsAndTheirWorkNames) {
         db.Execute("DELETE FROM [Collections] WHERE [ID]>1");
         db.Execute("DELETE FROM [WorkNames] WHERE [Name]<>'Existing species'");
         port.shown.clear();
-        const CImportResult r = ImportCsvFile(port, db, DataSet::Collections, File(c.file));
-        EXPECT_EQ(r.outcome, CImportResult::Outcome::Done) << c.file << port.LastText();
-        EXPECT_EQ(r.count, c.count) << c.file;
+        const COutcomeNC r = ImportCsvFile(port, db, DataSet::Collections, File(c.file));
+        EXPECT_EQ(r.kind, OutcomeKind::Done) << c.file << port.LastText();
+        EXPECT_EQ(r.changed, c.count) << c.file;
         EXPECT_EQ(Text(c.check), c.expected) << c.file;
         EXPECT_TRUE(port.shown.empty()) << c.file << port.LastText();
     }
@@ -179,8 +179,8 @@ TEST_F(CsvImportTest, RefusedFilesChangeNothing) {
     };
     for (const Case& c : cases) {
         port.shown.clear();
-        const CImportResult r = ImportCsvFile(port, db, DataSet::Collections, File(c.file));
-        EXPECT_EQ(r.outcome, CImportResult::Outcome::Refused) << c.file;
+        const COutcomeNC r = ImportCsvFile(port, db, DataSet::Collections, File(c.file));
+        EXPECT_EQ(r.kind, OutcomeKind::Refused) << c.file;
         ASSERT_EQ(port.shown.size(), 1u) << c.file;
         EXPECT_EQ(port.LastText().substr(0, c.message.size()), c.message) << c.file;
         EXPECT_EQ(Count("SELECT COUNT(*) FROM [Collections]"), 1) << c.file;
@@ -205,19 +205,19 @@ TEST_F(CsvImportTest, LineLimitCountsCharactersNotBytes) {
             s += "\xC3\xBC";
         return s;
     }();
+    EXPECT_EQ(ImportCsvFile(port, db, DataSet::Collections, File("Species name;Notes\nX;" + umlauts + "\n"))
+                  .changed,
+              1);
     EXPECT_EQ(
-        ImportCsvFile(port, db, DataSet::Collections, File("Species name;Notes\nX;" + umlauts + "\n")).count,
-        1);
-    EXPECT_EQ(
-        ImportCsvFile(port, db, DataSet::Collections, File("Species name;Notes\nX;" + umlauts + "u")).count,
+        ImportCsvFile(port, db, DataSet::Collections, File("Species name;Notes\nX;" + umlauts + "u")).changed,
         1);
     EXPECT_TRUE(port.shown.empty()) << port.LastText();
 }
 
 TEST_F(CsvImportTest, ExtraFieldsAreReportedOnceAndLeftOut) {
-    const CImportResult r = ImportCsvFile(port, db, DataSet::Collections,
-                                          File("Species name;Genus\nA;G;extra\nB;G;more;and more\n"));
-    EXPECT_EQ(r.count, 2);
+    const COutcomeNC r = ImportCsvFile(port, db, DataSet::Collections,
+                                       File("Species name;Genus\nA;G;extra\nB;G;more;and more\n"));
+    EXPECT_EQ(r.changed, 2);
     EXPECT_EQ(port.Texts(),
               std::vector<std::string>{"Error 392829: No correct offset found!\nLine 2: the fields "
                                        "beyond the header's keywords are left out."});
@@ -226,12 +226,12 @@ TEST_F(CsvImportTest, ExtraFieldsAreReportedOnceAndLeftOut) {
 TEST_F(CsvImportTest, WorkNamesFileTwiceAddsNothingTheSecondTime) {
     const std::string file = File("Name;PicklistSpecies;Selection\nAbies alba;false;true\nPinus;;\n"
                                   "existing species\n;true\n");
-    const CImportResult first = ImportCsvFile(port, db, DataSet::WorkNames, file);
-    EXPECT_EQ(first.count, 3); // "existing species" is there already in other letter case
+    const COutcomeNC first = ImportCsvFile(port, db, DataSet::WorkNames, file);
+    EXPECT_EQ(first.changed, 3); // "existing species" is there already in other letter case
     EXPECT_EQ(Text("SELECT [PicklistSpecies]||[Selection] FROM [WorkNames] WHERE [Name]='Abies alba'"), "01");
     EXPECT_EQ(Text("SELECT [PicklistSpecies]||[Selection] FROM [WorkNames] WHERE [Name]='Pinus'"), "10");
     EXPECT_EQ(Text("SELECT [PicklistSpecies] FROM [WorkNames] WHERE [Name]='unknown'"), "1");
-    EXPECT_EQ(ImportCsvFile(port, db, DataSet::WorkNames, file).count, 0);
+    EXPECT_EQ(ImportCsvFile(port, db, DataSet::WorkNames, file).changed, 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [WorkNames]"), 4);
     EXPECT_TRUE(port.shown.empty()) << port.LastText();
 
@@ -245,8 +245,8 @@ TEST_F(CsvImportTest, StopLeavesTheDatabaseAsItWas) {
     for (int i = 0; i < 50; ++i)
         file += "Name " + std::to_string(i) + ";G\n";
     port.stopAtStep = 20;
-    const CImportResult r = ImportCsvFile(port, db, DataSet::Collections, File(file));
-    EXPECT_EQ(r.outcome, CImportResult::Outcome::Stopped);
+    const COutcomeNC r = ImportCsvFile(port, db, DataSet::Collections, File(file));
+    EXPECT_EQ(r.kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.Texts(), std::vector<std::string>{"Stopped: nothing was changed."});
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [Collections]"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM [WorkNames]"), 1);

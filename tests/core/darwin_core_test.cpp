@@ -214,7 +214,7 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
     const auto before = Rows(db);
     const std::string zip = PathOf("dwca.zip");
     const CDarwinCoreExportResult r = Export(zip);
-    ASSERT_EQ(r.outcome, CDarwinCoreExportResult::Outcome::Done) << port.LastText();
+    ASSERT_EQ(r.outcome.kind, OutcomeKind::Done) << port.LastText();
     EXPECT_EQ(r.records, static_cast<int64_t>(std::size(specimens)) + CountRecords(db) - 4);
     EXPECT_TRUE(r.problemList.empty());
 
@@ -227,10 +227,10 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
     maxId = {};
     port.answers = {Answer::Ok};
     port.progressStarts.clear();
-    const CImportResult imported = ImportDarwinCoreFile(port, target, zip);
-    ASSERT_EQ(imported.outcome, CImportResult::Outcome::Done) << port.LastText();
+    const COutcomeNC imported = ImportDarwinCoreFile(port, target, zip);
+    ASSERT_EQ(imported.kind, OutcomeKind::Done) << port.LastText();
     ASSERT_FALSE(port.progressStarts.empty());
-    EXPECT_EQ(port.progressStarts[0].total, imported.count); // the archive's lines, counted first
+    EXPECT_EQ(port.progressStarts[0].total, imported.changed); // the archive's lines, counted first
 
     // What comes back is what went out, with the tabs and line breaks of the notes as blanks
     // (the occurrence file has no quoting) and the program's own records of the new file aside.
@@ -256,7 +256,7 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
     Add(db, {"Fabaceae", "Acacia", "erioloba", "", "", "Acacia erioloba", "Acacia erioloba", "Dinter", "4711",
              "19340512", "E017S22", -22.5, 17.25, "Rehoboth", 1650, "note", "WIND 7"});
     const std::string zip = PathOf("one.zip");
-    ASSERT_EQ(Export(zip).outcome, CDarwinCoreExportResult::Outcome::Done) << port.LastText();
+    ASSERT_EQ(Export(zip).outcome.kind, OutcomeKind::Done) << port.LastText();
     const std::string occurrences = FileOf(zip, "occurrence.txt");
     EXPECT_EQ(
         occurrences,
@@ -287,7 +287,7 @@ TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
         {"", "Acacia", "", "", "", "Acacia", "Acacia", "", "", "19990301", "", 10, 20, "", -999, "", "H3"});
     const std::string zip = PathOf("bad.zip");
     const CDarwinCoreExportResult r = Export(zip);
-    ASSERT_EQ(r.outcome, CDarwinCoreExportResult::Outcome::Done) << port.LastText();
+    ASSERT_EQ(r.outcome.kind, OutcomeKind::Done) << port.LastText();
     EXPECT_EQ(r.recordsWithProblems, 2);
     EXPECT_EQ(r.problemList, PathOf("bad_problems.txt"));
     EXPECT_EQ(r.summary, "Done. 3 records have been written to\n" + zip +
@@ -312,7 +312,7 @@ TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
     EXPECT_NE(occurrences.find("\t\t20\t\t"), std::string::npos); // longitude kept, no datum
 
     // An export without problems removes the list of an earlier one.
-    ASSERT_EQ(Export(zip, "[ID]>" + l).outcome, CDarwinCoreExportResult::Outcome::Done);
+    ASSERT_EQ(Export(zip, "[ID]>" + l).outcome.kind, OutcomeKind::Done);
     EXPECT_FALSE(std::filesystem::exists(PathOf("bad_problems.txt")));
 }
 
@@ -321,15 +321,14 @@ TEST_F(DarwinCoreTest, RefusalsAndStopLeaveNothingBehind) {
     const std::string zip = PathOf("out.zip");
     CDialogDarwinCoreNC bare = meta;
     bare.publisher.clear();
-    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome,
-              CDarwinCoreExportResult::Outcome::Refused);
+    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome, OutcomeKind::Refused);
     EXPECT_EQ(port.LastText(),
               "Error 861300: A Darwin Core Archive needs an institution code, a collection code, "
               "a title and a publisher.");
     port.stopAtStep = 1;
-    EXPECT_EQ(Export(zip).outcome, CDarwinCoreExportResult::Outcome::Stopped);
+    EXPECT_EQ(Export(zip).outcome.kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
-    EXPECT_EQ(Export(PathOf("no/such/folder/out.zip")).outcome, CDarwinCoreExportResult::Outcome::Refused);
+    EXPECT_EQ(Export(PathOf("no/such/folder/out.zip")).outcome.kind, OutcomeKind::Refused);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().extension(), ".mdb") << entry.path();
 }
@@ -338,9 +337,9 @@ TEST_F(DarwinCoreTest, AnAggregatorsDownloadImportsItsSpecimens) {
     const int64_t before = CountRecords(db);
     const std::string file = std::string(NC_DWC_FIXTURES) + "/aggregator_download.txt";
     port.answers = {Answer::Ok};
-    const CImportResult r = ImportDarwinCoreFile(port, db, file);
-    ASSERT_EQ(r.outcome, CImportResult::Outcome::Done) << port.LastText();
-    EXPECT_EQ(r.count, 3);
+    const COutcomeNC r = ImportDarwinCoreFile(port, db, file);
+    ASSERT_EQ(r.kind, OutcomeKind::Done) << port.LastText();
+    EXPECT_EQ(r.changed, 3);
     // The preview names the mapping and shows the first rows before anything is written.
     const std::string& preview = port.shown.at(0).text;
     EXPECT_NE(preview.find("recordedBy  \xE2\x86\x92  Collector"), std::string::npos) << preview;
@@ -399,8 +398,8 @@ TEST_F(DarwinCoreTest, ImportRefusalsChangeNothing) {
         std::ofstream(file, std::ios::binary) << c.content;
         port.shown.clear();
         port.answers = {std::string(c.name) == "cancel.txt" ? Answer::Cancel : Answer::Ok};
-        const CImportResult r = ImportDarwinCoreFile(port, db, file);
-        EXPECT_EQ(r.outcome, CImportResult::Outcome::Refused) << c.name;
+        const COutcomeNC r = ImportDarwinCoreFile(port, db, file);
+        EXPECT_EQ(r.kind, OutcomeKind::Refused) << c.name;
         EXPECT_EQ(port.shown.at(0).question, c.answered) << c.name;
         if (c.message) {
             EXPECT_EQ(port.LastText(), c.message) << c.name;
@@ -408,7 +407,7 @@ TEST_F(DarwinCoreTest, ImportRefusalsChangeNothing) {
         EXPECT_EQ(CountRecords(db), before) << c.name;
         port.answers.clear();
     }
-    EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("missing.txt")).outcome, CImportResult::Outcome::Refused);
+    EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("missing.txt")).kind, OutcomeKind::Refused);
     EXPECT_EQ(port.LastText(), "Error 861310: File " + PathOf("missing.txt") + " does not exist!");
 }
 
@@ -420,7 +419,7 @@ TEST_F(DarwinCoreTest, AStoppedImportChangesNothing) {
     std::ofstream(PathOf("many.txt"), std::ios::binary) << content;
     port.answers = {Answer::Ok};
     port.stopAtStep = 2;
-    EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("many.txt")).outcome, CImportResult::Outcome::Stopped);
+    EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("many.txt")).kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
     EXPECT_EQ(CountRecords(db), before);
     ASSERT_FALSE(port.progressStarts.empty());

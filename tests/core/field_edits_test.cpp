@@ -61,12 +61,12 @@ protected:
         return st.ColumnText(0);
     }
     // Sets a value of record 1, runs the edit on it alone and checks what it must leave alone.
-    CEditResult Run(const std::string& field, const std::string& before,
-                    const std::function<CEditResult(const CEditTarget&)>& edit) {
+    COutcomeNC Run(const std::string& field, const std::string& before,
+                   const std::function<COutcomeNC(const CEditTarget&)>& edit) {
         db.Execute("UPDATE [Collections] SET " + field + "=" + before + " WHERE [ID]=1");
         port.shown.clear();
         const std::string outside = Outside("[ID]=1");
-        const CEditResult r = edit({db, DataSet::Collections, "[ID]=1"});
+        const COutcomeNC r = edit({db, DataSet::Collections, "[ID]=1"});
         EXPECT_EQ(Outside("[ID]=1"), outside);
         ExpectSound();
         return r;
@@ -125,7 +125,7 @@ TEST_F(FieldEditsTest, SetFieldEntriesChecksTheValueAndJoinsTexts) {
             Run(c.field, c.before, [&](const CEditTarget& t) { return SetFieldEntries(port, t, o); });
         SCOPED_TRACE(std::string(c.field) + " <- " + o.value.substr(0, 20));
         EXPECT_EQ(Value(c.field), c.after);
-        EXPECT_EQ(r.completed, *c.message == 0);
+        EXPECT_EQ(r.IsDone(), *c.message == 0);
         if (*c.message) {
             ASSERT_EQ(port.shown.size(), 1u);
             EXPECT_TRUE(port.LastText().starts_with(c.message)) << port.LastText();
@@ -143,7 +143,7 @@ TEST_F(FieldEditsTest, SetFieldEntriesCountsOnlyChangedRecords) {
     EXPECT_EQ(r.changed, 2); // a change of case is a change
     const auto again =
         SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Same"});
-    EXPECT_TRUE(again.completed);
+    EXPECT_TRUE(again.IsDone());
     EXPECT_EQ(again.changed, 0);
 }
 
@@ -178,7 +178,7 @@ TEST_F(FieldEditsTest, CalculateRoundsWholeNumbersAndRefusesResultsOutOfRange) {
         const auto r =
             Run(c.field, c.before, [&](const CEditTarget& t) { return CalculateFieldEntries(port, t, o); });
         EXPECT_EQ(Value(c.field), c.after);
-        EXPECT_EQ(r.completed, !c.refused);
+        EXPECT_EQ(r.IsDone(), !c.refused);
         EXPECT_EQ(port.shown.size(), c.refused ? 1u : 0u);
         if (c.refused) {
             EXPECT_NE(port.LastText().find(" value "), std::string::npos) << port.LastText();
@@ -192,7 +192,7 @@ TEST_F(FieldEditsTest, CalculateRefusalChangesNoRecordOfTheFilter) {
     const auto r =
         CalculateFieldEntries(port, {db, DataSet::Collections, ""},
                               {.field = "Altitude", .operation = CalcOperation::Add, .constant = 1});
-    EXPECT_FALSE(r.completed);
+    EXPECT_FALSE(r.IsDone());
     EXPECT_EQ(port.LastText(), "Altitude: 32768.000000 value greater than 32767.000000");
     EXPECT_EQ(Value("[Altitude]", 1), "100");
 }
@@ -237,7 +237,7 @@ TEST_F(FieldEditsTest, CopyContentsConvertsByTheToField) {
             .fromField = c.from, .toField = c.to, .append = c.append, .appendSeparator = ";"};
         const auto r = Run(c.to, c.toValue, [&](const CEditTarget& t) { return CopyContents(port, t, o); });
         EXPECT_EQ(Value(c.to), c.after);
-        EXPECT_EQ(r.completed, *c.message == 0);
+        EXPECT_EQ(r.IsDone(), *c.message == 0);
         if (*c.message) {
             EXPECT_TRUE(port.LastText().starts_with(c.message)) << port.LastText();
         }
@@ -247,11 +247,11 @@ TEST_F(FieldEditsTest, CopyContentsConvertsByTheToField) {
 TEST_F(FieldEditsTest, CopyContentsMakesTheBackupItOffersBeforeWriting) {
     const auto r = CopyContents(port, {db, DataSet::Collections, "[ID]=1"},
                                 {.fromField = "Genus", .toField = "Family", .backup = true});
-    EXPECT_TRUE(r.completed);
+    EXPECT_TRUE(r.IsDone());
     EXPECT_TRUE(std::filesystem::exists(PathOf("testBackup1.mdb")));
     const auto empty = CopyContents(port, {db, DataSet::Collections, "[ID]=99"},
                                     {.fromField = "Genus", .toField = "Family", .backup = true});
-    EXPECT_FALSE(empty.completed);
+    EXPECT_FALSE(empty.IsDone());
     EXPECT_EQ(port.LastText(), "Error 298293: no record");
     EXPECT_FALSE(std::filesystem::exists(PathOf("testBackup2.mdb")));
 }
@@ -259,7 +259,7 @@ TEST_F(FieldEditsTest, CopyContentsMakesTheBackupItOffersBeforeWriting) {
 TEST_F(FieldEditsTest, TrimAndChangeCaseCountWhatTheyChange) {
     struct Case {
         const char* before;
-        std::function<CEditResult(const CEditTarget&)> edit;
+        std::function<COutcomeNC(const CEditTarget&)> edit;
         const char* after;
         int changed;
     };
@@ -281,7 +281,7 @@ TEST_F(FieldEditsTest, TrimAndChangeCaseCountWhatTheyChange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         const auto r = Run("[Locality]", c.before, c.edit);
-        EXPECT_TRUE(r.completed);
+        EXPECT_TRUE(r.IsDone());
         EXPECT_EQ(Value("[Locality]"), c.after);
         EXPECT_EQ(r.changed, c.changed);
     }
@@ -308,7 +308,7 @@ TEST_F(FieldEditsTest, StandardiseDatesRewritesWhatItCanReadAndListsTheRest) {
         SCOPED_TRACE(c.before);
         const auto r = Run("[Date]", QuoteSql(c.before),
                            [&](const CEditTarget& t) { return StandardiseDates(port, t, false); });
-        EXPECT_TRUE(r.completed);
+        EXPECT_TRUE(r.IsDone());
         EXPECT_EQ(Value("[Date]"), c.after);
         if (*c.listed) {
             EXPECT_EQ(port.LastText(), std::string("1 date was left as it was:\n\n") + c.listed);
@@ -323,7 +323,7 @@ TEST_F(FieldEditsTest, StopRollsBackEveryEdit) {
     for (int i = 0; i < 3000; ++i)
         AddSpecimen(db, "Acacia", " padded ");
     db.Execute("COMMIT");
-    const std::function<CEditResult(const CEditTarget&)> edits[] = {
+    const std::function<COutcomeNC(const CEditTarget&)> edits[] = {
         [&](const CEditTarget& t) { return SetFieldEntries(port, t, {.field = "Locality", .value = "z"}); },
         [&](const CEditTarget& t) {
             return CopyContents(port, t, {.fromField = "Genus", .toField = "Locality"});
@@ -341,7 +341,7 @@ TEST_F(FieldEditsTest, StopRollsBackEveryEdit) {
     for (const auto& edit : edits) {
         port.shown.clear();
         const auto r = edit({db, DataSet::Collections, "[ID]>0"});
-        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.kind, OutcomeKind::Stopped);
         EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
         EXPECT_EQ(Outside("0"), before);
     }

@@ -190,12 +190,12 @@ TEST_F(HistoryTest, UndoPutsBackEveryValueAndRedoTheResult) {
         EXPECT_EQ(UndoMenuText(history).rfind(std::string("Undo ") + c.name + " (", 0), 0u)
             << UndoMenuText(history);
         port.shown.clear();
-        EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << c.name << port.LastText();
+        EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done) << c.name << port.LastText();
         EXPECT_TRUE(port.shown.empty()) << c.name << ": " << port.LastText();
         EXPECT_EQ(Dump(db), before) << c.name;
-        EXPECT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Done) << c.name;
+        EXPECT_EQ(RedoLatestCommand(port, db).outcome.kind, OutcomeKind::Done) << c.name;
         EXPECT_EQ(Dump(db), after) << c.name;
-        EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << c.name;
+        EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done) << c.name;
         EXPECT_EQ(Dump(db), before) << c.name;
         CStatement keys(db, "PRAGMA foreign_key_check");
         EXPECT_FALSE(keys.Step()) << c.name;
@@ -210,7 +210,7 @@ TEST_F(HistoryTest, AnImportAfterTheLastRecordsWentIsUndoneExactly) {
     const std::string before = Dump(db);
     ASSERT_EQ(ImportCsvFile(port, db, DataSet::Collections,
                             File("Species name\nNova one\nNova one\nAcacia erioloba\n"))
-                  .count,
+                  .changed,
               3);
     EXPECT_EQ(QueryInt(db, "SELECT min([ID]) FROM [Collections] WHERE [SpeciesName]='Nova one'"),
               counter + 1);
@@ -218,13 +218,13 @@ TEST_F(HistoryTest, AnImportAfterTheLastRecordsWentIsUndoneExactly) {
     const auto history = ReadHistory(db);
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(history[0].records, 4); // three records and a work name
-    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << port.LastText();
+    ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done) << port.LastText();
     EXPECT_EQ(Dump(db), before);
-    ASSERT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(RedoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(db), after);
     // A record of the import deleted by hand since: the undo takes the others.
     db.Execute("DELETE FROM [Collections] WHERE [ID]=" + std::to_string(counter + 2));
-    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done) << port.LastText();
+    ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done) << port.LastText();
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM [Collections] WHERE [ID]>" + std::to_string(counter)), 0);
     EXPECT_EQ(QueryInt(db, "SELECT count(*) FROM [WorkNames] WHERE [Name]='Nova one'"), 0);
 }
@@ -242,23 +242,23 @@ TEST_F(HistoryTest, TwoCommandsUndoneLatestFirstAndRedoneInOrder) {
     EXPECT_EQ(history[1].records, 6);
     EXPECT_EQ(RedoMenuText(history), "");
 
-    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(db), s1);
-    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(db), s0);
-    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Nothing);
+    EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Empty);
     history = ReadHistory(db);
     EXPECT_EQ(UndoMenuText(history), "");
     EXPECT_EQ(RedoMenuText(history).rfind("Redo Set field entries (6 records, ", 0), 0u)
         << RedoMenuText(history);
-    ASSERT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(RedoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(db), s1);
-    ASSERT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(RedoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(db), s2);
-    EXPECT_EQ(RedoLatestCommand(port, db).end, HistoryEnd::Nothing);
+    EXPECT_EQ(RedoLatestCommand(port, db).outcome.kind, OutcomeKind::Empty);
 
     // A new command after an undo ends the redo of the undone one.
-    ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Three"});
     history = ReadHistory(db);
     ASSERT_EQ(history.size(), 2u);
@@ -273,14 +273,14 @@ TEST_F(HistoryTest, RecordsChangedSinceAreSetBackOnlyAfterTheQuestion) {
     db.Execute("DELETE FROM [Collections] WHERE [ID]=5");
     const std::string edited = Dump(db);
     port.answers = {Answer::No};
-    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Declined);
+    EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Refused);
     ASSERT_EQ(port.shown.size(), 1u);
     EXPECT_EQ(port.LastText().rfind("3 of the records of \"Set field entries\" have been changed since.", 0),
               0u)
         << port.LastText();
     EXPECT_EQ(Dump(db), edited);
     port.answers = {Answer::Yes};
-    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     CStatement st(db, "SELECT group_concat(quote([Locality]),'|') FROM (SELECT [Locality] FROM [Collections] "
                       "ORDER BY [ID])");
     ASSERT_TRUE(st.Step());
@@ -306,7 +306,7 @@ TEST_F(HistoryTest, RecordsChangedSinceAfterACommandOfManyValues) {
         db.Execute(c.edit);
         port.shown.clear();
         port.answers = {Answer::Yes};
-        EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+        EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
         if (c.changed == 0) {
             EXPECT_TRUE(port.shown.empty()) << port.LastText();
         } else {
@@ -338,7 +338,7 @@ TEST_F(HistoryTest, CompanionBelongsToItsDatabaseOnly) {
     foreign.Open(other);
     AddSpecimen(foreign, "Abrus", "x");
     EXPECT_TRUE(ReadHistory(foreign).empty());
-    EXPECT_EQ(UndoLatestCommand(port, foreign).end, HistoryEnd::Nothing);
+    EXPECT_EQ(UndoLatestCommand(port, foreign).outcome.kind, OutcomeKind::Empty);
     // Its first command replaces it.
     SetFieldEntries(port, {foreign, DataSet::Collections, ""}, {.field = "Locality", .value = "New"});
     ASSERT_EQ(ReadHistory(foreign).size(), 1u);
@@ -355,7 +355,7 @@ TEST_F(HistoryTest, StructureCheckSeesNothingOfTheHistory) {
     const std::string before = check();
     SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Set"});
     EXPECT_EQ(check(), before);
-    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+    EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(check(), before);
 }
 
@@ -366,7 +366,7 @@ TEST_F(HistoryTest, KeepsTheLatestTwentyCommands) {
     const auto history = ReadHistory(db);
     ASSERT_EQ(history.size(), static_cast<size_t>(kHistoryCommands));
     for (int i = 0; i < kHistoryCommands; ++i)
-        ASSERT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Done);
+        ASSERT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Done);
     CStatement st(db, "SELECT DISTINCT [Locality] FROM [Collections]");
     ASSERT_TRUE(st.Step());
     EXPECT_EQ(st.ColumnText(0), "1"); // the state after the oldest command kept
@@ -380,7 +380,7 @@ TEST_F(HistoryTest, StopOfAnUndoChangesNothing) {
     SetFieldEntries(port, {db, DataSet::Collections, ""}, {.field = "Locality", .value = "Set"});
     const std::string after = Dump(db);
     port.stopAtStep = 2;
-    EXPECT_EQ(UndoLatestCommand(port, db).end, HistoryEnd::Stopped);
+    EXPECT_EQ(UndoLatestCommand(port, db).outcome.kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
     EXPECT_EQ(Dump(db), after);
     port.stopAtStep = 0;
@@ -422,7 +422,7 @@ TEST_F(HistoryTest, KilledCommandOrUndoLeavesDatabaseAndHistoryAgreeing) {
     const auto history = ReadHistory(reader);
     ASSERT_EQ(history.size(), 1u);
     EXPECT_FALSE(history[0].undone);
-    EXPECT_EQ(UndoLatestCommand(port, reader).end, HistoryEnd::Done);
+    EXPECT_EQ(UndoLatestCommand(port, reader).outcome.kind, OutcomeKind::Done);
     EXPECT_EQ(Dump(reader), before);
 }
 

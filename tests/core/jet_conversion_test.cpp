@@ -43,7 +43,7 @@ protected:
     std::string Converted(const std::string& fixture) {
         const std::string target = PathOf(fixture + ".db");
         const auto r = ConvertJetFile(Fixture(fixture), target, {});
-        EXPECT_EQ(r.outcome, JetConversionOutcome::Done) << fixture << ": " << r.reason;
+        EXPECT_EQ(r.kind, OutcomeKind::Done) << fixture << ": " << r.message;
         return target;
     }
     // A copy of a fixture in the folder under name.
@@ -305,15 +305,15 @@ TEST_F(JetTest, TheUsersOwnTablesComeAlong) {
 // A converter that leaves a partial file behind and reports the outcome it is given.
 class CPartialConverter : public CJetConverterNC {
 public:
-    explicit CPartialConverter(JetConversionOutcome outcome) : m_outcome(outcome) {}
-    JetConversionResult Convert(CUserInteractionNC&, const std::string&, const std::string& target) override {
+    explicit CPartialConverter(OutcomeKind outcome) : m_outcome(outcome) {}
+    COutcomeNC Convert(CUserInteractionNC&, const std::string&, const std::string& target) override {
         std::ofstream(target) << "half";
         std::ofstream(target + "-journal") << "half";
-        return {m_outcome, "the reading process crashed"};
+        return COutcomeNC::Of(m_outcome, "the reading process crashed");
     }
 
 private:
-    JetConversionOutcome m_outcome;
+    OutcomeKind m_outcome;
 };
 
 TEST_F(JetTest, ConversionReplacesTheFileAndKeepsTheJetFileAsItsBackup) {
@@ -322,7 +322,7 @@ TEST_F(JetTest, ConversionReplacesTheFileAndKeepsTheJetFileAsItsBackup) {
     CJetLibraryConverterNC library;
     port.answers = {Answer::Ok};
     const JetReplaceResult r = ReplaceJetByDatabase(port, library, path);
-    ASSERT_EQ(r.outcome, JetReplaceOutcome::Converted) << port.LastText();
+    ASSERT_EQ(r.outcome.kind, OutcomeKind::Done) << port.LastText();
     EXPECT_EQ(r.backupName, PathOf("plantsBackup2.mdb"));
     EXPECT_EQ(Bytes(r.backupName), Bytes(Fixture("v20090817.mdb")));
     EXPECT_EQ(Bytes(PathOf("plantsBackup1.mdb")), "an older backup");
@@ -338,16 +338,16 @@ TEST_F(JetTest, CancelFailureAndStopLeaveTheJetFileAndNothingElse) {
     const struct {
         const char* name;
         Answer answer;
-        JetConversionOutcome outcome;
-        JetReplaceOutcome expected;
+        OutcomeKind outcome;
+        OutcomeKind expected;
         const char* message; // shown after the question; empty: none
     } cases[] = {
-        {"cancel", Answer::Cancel, JetConversionOutcome::Done, JetReplaceOutcome::Cancelled, ""},
-        {"unreadable", Answer::Ok, JetConversionOutcome::Unreadable, JetReplaceOutcome::Failed,
+        {"cancel", Answer::Cancel, OutcomeKind::Done, OutcomeKind::Refused, ""},
+        {"unreadable", Answer::Ok, OutcomeKind::Refused, OutcomeKind::Refused,
          "The file could not be read as a Jet database"},
-        {"engine", Answer::Ok, JetConversionOutcome::EngineError, JetReplaceOutcome::Failed,
+        {"engine", Answer::Ok, OutcomeKind::Failed, OutcomeKind::Failed,
          "The file could not be read as a Jet database"},
-        {"stop", Answer::Ok, JetConversionOutcome::Stopped, JetReplaceOutcome::Stopped, ""},
+        {"stop", Answer::Ok, OutcomeKind::Stopped, OutcomeKind::Stopped, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -355,7 +355,7 @@ TEST_F(JetTest, CancelFailureAndStopLeaveTheJetFileAndNothingElse) {
         CPartialConverter converter(c.outcome);
         CScriptedInteractionNC seen;
         seen.answers = {c.answer};
-        EXPECT_EQ(ReplaceJetByDatabase(seen, converter, path).outcome, c.expected);
+        EXPECT_EQ(ReplaceJetByDatabase(seen, converter, path).outcome.kind, c.expected);
         EXPECT_EQ(Bytes(path), Bytes(Fixture("v20100114.mdb")));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
         ASSERT_EQ(seen.shown.size(), *c.message ? 2u : 1u);

@@ -135,7 +135,8 @@ protected:
     // The rows of a list as export lines, header first.
     std::vector<std::string> ListLines(const CFieldListRequestNC& request) {
         CTableListSinkNC sink;
-        EXPECT_EQ(RunFieldList(port, doc.Database(), request, sink), ListOutcome::Done) << port.LastText();
+        EXPECT_EQ(RunFieldList(port, doc.Database(), request, sink).kind, OutcomeKind::Done)
+            << port.LastText();
         std::vector<std::string> lines;
         for (int r = 0; r < sink.rows; ++r) {
             std::vector<std::string> cells;
@@ -209,11 +210,12 @@ TEST_F(ListsTest, AllDistinctAndCountedCombinations) {
 
 TEST_F(ListsTest, AFilterWithoutRecordsSaysSo) {
     CTableListSinkNC sink;
-    EXPECT_EQ(RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[Altitude]<0"), sink),
-              ListOutcome::NoRecord);
+    EXPECT_EQ(RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[Altitude]<0"), sink).kind,
+              OutcomeKind::Empty);
     EXPECT_EQ(port.LastText(), "Error 397540: No record");
-    EXPECT_EQ(RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[NoSuchField]=1"), sink),
-              ListOutcome::Failed);
+    EXPECT_EQ(
+        RunFieldList(port, doc.Database(), Request({"Genus"}, false, false, "[NoSuchField]=1"), sink).kind,
+        OutcomeKind::Failed);
 }
 
 TEST_F(ListsTest, TheListGoesToThePreviewLaidOutInRows) {

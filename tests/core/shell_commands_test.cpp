@@ -91,7 +91,7 @@ TEST_F(NewDatabaseTest, AFolderIsNeverMovedAside) {
     std::filesystem::create_directory(PathOf("plants.mdb"));
     port.answers = {Answer::Ok};
     const NewDatabaseResult r = NewDatabaseAt(port, PathOf("plants.mdb"));
-    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.outcome.kind, OutcomeKind::Refused);
     EXPECT_EQ(r.backupName, "");
     EXPECT_EQ(port.LastText(), "'" + PathOf("plants.mdb") +
                                    "' is no file but a folder or a device.\nNo database has been created.");
@@ -106,7 +106,7 @@ TEST_F(NewDatabaseTest, AFileInUseIsRefusedAndKept) {
     AddSpecimen(other, "Kept");
     port.answers = {Answer::Ok};
     const NewDatabaseResult r = NewDatabaseAt(port, path);
-    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.outcome.kind, OutcomeKind::Refused);
     EXPECT_EQ(r.backupName, "");
     EXPECT_NE(port.LastText().find("is open in another window or program"), std::string::npos)
         << port.LastText();
@@ -130,7 +130,7 @@ TEST_F(NewDatabaseTest, AFullDiskLeavesTheOldFileWhereItWas) {
     const NewDatabaseResult r = NewDatabaseAt(port, path);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(r.outcome, NewDatabaseOutcome::Failed);
+    EXPECT_EQ(r.outcome.kind, OutcomeKind::Refused);
     EXPECT_EQ(r.backupName, "");
     EXPECT_EQ(port.LastText().rfind("Error 478521:\n", 0), 0u) << port.LastText();
     EXPECT_EQ(Names(), std::vector<std::string>{"plants.mdb"});

@@ -30,7 +30,7 @@ private slots:
     void convertsWithProgress() {
         CScriptedInteractionNC port;
         const auto r = m_converter.Convert(port, Fixture("large_20000_20100114.mdb"), Target("large.mdb"));
-        QCOMPARE(int(r.outcome), int(JetConversionOutcome::Done));
+        QCOMPARE(int(r.kind), int(OutcomeKind::Done));
         QCOMPARE(IdentifyDatabase(port, Target("large.mdb"), true), std::string("current"));
         QVERIFY(!port.progressStarts.empty());
         QCOMPARE(port.progressStarts.front().total, int64_t(20437));
@@ -42,8 +42,8 @@ private slots:
         CScriptedInteractionNC port;
         const auto r =
             m_converter.Convert(port, Fixture("damaged_truncated_v20100114.mdb"), Target("damaged.mdb"));
-        QCOMPARE(int(r.outcome), int(JetConversionOutcome::Unreadable));
-        QVERIFY2(r.reason.find("WorkNames") != std::string::npos, r.reason.c_str());
+        QCOMPARE(int(r.kind), int(OutcomeKind::Refused));
+        QVERIFY2(r.message.find("WorkNames") != std::string::npos, r.message.c_str());
         QCOMPARE(Files(), 0);
     }
 
@@ -51,7 +51,7 @@ private slots:
         CScriptedInteractionNC port;
         port.stopAtStep = 2;
         const auto r = m_converter.Convert(port, Fixture("large_20000_20100114.mdb"), Target("stopped.mdb"));
-        QCOMPARE(int(r.outcome), int(JetConversionOutcome::Stopped));
+        QCOMPARE(int(r.kind), int(OutcomeKind::Stopped));
         QCOMPARE(Files(), 0);
     }
 
@@ -59,8 +59,8 @@ private slots:
         CScriptedInteractionNC port;
         CJetProcessConverterNC missing(m_dir.filePath("no-such-tool"));
         const auto r = missing.Convert(port, Fixture("v20100114.mdb"), Target("x.mdb"));
-        QCOMPARE(int(r.outcome), int(JetConversionOutcome::Unreadable));
-        QVERIFY(!r.reason.empty());
+        QCOMPARE(int(r.kind), int(OutcomeKind::Refused));
+        QVERIFY(!r.message.empty());
         QCOMPARE(Files(), 0);
     }
 };

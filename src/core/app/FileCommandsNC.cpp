@@ -35,8 +35,10 @@ NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& pat
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(path, ec));
     if (exists && !fs::is_regular_file(path, ec)) {
-        port.ShowMessage("'" + path +
-                         "' is no file but a folder or a device.\nNo database has been created.");
+        result.outcome = COutcomeNC::Of(OutcomeKind::Refused, "'" + path +
+                                                                  "' is no file but a folder or a device.\n"
+                                                                  "No database has been created.");
+        port.ShowMessage(result.outcome.message);
         return result;
     }
     if (exists) {
@@ -46,13 +48,15 @@ NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& pat
                                   "Press [Ok] to continue or cancel and try with another file name.",
                                   "NerivoCollections", Buttons::OkCancel, MessageIcon::Warning);
         if (a != Answer::Ok) {
-            result.outcome = NewDatabaseOutcome::Cancelled;
+            result.outcome = COutcomeNC::Of(OutcomeKind::Refused);
             return result;
         }
     }
     // The new file is made beside the old one first: when it cannot be made (a full disk), the
     // old file stays where it was.
     const std::string temp = NewSibling(path);
+    // Whatever fails from here on has been said, and leaves the path as it was.
+    result.outcome = COutcomeNC::Of(OutcomeKind::Refused, "No database has been created.");
     if (!CreateDatabase(port, temp, true)) {
         RemoveDatabaseFile(temp);
         return result;
@@ -66,7 +70,7 @@ NewDatabaseResult NewDatabaseAt(CUserInteractionNC& port, const std::string& pat
         port.ShowMessage("Cannot create '" + path + "': " + FileErrorText(FileErrorCauseFromErrno(err)));
         return result;
     }
-    result.outcome = NewDatabaseOutcome::Created;
+    result.outcome = COutcomeNC::Done();
     return result;
 }
 

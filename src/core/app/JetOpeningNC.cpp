@@ -35,9 +35,9 @@ std::string IdentifyOrConvert(CUserInteractionNC& port, const std::string& path)
         return "unknown";
     }
     const JetReplaceResult r = ReplaceJetByDatabase(port, *converter, path);
-    if (r.outcome == JetReplaceOutcome::Stopped)
+    if (r.outcome.kind == OutcomeKind::Stopped)
         port.ShowMessage(kStoppedMessage, "Convert database", MessageIcon::Information);
-    if (r.outcome != JetReplaceOutcome::Converted) return "unknown";
+    if (!r.outcome.IsDone()) return "unknown";
     const std::string version = IdentifyDatabase(port, path, true);
     if (version != "current" && version != "unknown" && version < LatestStructureVersion)
         return OfferStructureUpdate(port, path, version);

@@ -1,5 +1,5 @@
 #include "core/app/RecordRoutinesNC.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
@@ -99,31 +99,25 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
         port.ShowMessage("There is nothing to do!\nThe names must be different.");
         return false;
     }
-    try {
-        CProgressNC progress(port, "Replace work name", "Collections", EstimatedRecords(db, "Collections"));
-        CCollectionsSet parallel;
-        parallel.SetFilter("[SpeciesName]=" + QuoteSql(oldName));
-        CHistoryScopeNC history(db, "Replace work name", parallel.GetFilter());
-        CTransaction tx(db);
-        history.Begin();
-        CSqlProgressNC sql(db, progress);
-        parallel.Open(db);
-        // The count is the records read by the engine: the renaming itself adds to it through the handler.
-        for (int64_t done = 0; !parallel.IsEOF(); parallel.MoveNext()) {
-            parallel.Edit();
-            parallel.m_SpeciesName = newName;
-            parallel.Update();
-            if (++done % 64 == 0) progress.StepOrStop(0);
-        }
-        sql.End();
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        // Nothing was renamed: the transaction rolled back.
-        port.ShowMessage(e.Number() == EngineErrorNo::Stopped ? kStoppedMessage : e.Description());
-        return false;
-    }
+    CCollectionsSet parallel;
+    parallel.SetFilter("[SpeciesName]=" + QuoteSql(oldName));
+    // Nothing is renamed unless everything is: the run rolls back on failure or Stop.
+    const COutcomeNC outcome =
+        RunRecorded(port, db, CRecordedRunNC("Replace work name", "Collections", parallel.GetFilter()),
+                    [&](CRecordedWorkNC& w) {
+                        parallel.Open(db);
+                        // The count is the records read by the engine: the renaming itself adds to it through
+                        // the handler.
+                        int64_t done = 0;
+                        for (; !parallel.IsEOF(); parallel.MoveNext()) {
+                            parallel.Edit();
+                            parallel.m_SpeciesName = newName;
+                            parallel.Update();
+                            if (++done % 64 == 0) w.progress.StepOrStop(0);
+                        }
+                        return done;
+                    });
+    if (!outcome.IsDone()) return false;
     if (!quiet) port.ShowMessage("Done");
     return true;
 }

@@ -54,8 +54,8 @@ bool FileNewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CAppli
         const auto chosen = port.ChooseFile(request);
         if (!chosen) return false;
         const NewDatabaseResult r = NewDatabaseAt(port, *chosen);
-        if (r.outcome == NewDatabaseOutcome::Cancelled) continue;
-        if (r.outcome == NewDatabaseOutcome::Failed) return false;
+        if (r.outcome.Declined()) continue; // the user keeps the file there: another name
+        if (!r.outcome.IsDone()) return false;
         MakeCurrent(settings, app, *chosen);
         return true;
     }

@@ -5,7 +5,7 @@
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 namespace nc {
 
@@ -32,6 +32,7 @@ int64_t CBatchRunNC::ReadRows(const std::string& columns, const std::string& fil
         ++n;
     }
     handler.End();
+    rowsRead += n;
     return n;
 }
 
@@ -54,28 +55,23 @@ void CBatchRunNC::Report(const std::string& text, const std::string& caption) {
     if (a == Answer::Cancel) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
 }
 
-BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
-                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
-                  const std::string& filter) {
-    try {
-        const int64_t estimate = EstimatedRecords(db, "Collections");
-        CProgressNC progress(port, caption, "Collections", estimate);
-        CHistoryScopeNC history(db, caption, filter);
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        CBatchRunNC run(port, db, progress, estimate);
-        work(run);
-        counts = run.counts;
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        counts = {};
-        const bool stopped = e.Number() == EngineErrorNo::Stopped;
-        port.ShowMessage(stopped ? kStoppedMessage : e.Description());
-        return stopped ? BatchEnd::Stopped : BatchEnd::Failed;
-    }
-    return BatchEnd::Done;
+COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
+                    const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
+                    const std::string& filter) {
+    counts = {};
+    const int64_t estimate = EstimatedRecords(db, "Collections");
+    // Reading the rows reports through its own statement progress: the frame adds none.
+    COutcomeNC outcome =
+        RunRecorded(port, db, CRecordedRunNC(caption, "Collections", filter).Total(estimate).OwnProgress(),
+                    [&](CRecordedWorkNC& w) {
+                        CBatchRunNC run(port, db, w.progress, estimate);
+                        work(run);
+                        w.empty = run.rowsRead == 0;
+                        counts = run.counts;
+                        return run.counts.changed;
+                    });
+    if (!outcome.IsDone() && outcome.kind != OutcomeKind::Empty) counts = {};
+    return outcome;
 }
 
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged) {

@@ -3,6 +3,7 @@
 // progress with Stop, the rows of the filter read before any is written, the
 // per-record report that can go on, go on silently or stop, and the counts.
 #include "core/app/CCommandContextNC.h"
+#include "core/port/COutcomeNC.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,13 +16,6 @@ class CProgressNC;
 class CRecordSet;
 class CStatement;
 class CUserInteractionNC;
-
-enum class BatchEnd {
-    Done,    // committed
-    Empty,   // the filter holds no record; nothing ran
-    Stopped, // Stop or Cancel: rolled back, and said so
-    Failed,  // an engine error other than a record's own: rolled back, and said so
-};
 
 struct CBatchCountsNC {
     int64_t changed = 0;   // records whose values the command wrote
@@ -45,6 +39,7 @@ public:
 
     CDatabase& db;
     CBatchCountsNC counts;
+    int64_t rowsRead = 0; // by ReadRows
 
 private:
     CUserInteractionNC& m_port;
@@ -53,11 +48,12 @@ private:
     bool m_reports = true;
 };
 
-// Runs work over the Collections records inside one transaction with progress (caption) and Stop.
+// Runs work over the Collections records inside one recorded run with progress (caption) and Stop.
 // The values it overwrites go to the history under caption and filter, so that the run can be undone.
-BatchEnd RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
-                  const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
-                  const std::string& filter = {});
+// Done carries the count of changed records; Empty where the work read no record.
+COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
+                    const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
+                    const std::string& filter = {});
 
 // The closing message: how many records changed, and how many were left as they were and why.
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged);

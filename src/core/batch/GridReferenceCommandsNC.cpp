@@ -55,10 +55,10 @@ std::string BackupLabel(const CRecordSet& set) {
 }
 
 // The end of both menu commands.
-bool Finish(const CCommandContextNC& ctx, CRecordSet& set, BatchEnd end, const CBatchCountsNC& counts,
-            const std::string& whyUnchanged) {
-    if (end == BatchEnd::Empty) ctx.port.ShowMessage(kNoRecord);
-    if (end != BatchEnd::Done) return false;
+bool Finish(const CCommandContextNC& ctx, CRecordSet& set, const COutcomeNC& end,
+            const CBatchCountsNC& counts, const std::string& whyUnchanged) {
+    if (end.kind == OutcomeKind::Empty) ctx.port.ShowMessage(kNoRecord);
+    if (!end.IsDone()) return false;
     ShowRecordAgain(ctx, set);
     ctx.port.ShowMessage(BatchDoneMessage(counts, whyUnchanged));
     return true;
@@ -76,15 +76,14 @@ const std::vector<std::string>& GridResolutionTexts() {
     return texts;
 }
 
-BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, CGridReferenceOptions options,
-                                 CBatchCountsNC& counts) {
+COutcomeNC CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set,
+                                   CGridReferenceOptions options, CBatchCountsNC& counts) {
     struct CRow {
         int64_t rowid;
         double latitude, longitude;
     };
     const int letters = std::clamp(options.letters, 0, kMaxGridLetters);
-    bool empty = false;
-    const BatchEnd end = RunBatch(
+    const COutcomeNC end = RunBatch(
         ctx.port, *set.Database(), "Calculate grid references",
         [&](CBatchRunNC& run) {
             std::vector<CRow> rows;
@@ -93,7 +92,6 @@ BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, 
                 rows.push_back({st.ColumnInt(0), ColumnNumber(st, 1).value_or(none),
                                 ColumnNumber(st, 2).value_or(none)});
             });
-            empty = rows.empty();
             CStatement update(run.db, "UPDATE [Collections] SET [GridRef]=?1 WHERE rowid=?2 AND "
                                       "[GridRef] IS NOT ?1 COLLATE BINARY");
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -123,7 +121,7 @@ BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, 
             }
         },
         counts, set.GetFilter());
-    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+    return end;
 }
 
 bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -153,27 +151,25 @@ bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& se
     std::string backupName;
     if (m.backup && !MakeBackupCopy(ctx.port, set.Database()->Path(), backupName)) return false;
     CBatchCountsNC counts;
-    const BatchEnd end = CalculateGridReferences(
+    const COutcomeNC end = CalculateGridReferences(
         ctx, set, {m.resolution, m.checkOne ? GridNotation::Qdgc : GridNotation::TreeAtlas}, counts);
     return Finish(ctx, set, end, counts,
                   "no latitude or longitude, or outside the range of the tree-atlas notation.");
 }
 
-BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
-                              CBatchCountsNC& counts) {
+COutcomeNC CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
+                                CBatchCountsNC& counts) {
     struct CRow {
         int64_t rowid;
         std::string grid;
     };
-    bool empty = false;
-    const BatchEnd end = RunBatch(
+    const COutcomeNC end = RunBatch(
         ctx.port, *set.Database(), "Calculate co-ordinates",
         [&](CBatchRunNC& run) {
             std::vector<CRow> rows;
             run.ReadRows("[GridRef]", set.GetFilter(), set.GetSort(), [&](const CStatement& st) {
                 rows.push_back({st.ColumnInt(0), st.ColumnText(1)});
             });
-            empty = rows.empty();
             CStatement update(run.db, "UPDATE [Collections] SET [Latitude]=?1,[Longitude]=?2 WHERE rowid=?3 "
                                       "AND NOT ([Latitude] IS ?1 AND [Longitude] IS ?2)");
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -194,7 +190,7 @@ BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, Gri
             }
         },
         counts, set.GetFilter());
-    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+    return end;
 }
 
 bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -219,7 +215,7 @@ bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     std::string backupName;
     if (m.backup && !MakeBackupCopy(ctx.port, set.Database()->Path(), backupName)) return false;
     CBatchCountsNC counts;
-    const BatchEnd end =
+    const COutcomeNC end =
         CalculateCoordinates(ctx, set, m.checkOne ? GridPointKind::Centre : GridPointKind::Corner, counts);
     return Finish(ctx, set, end, counts, "their grid references are empty or cannot be read.");
 }

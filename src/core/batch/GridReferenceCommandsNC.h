@@ -38,14 +38,14 @@ struct CGridReferenceOptions {
 };
 // Writes GridRef of every record of the set's filter. A record without latitude or longitude keeps
 // its grid reference; so does one outside the tree-atlas range, after its report.
-BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, CGridReferenceOptions options,
-                                 CBatchCountsNC& counts);
+COutcomeNC CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set,
+                                   CGridReferenceOptions options, CBatchCountsNC& counts);
 bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // Writes Latitude and Longitude of every record of the filter from its grid reference. A record
 // whose grid reference is empty or cannot be read keeps its co-ordinates.
-BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
-                              CBatchCountsNC& counts);
+COutcomeNC CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
+                                CBatchCountsNC& counts);
 bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 } // namespace nc

@@ -10,7 +10,6 @@
 #include "core/db/CRecordSet.h"
 #include "core/db/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
-#include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
 #include <sqlite3.h>
@@ -59,36 +58,11 @@ const char* const kLiftCaption = "Lift all intraspecific names to species name";
 
 } // namespace
 
-void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
-    SpeciesNameComponents components;
-    std::string message;
-    if (!SplitSpeciesName(form.speciesName, components, message)) port.ShowMessage(message);
-    form.family = components.family;
-    form.genus = components.genus;
-    form.epithet = components.epithet;
-    form.subspecies = components.subspecies;
-    form.variety = components.variety;
-}
-
-void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
-    bool cut = false;
-    SpeciesNameComponents components;
-    components.genus = form.genus;
-    components.epithet = form.epithet;
-    components.subspecies = form.subspecies;
-    components.variety = form.variety;
-    const std::string name = BuildSpeciesName(components, &cut);
-    if (cut) port.ShowMessage(SpeciesNameTooLongMessage());
-    form.speciesName = name;
-}
-
-BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
-    bool empty = false;
-    const BatchEnd end = RunBatch(
+COutcomeNC SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
+    const COutcomeNC end = RunBatch(
         ctx.port, *set.Database(), "Split species name",
         [&](CBatchRunNC& run) {
             const auto rows = ReadNames(run, set.GetFilter(), set.GetSort());
-            empty = rows.empty();
             // Written only where a value differs, letter case included: the count says what changed.
             CStatement update(run.db, "UPDATE [Collections] SET [Family]=?1,[Genus]=?2,[Epithet]=?3,"
                                       "[Subspecies]=?4,[Variety]=?5 WHERE rowid=?6 AND NOT ("
@@ -123,7 +97,7 @@ BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBa
             }
         },
         counts, set.GetFilter());
-    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+    return end;
 }
 
 bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -144,28 +118,26 @@ bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     std::optional<int64_t> bookmark;
     if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) bookmark = set.GetBookmark();
     CBatchCountsNC counts;
-    const BatchEnd end = SplitAllSpeciesNames(ctx, set, counts);
+    const COutcomeNC end = SplitAllSpeciesNames(ctx, set, counts);
     // Back at the record the form showed, read anew.
     if (bookmark && set.HasBookmark(*bookmark))
         set.SetBookmark(*bookmark);
     else
         set.Move(0);
-    if (end != BatchEnd::Done && end != BatchEnd::Empty) return false;
+    if (!end.IsDone() && end.kind != OutcomeKind::Empty) return false;
     Notify(ctx, set);
     ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
     return true;
 }
 
-BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
+COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
     const std::string lifted = "[SpeciesName] LIKE '*ssp.*' OR [SpeciesName] LIKE '*var.*'";
     const std::string filter =
         set.GetFilter().empty() ? lifted : "(" + set.GetFilter() + ") AND (" + lifted + ")";
-    bool empty = false;
-    const BatchEnd end = RunBatch(
+    const COutcomeNC end = RunBatch(
         ctx.port, *set.Database(), kLiftCaption,
         [&](CBatchRunNC& run) {
             const auto rows = ReadNames(run, filter, "[SpeciesName]");
-            empty = rows.empty();
             // The name is bound, never written into the statement: names hold apostrophes.
             CStatement known(run.db, "SELECT 1 FROM [WorkNames] WHERE [Name]=?1");
             CStatement add(run.db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
@@ -203,7 +175,7 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
             }
         },
         counts, set.GetFilter());
-    return end == BatchEnd::Done && empty ? BatchEnd::Empty : end;
+    return end;
 }
 
 bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -241,8 +213,8 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     if (info.backup && !MakeBackupCopy(ctx.port, set.Database()->Path(), backupName)) return false;
     CWaitCursor wait(ctx.port);
     CBatchCountsNC counts;
-    const BatchEnd end = LiftNamesToSpeciesLevel(ctx, set, counts);
-    if (end != BatchEnd::Done) return false;
+    const COutcomeNC end = LiftNamesToSpeciesLevel(ctx, set, counts);
+    if (!end.IsDone()) return false;
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set);

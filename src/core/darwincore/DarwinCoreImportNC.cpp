@@ -536,7 +536,7 @@ private:
 
 } // namespace
 
-CImportResult ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path) {
+COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path) {
     {
         CDarwinCoreRows preview;
         if (!preview.Open(path)) {

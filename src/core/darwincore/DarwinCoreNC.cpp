@@ -664,11 +664,12 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         progress.Finish();
     } catch (const CEngineError& e) {
         if (e.Number() == EngineErrorNo::Stopped) {
+            result.outcome = COutcomeNC::Of(OutcomeKind::Stopped, kStoppedMessage);
             port.ShowMessage(kStoppedMessage);
-            result.outcome = CDarwinCoreExportResult::Outcome::Stopped;
         } else {
-            port.ShowMessage("Error 861303: The records cannot be read.\n" + e.Description(), kExportCaption,
-                             MessageIcon::Error);
+            result.outcome = COutcomeNC::Of(OutcomeKind::Failed,
+                                            "Error 861303: The records cannot be read.\n" + e.Description());
+            port.ShowMessage(result.outcome.message, kExportCaption, MessageIcon::Error);
         }
         return result;
     }
@@ -689,7 +690,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         }
         result.problemList = listPath;
     }
-    result.outcome = CDarwinCoreExportResult::Outcome::Done;
+    result.outcome = COutcomeNC::Done(result.records);
     result.summary = ExportSummary(result, zipPath, problems);
     return result;
 }
@@ -718,7 +719,7 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         CWaitCursor wait(port);
         r = ExportDarwinCoreArchive(port, db, metadata, {.filter = set.GetFilter(), .pubDate = {}}, *path);
     }
-    if (r.outcome != CDarwinCoreExportResult::Outcome::Done) return false;
+    if (!r.outcome.IsDone()) return false;
     port.ShowMessage(r.summary, kExportCaption, MessageIcon::Information);
     return true;
 }

@@ -45,8 +45,7 @@ std::string DateOfEventDate(std::string_view eventDate);
 std::string NameWithoutAuthorship(std::string_view scientificName, std::string_view authorship = {});
 
 struct CDarwinCoreExportResult {
-    enum class Outcome { Done, Refused, Stopped };
-    Outcome outcome = Outcome::Refused;
+    COutcomeNC outcome; // Done carries the count of records
     int64_t records = 0;
     int64_t recordsWithProblems = 0;
     std::string summary;     // the closing message
@@ -69,7 +68,7 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
 // Imports an occurrence file (tab-separated, a header of term names) or an archive (its meta.xml
 // names the core file and its columns) into Collections, in one transaction, after the user has
 // seen the mapping and the first rows and agreed.
-CImportResult ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path);
+COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path);
 bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 } // namespace nc

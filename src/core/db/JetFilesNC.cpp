@@ -92,30 +92,36 @@ JetReplaceResult ReplaceJetByDatabase(CUserInteractionNC& port, CJetConverterNC&
                                   "Press [OK] to convert the file or [Cancel] to leave it as it is.",
                               "Convert database", Buttons::OkCancel, MessageIcon::Question);
     if (a != Answer::Ok) {
-        result.outcome = JetReplaceOutcome::Cancelled;
+        result.outcome = COutcomeNC::Of(OutcomeKind::Refused);
         return result;
     }
     const std::string target = ConversionTarget(path);
-    const JetConversionResult r = converter.Convert(port, path, target);
-    if (r.outcome != JetConversionOutcome::Done) {
+    const COutcomeNC r = converter.Convert(port, path, target);
+    if (!r.IsDone()) {
         RemoveDatabaseAndJournal(target);
-        if (r.outcome == JetConversionOutcome::Stopped) {
-            result.outcome = JetReplaceOutcome::Stopped;
+        if (r.kind == OutcomeKind::Stopped) {
+            result.outcome = COutcomeNC::Of(OutcomeKind::Stopped);
         } else {
-            port.ShowMessage(std::string(kJetUnreadableMessage) + ":\n" + path + "\n\n" + r.reason,
-                             "Convert database", MessageIcon::Warning);
+            // The conversion's own kind stays: a file that cannot be read is refused, an engine failure
+            // fails.
+            result.outcome =
+                COutcomeNC::Of(r.kind == OutcomeKind::Failed ? OutcomeKind::Failed : OutcomeKind::Refused,
+                               std::string(kJetUnreadableMessage) + ":\n" + path + "\n\n" + r.message);
+            port.ShowMessage(result.outcome.message, "Convert database", MessageIcon::Warning);
         }
         return result;
     }
     if (const int err = Swap(path, target, result.backupName)) {
         RemoveDatabaseAndJournal(target);
         result.backupName.clear();
-        port.ShowMessage("The converted database cannot take the place of '" + path +
-                             "': " + FileErrorText(FileErrorCauseFromErrno(err)) + "\nNothing was changed.",
-                         "Convert database", MessageIcon::Warning);
+        result.outcome =
+            COutcomeNC::Of(OutcomeKind::Failed, "The converted database cannot take the place of '" + path +
+                                                    "': " + FileErrorText(FileErrorCauseFromErrno(err)) +
+                                                    "\nNothing was changed.");
+        port.ShowMessage(result.outcome.message, "Convert database", MessageIcon::Warning);
         return result;
     }
-    result.outcome = JetReplaceOutcome::Converted;
+    result.outcome = COutcomeNC::Done();
     return result;
 }
 

@@ -3,6 +3,8 @@
 // by a converted database under the same name. The conversion itself runs behind
 // CJetConverterNC (in the program a child process, so that a damaged file that crashes
 // the reader ends only that process).
+#include "core/port/COutcomeNC.h"
+
 #include <string>
 
 namespace nc {
@@ -12,21 +14,14 @@ class CUserInteractionNC;
 // True when the file starts with the header of a Jet 3 or Jet 4 database.
 bool IsJetFile(const std::string& path);
 
-enum class JetConversionOutcome { Done, Stopped, Unreadable, EngineError };
-
-struct JetConversionResult {
-    JetConversionOutcome outcome = JetConversionOutcome::Unreadable;
-    std::string reason; // why it failed, for the user
-};
-
 // Converts the Jet file jetPath into a new database at target (which does not exist yet),
 // with progress and Stop through the port. Whatever the outcome, no file is left at target
 // unless the outcome is Done.
 class CJetConverterNC {
 public:
     virtual ~CJetConverterNC() = default;
-    virtual JetConversionResult Convert(CUserInteractionNC& port, const std::string& jetPath,
-                                        const std::string& target) = 0;
+    virtual COutcomeNC Convert(CUserInteractionNC& port, const std::string& jetPath,
+                               const std::string& target) = 0;
 };
 
 // The converter the program's commands use; none until the program or tool sets one.
@@ -35,10 +30,8 @@ CJetConverterNC* JetConverter();
 
 inline constexpr const char* kJetUnreadableMessage = "The file could not be read as a Jet database";
 
-enum class JetReplaceOutcome { Converted, Cancelled, Stopped, Failed };
-
 struct JetReplaceResult {
-    JetReplaceOutcome outcome = JetReplaceOutcome::Failed;
+    COutcomeNC outcome;     // Refused where the user declined or the file could not be read
     std::string backupName; // where the Jet file now is, when converted
 };
 

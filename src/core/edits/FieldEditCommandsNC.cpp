@@ -69,15 +69,15 @@ void Tell(const CCommandContextNC& ctx, CRecordSet& set, int code) {
 
 // Runs an edit on the view's set and shows the view's record again; true when it completed.
 bool RunOnView(const CCommandContextNC& ctx, CRecordSet& set, int notice,
-               const std::function<CEditResult(const CEditTarget&)>& edit, CEditResult& result) {
+               const std::function<COutcomeNC(const CEditTarget&)>& edit, COutcomeNC& result) {
     CShownRecord shown(set);
     {
         CWaitCursor wait(ctx.port);
         result = edit(TargetOf(set));
     }
     shown.Return(result.changed > 0);
-    if (result.completed) Tell(ctx, set, notice);
-    return result.completed;
+    if (result.IsDone()) Tell(ctx, set, notice);
+    return result.IsDone();
 }
 
 std::string ChangedText(int64_t n) {
@@ -218,7 +218,7 @@ bool SetFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                                    .prepend = text && m.prepend,
                                    .appendSeparator = Separator(m.separators, m.appendSeparator),
                                    .prependSeparator = Separator(m.separators, m.prependSeparator)};
-    CEditResult r;
+    COutcomeNC r;
     if (!RunOnView(
             ctx, set, Notice::RecordChanged,
             [&](const CEditTarget& t) { return SetFieldEntries(port, t, options); }, r))
@@ -267,7 +267,7 @@ bool CopyContentsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                                        .appendSeparator = Separator(m.separators, m.appendSeparator),
                                        .prependSeparator = Separator(m.separators, m.prependSeparator),
                                        .backup = m.backup};
-    CEditResult r;
+    COutcomeNC r;
     if (!RunOnView(
             ctx, set, Notice::ContentsCopied,
             [&](const CEditTarget& t) { return CopyContents(port, t, options); }, r))
@@ -314,7 +314,7 @@ bool CalculateFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set)
     const CCalculateOptions options{.field = m.fields[static_cast<size_t>(m.fieldIndex)].name,
                                     .operation = static_cast<CalcOperation>(m.operation),
                                     .constant = constant};
-    CEditResult r;
+    COutcomeNC r;
     if (!RunOnView(
             ctx, set, Notice::FieldEditEnded,
             [&](const CEditTarget& t) { return CalculateFieldEntries(port, t, options); }, r))
@@ -338,14 +338,14 @@ bool TrimFieldValuesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         "The current filter expression will be considered.\n\n"
         "Please choose a field";
     if (!AskTextField(ctx, set, "TrimAllEntries" + TableWord(set), m)) return false;
-    CEditResult r;
+    COutcomeNC r;
     const bool done = RunOnView(
         ctx, set, Notice::RecordsDeleted,
         [&](const CEditTarget& t) {
             return TrimFieldValues(port, t, m.fields[static_cast<size_t>(m.fieldIndex)].name);
         },
         r);
-    if (r.stopped) return false;
+    if (r.kind == OutcomeKind::Stopped) return false;
     port.ShowMessage((done ? "Done,\n" : "Operation not completed,\n") + std::to_string(r.changed) +
                      " records have been changed.");
     return done;
@@ -374,7 +374,7 @@ bool ChangeFieldCaseCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const CChangeCaseOptions options{.field = m.fields[static_cast<size_t>(m.fieldIndex)].name,
                                      .upper = m.upper,
                                      .firstUpper = m.firstUpper};
-    CEditResult r;
+    COutcomeNC r;
     if (!RunOnView(
             ctx, set, Notice::FieldEditEnded,
             [&](const CEditTarget& t) { return ChangeFieldCase(port, t, options); }, r))
@@ -401,7 +401,7 @@ bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set)
     info.backupLabel =
         "Backup in file: " + std::filesystem::path(BackupName(set.Database()->Path())).filename().string();
     if (!port.RunDialog(info)) return false;
-    CEditResult r;
+    COutcomeNC r;
     if (!RunOnView(
             ctx, set, Notice::FieldEditEnded,
             [&](const CEditTarget& t) { return StandardiseDates(port, t, info.backup); }, r))

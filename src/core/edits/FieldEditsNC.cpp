@@ -1,5 +1,5 @@
 #include "core/edits/FieldEditsNC.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
@@ -23,11 +23,6 @@
 namespace nc {
 
 namespace {
-
-// A refusal found while the edit runs: the transaction rolls back and the text is shown.
-struct CRefusal {
-    std::string message;
-};
 
 enum class ValueClassOf { Boolean, Integer, Real, Text, Other };
 
@@ -73,34 +68,13 @@ bool InRange(double value, const CValueRange& r) {
     return std::isfinite(value) && value >= r.lower && value <= r.upper;
 }
 
-// Runs the work of one edit in one transaction with progress; shows why it failed, if it did.
-CEditResult RunEdit(CUserInteractionNC& port, const CEditTarget& target, const std::string& caption,
-                    const std::string& errorPrefix, const std::function<int64_t(CProgressNC&)>& work) {
-    CEditResult result;
-    CDatabase& db = target.db;
-    try {
-        const std::string table = Names(target.set).table;
-        CProgressNC progress(port, caption, table, EstimatedRecords(db, table));
-        CHistoryScopeNC history(db, caption, target.filter);
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        CSqlProgressNC sql(db, progress);
-        result.changed = work(progress);
-        sql.End();
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-        result.completed = true;
-    } catch (const CRefusal& r) {
-        port.ShowMessage(r.message);
-        result.changed = 0;
-    } catch (const CEngineError& e) {
-        result.changed = 0;
-        result.stopped = e.Number() == EngineErrorNo::Stopped;
-        result.engineFailed = !result.stopped;
-        port.ShowMessage(result.stopped ? std::string(kStoppedMessage) : errorPrefix + e.Description());
-    }
-    return result;
+// Runs the work of one edit as a recorded run; shows why it failed, if it did.
+COutcomeNC RunEdit(CUserInteractionNC& port, const CEditTarget& target, const std::string& caption,
+                   const std::string& errorPrefix, const std::function<int64_t(CProgressNC&)>& work) {
+    return RunRecorded(port, target.db,
+                       CRecordedRunNC(caption, Names(target.set).table, target.filter)
+                           .FailureText([&](const CEngineError& e) { return errorPrefix + e.Description(); }),
+                       [&](CRecordedWorkNC& w) { return work(w.progress); });
 }
 
 // A one-argument SQL function for the lifetime of the guard, bound to a callable that sets the
@@ -127,7 +101,7 @@ private:
         auto* self = static_cast<CEditFunction*>(sqlite3_user_data(ctx));
         try {
             self->m_body(ctx, argv[0]);
-        } catch (const CRefusal& r) {
+        } catch (const CRefusalNC& r) {
             if (!self->m_refusal) self->m_refusal = r;
             sqlite3_result_error(ctx, r.message.c_str(), -1);
         }
@@ -135,7 +109,7 @@ private:
     sqlite3* m_db;
     const char* m_name;
     Body m_body;
-    std::optional<CRefusal> m_refusal;
+    std::optional<CRefusalNC> m_refusal;
 };
 
 std::string ValueText(sqlite3_value* v) {
@@ -277,7 +251,7 @@ std::string TooLongMessage(const CFieldDescriptor& f, const std::string& text) {
            std::to_string(Characters(text)) + "\n";
 }
 
-CEditResult SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, const CSetFieldOptions& o) {
+COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, const CSetFieldOptions& o) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::SetEntries, o.field);
     if (!f) return {};
     const ValueClassOf cls = ClassOf(f->type);
@@ -338,7 +312,7 @@ CEditResult SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
                                               " AND length(" + expr + ")>" + std::to_string(f->size) +
                                               " LIMIT 1");
             bind(longest);
-            if (longest.Step()) throw CRefusal{TooLongMessage(*f, longest.ColumnText(0))};
+            if (longest.Step()) throw CRefusalNC{TooLongMessage(*f, longest.ColumnText(0))};
         }
         CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
                                          Where(target) + " AND " + col + " IS NOT " + expr +
@@ -349,7 +323,7 @@ CEditResult SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
     });
 }
 
-CEditResult CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o) {
+COutcomeNC CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o) {
     const auto from = FieldOrSay(port, target.set, EditFieldList::Copy, o.fromField);
     const auto to = from ? FieldOrSay(port, target.set, EditFieldList::Copy, o.toField) : std::nullopt;
     if (!to) return {};
@@ -379,7 +353,7 @@ CEditResult CopyContents(CUserInteractionNC& port, const CEditTarget& target, co
         case ValueClassOf::Text:
             return CVariant::FromText(text);
         case ValueClassOf::Boolean:
-            throw CRefusal{
+            throw CRefusalNC{
                 std::string("The to-field is of type boolean whereas the the from-field is of type ") +
                 KindWord(fromValue, fromClass) + ".\nData of this types can't be copied."};
         case ValueClassOf::Integer: {
@@ -392,17 +366,17 @@ CEditResult CopyContents(CUserInteractionNC& port, const CEditTarget& target, co
         case ValueClassOf::Real:
             return CVariant::FromDouble(LeadingDouble(text));
         default:
-            throw CRefusal{"Data of this types can't be copied."};
+            throw CRefusalNC{"Data of this types can't be copied."};
         }
     };
     auto newValue = [&](const CVariant& fromValue, const CVariant& toValue) {
         CVariant v = converted(fromValue, toValue);
         if (v.Kind() == VariantKind::Text) {
             if (std::string tooLong = TooLongMessage(*to, v.AsText()); !tooLong.empty())
-                throw CRefusal{std::move(tooLong)};
+                throw CRefusalNC{std::move(tooLong)};
         } else if ((toClass == ValueClassOf::Integer || toClass == ValueClassOf::Real) && !v.IsNull() &&
                    !InRange(v.AsDouble(), range)) {
-            throw CRefusal{to->label + ": " + RangeMessage(v.AsDouble(), range)};
+            throw CRefusalNC{to->label + ": " + RangeMessage(v.AsDouble(), range)};
         }
         return v;
     };
@@ -451,8 +425,8 @@ double CalculatedValue(FieldType type, CalcOperation op, double v, double c) {
     return ClassOf(type) == ValueClassOf::Integer ? std::round(r) : r;
 }
 
-CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
-                                  const CCalculateOptions& o) {
+COutcomeNC CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
+                                 const CCalculateOptions& o) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::Calculate, o.field);
     if (!f) return {};
     if (!std::isfinite(o.constant)) {
@@ -467,7 +441,7 @@ CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& t
             // Only numbers are calculated; any other value (null) stays as it is.
             if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return sqlite3_result_value(ctx, v);
             const double r = CalculatedValue(f->type, o.operation, sqlite3_value_double(v), o.constant);
-            if (!InRange(r, range)) throw CRefusal{f->label + ": " + RangeMessage(r, range)};
+            if (!InRange(r, range)) throw CRefusalNC{f->label + ": " + RangeMessage(r, range)};
             if (whole)
                 sqlite3_result_int64(ctx, static_cast<int64_t>(r));
             else
@@ -484,7 +458,7 @@ CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& t
     });
 }
 
-CEditResult TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field) {
+COutcomeNC TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::Text, field);
     if (!f) return {};
     return RunEdit(port, target, "Trim field values", "Error 751929:\n", [&](CProgressNC&) -> int64_t {
@@ -494,8 +468,7 @@ CEditResult TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target,
     });
 }
 
-CEditResult ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target,
-                            const CChangeCaseOptions& o) {
+COutcomeNC ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target, const CChangeCaseOptions& o) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::Text, o.field);
     if (!f) return {};
     return RunEdit(port, target, "Change field characters case", "Error 851029:\n", [&](CProgressNC&) {
@@ -521,7 +494,7 @@ public:
 
 } // namespace
 
-CEditResult StandardiseDates(CUserInteractionNC& port, const CEditTarget& target, bool backup) {
+COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target, bool backup) {
     if (target.set != DataSet::Collections) {
         port.ShowMessage("Error 220388: Something to do!");
         return {};
@@ -532,7 +505,7 @@ CEditResult StandardiseDates(CUserInteractionNC& port, const CEditTarget& target
     if (!f) return {};
     std::map<std::string, std::string> refused; // date text -> why it stayed
     CCollectingPort quiet;
-    const CEditResult r = RunEdit(port, target, "Standardise date format", "", [&](CProgressNC&) {
+    const COutcomeNC r = RunEdit(port, target, "Standardise date format", "", [&](CProgressNC&) {
         return UpdateText(target.db, target, f->name, [&](const std::string& old) {
             quiet.last.clear();
             std::string date = StandardiseDate(quiet, old);
@@ -546,7 +519,7 @@ CEditResult StandardiseDates(CUserInteractionNC& port, const CEditTarget& target
             return date;
         });
     });
-    if (r.completed && !refused.empty()) {
+    if (r.IsDone() && !refused.empty()) {
         std::string text =
             std::to_string(refused.size()) +
             (refused.size() == 1 ? " date was left as it was:\n" : " dates were left as they were:\n");

@@ -6,6 +6,7 @@
 // the caller reports the count.
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/DataSet.h"
+#include "core/port/COutcomeNC.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,13 +23,6 @@ struct CEditTarget {
     CDatabase& db;
     DataSet set;
     std::string filter;
-};
-
-struct CEditResult {
-    bool completed = false; // false: refused, failed or stopped; nothing was changed
-    bool stopped = false;
-    bool engineFailed = false; // the database refused the change
-    int64_t changed = 0;       // records whose value changed
 };
 
 // The field lists the commands offer, in table order.
@@ -68,7 +62,7 @@ struct CSetFieldOptions {
     std::string appendSeparator = {}; // the separator's text (SeparatorText of the choice)
     std::string prependSeparator = {};
 };
-CEditResult SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, const CSetFieldOptions& o);
+COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, const CSetFieldOptions& o);
 
 struct CCopyContentsOptions {
     std::string fromField = {};
@@ -79,7 +73,7 @@ struct CCopyContentsOptions {
     std::string prependSeparator = {};
     bool backup = false; // a backup copy of the database before the first write
 };
-CEditResult CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o);
+COutcomeNC CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o);
 
 enum class CalcOperation { Add = 0, Subtract = 1, Multiply = 2, Divide = 3 };
 struct CCalculateOptions {
@@ -90,21 +84,21 @@ struct CCalculateOptions {
 // The new value of one field value: integer fields round halves away from zero; a divisor
 // nearer to zero than 0.0001 leaves the value as it is.
 double CalculatedValue(FieldType type, CalcOperation op, double value, double constant);
-CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
-                                  const CCalculateOptions& o);
+COutcomeNC CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& target,
+                                 const CCalculateOptions& o);
 
 // Removes the blanks at the begin and end of a text field's values.
-CEditResult TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field);
+COutcomeNC TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field);
 
 struct CChangeCaseOptions {
     std::string field = {};
     bool upper = true;
     bool firstUpper = false; // with lower case: the first character upper case
 };
-CEditResult ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target, const CChangeCaseOptions& o);
+COutcomeNC ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target, const CChangeCaseOptions& o);
 
 // Rewrites every Date of the filter as yyyymmdd; dates that cannot be read stay as they are
 // and are listed once at the end.
-CEditResult StandardiseDates(CUserInteractionNC& port, const CEditTarget& target, bool backup);
+COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target, bool backup);
 
 } // namespace nc

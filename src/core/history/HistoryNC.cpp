@@ -1,4 +1,5 @@
 #include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/db/CDatabase.h"
 #include "core/db/CEngineError.h"
@@ -682,6 +683,7 @@ void Restore(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
 
 CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
     CHistoryResultNC result;
+    result.outcome = COutcomeNC::Of(OutcomeKind::Empty);
     const auto history = ReadHistory(db);
     const CHistoryEntryNC* target = FlipTarget(history, undo);
     if (!target) return result;
@@ -689,58 +691,51 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
     result.records = target->records;
     CAttachment attachment(db);
     if (!attachment.Attached()) return result;
-    std::unique_ptr<CHistoryScopeNC::CRecording> recording;
-    try {
-        const std::string verb = undo ? "Undo " : "Redo ";
-        CProgressNC progress(port, verb + target->caption, "Collections",
-                             std::max<int64_t>(target->records, 1));
-        CTransaction tx(db, TransactionKind::Immediate);
-        CSqlProgressNC sql(db, progress);
-        if (!Belongs(db)) return result;
-        const int64_t data =
-            QueryInt(db,
-                     "SELECT data FROM " + H("commands") + " WHERE seq=" + std::to_string(target->seq) +
-                         " AND undone=" + (undo ? "0" : "1"),
-                     -1);
-        if (data < 0) return result; // another program undid it meanwhile
-        MarkRanges(db, data);
-        const auto tables = Tables(db);
-        const auto codes = CodesOf(db, data);
-        if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0) {
-            port.ShowMessage(std::to_string(linked) + " records refer to records that \"" + verb +
-                             target->caption + "\" would delete.\nNothing was changed.");
-            result.end = HistoryEnd::Failed;
-            return result;
-        }
-        if (const int64_t changed = ChangedSince(db, codes); changed > 0) {
-            const std::string text = std::to_string(changed) + " of the records of \"" + target->caption +
-                                     "\" have been changed since.\n" + verb +
-                                     "sets them back too, and their later changes are lost.\n\n"
-                                     "Do you want to go on?";
-            if (port.Ask(text, verb + target->caption, Buttons::YesNo, MessageIcon::Question) !=
-                Answer::Yes) {
-                result.end = HistoryEnd::Declined;
-                return result;
+    const std::string verb = undo ? "Undo " : "Redo ";
+    // The flip is no command of its own in the history: it turns the entry it flips.
+    result.outcome = RunRecorded(
+        port, db,
+        CRecordedRunNC(verb + target->caption, "Collections")
+            .Total(std::max<int64_t>(target->records, 1))
+            .NotUndoable(),
+        [&](CRecordedWorkNC& w) -> int64_t {
+            const int64_t data = Belongs(db) ? QueryInt(db,
+                                                        "SELECT data FROM " + H("commands") +
+                                                            " WHERE seq=" + std::to_string(target->seq) +
+                                                            " AND undone=" + (undo ? "0" : "1"),
+                                                        -1)
+                                             : -1;
+            if (data < 0) { // another program undid it meanwhile
+                w.empty = true;
+                return 0;
             }
-        }
-        const int64_t flipped = NextData(db);
-        recording = std::make_unique<CHistoryScopeNC::CRecording>(db, flipped, tables);
-        Restore(db, data, tables, codes);
-        recording->Keep();
-        recording.reset();
-        DropData(db, data);
-        db.Execute("UPDATE " + H("commands") + " SET data=" + std::to_string(flipped) +
-                   ",undone=" + (undo ? "1" : "0") + " WHERE seq=" + std::to_string(target->seq));
-        sql.End();
-        tx.Commit();
-        progress.Finish();
-        result.end = HistoryEnd::Done;
-    } catch (const CEngineError& e) {
-        recording.reset();
-        const bool stopped = e.Number() == EngineErrorNo::Stopped;
-        port.ShowMessage(stopped ? std::string(kStoppedMessage) : e.Description());
-        result.end = stopped ? HistoryEnd::Stopped : HistoryEnd::Failed;
-    }
+            MarkRanges(db, data);
+            const auto tables = Tables(db);
+            const auto codes = CodesOf(db, data);
+            if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0)
+                throw CEngineError(EngineErrorNo::RelatedRecord,
+                                   std::to_string(linked) + " records refer to records that \"" + verb +
+                                       target->caption + "\" would delete.\nNothing was changed.");
+            if (const int64_t changed = ChangedSince(db, codes); changed > 0) {
+                const std::string text = std::to_string(changed) + " of the records of \"" + target->caption +
+                                         "\" have been changed since.\n" + verb +
+                                         "sets them back too, and their later changes are lost.\n\n"
+                                         "Do you want to go on?";
+                if (port.Ask(text, verb + target->caption, Buttons::YesNo, MessageIcon::Question) !=
+                    Answer::Yes)
+                    throw CRefusalNC{}; // the user keeps the records as they are; nothing more to say
+            }
+            const int64_t flipped = NextData(db);
+            {
+                CHistoryScopeNC::CRecording recording(db, flipped, tables);
+                Restore(db, data, tables, codes);
+                recording.Keep();
+            }
+            DropData(db, data);
+            db.Execute("UPDATE " + H("commands") + " SET data=" + std::to_string(flipped) +
+                       ",undone=" + (undo ? "1" : "0") + " WHERE seq=" + std::to_string(target->seq));
+            return target->records;
+        });
     return result;
 }
 

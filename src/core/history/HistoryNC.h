@@ -2,6 +2,7 @@
 // The history of the commands that change many records at once: the values each one overwrote and
 // the records it deleted or inserted, kept in a companion SQLite file beside the database and
 // written in the command's own transaction, so that the command can be undone, and the undo redone.
+#include "core/port/COutcomeNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>
@@ -73,16 +74,9 @@ std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db);
 std::string UndoMenuText(const std::vector<CHistoryEntryNC>& history);
 std::string RedoMenuText(const std::vector<CHistoryEntryNC>& history);
 
-enum class HistoryEnd {
-    Done,     // undone (or redone), committed
-    Nothing,  // no command to undo (or redo)
-    Declined, // the user kept the records changed since
-    Stopped,  // Stop: rolled back, and said so
-    Failed,   // an engine error: rolled back, and said so
-};
-
 struct CHistoryResultNC {
-    HistoryEnd end = HistoryEnd::Nothing;
+    // Empty: no command to undo (or redo); Refused: the user kept the records changed since.
+    COutcomeNC outcome;
     std::string caption;
     int64_t records = 0;
 };

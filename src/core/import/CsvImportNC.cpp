@@ -1,5 +1,5 @@
 #include "core/import/CsvImportNC.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
@@ -258,15 +258,15 @@ public:
     CCsvImporter(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path)
         : m_port(port), m_db(db), m_table(table), m_texts(TextsOf(table)), m_path(path) {}
 
-    CImportResult Run();
-    CImportResult RunRows(CImportRowsNC& rows);
+    COutcomeNC Run();
+    COutcomeNC RunRows(CImportRowsNC& rows);
 
 private:
-    enum class RowRead { Row, End, Refused };
+    enum class RowRead { Row, End };
     // The frame of every import: one transaction, progress and Stop, the statements; next
     // imports one row (throwing CLineError for a row that stops the import).
-    CImportResult InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
-                            const std::function<RowRead()>& next, const std::function<int64_t()>& done);
+    COutcomeNC InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
+                         const std::function<RowRead()>& next, const std::function<int64_t()>& done);
     bool ReadHeader(const CTextLine& header);
     bool SetHeader(const std::vector<std::string>& words);
     void PrepareStatements();
@@ -598,8 +598,8 @@ void CCsvImporter::InsertWaiting() {
     m_waiting = 0;
 }
 
-CImportResult CCsvImporter::Run() {
-    CImportResult result;
+COutcomeNC CCsvImporter::Run() {
+    COutcomeNC result;
     CTextLineReader reader;
     switch (reader.Open(m_path)) {
     case TextFileRead::CannotOpen:
@@ -623,12 +623,10 @@ CImportResult CCsvImporter::Run() {
             if (!reader.Next(line)) return RowRead::End;
             ++lineNumber;
             if (line.startsWithFF) {
-                m_port.ShowMessage(UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber));
-                return RowRead::Refused;
+                throw CRefusalNC{UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber)};
             }
             if (LineTooLong(line)) {
-                m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber));
-                return RowRead::Refused;
+                throw CRefusalNC{LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber)};
             }
             if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
             ImportLine(line.text, lineNumber);
@@ -640,15 +638,14 @@ CImportResult CCsvImporter::Run() {
                      [&] { return lineNumber - 1; });
 }
 
-CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
+COutcomeNC CCsvImporter::RunRows(CImportRowsNC& rows) {
     if (!SetHeader(rows.Keywords())) return {};
     int64_t lineNumber = 1;
     const auto next = [&]() {
         std::vector<std::string>& values = m_values[m_waiting];
         if (!rows.Next(values, lineNumber)) {
             if (rows.Error().empty()) return RowRead::End;
-            m_port.ShowMessage(rows.Error() + LineSuffix(lineNumber));
-            return RowRead::Refused;
+            throw CRefusalNC{rows.Error() + LineSuffix(lineNumber)};
         }
         const size_t given = std::min(values.size(), m_columns.size());
         values.resize(m_columns.size());
@@ -658,24 +655,22 @@ CImportResult CCsvImporter::RunRows(CImportRowsNC& rows) {
     return InsertAll(rows.Caption(), rows.Size(), lineNumber, next, [&] { return rows.Done(); });
 }
 
-CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
-                                      const std::function<RowRead()>& next,
-                                      const std::function<int64_t()>& done) {
-    CImportResult result;
-    try {
-        CProgressNC progress(m_port, caption, m_texts.table, total);
-        // Index pages stay in memory while the records go in; the cache is a bounded amount.
-        const CPragmaGuard cache(m_db, "cache_size", "-16384");
-        // Every species name is made a work name before its record goes in, and every value is held
-        // to its field's rules: the engine need not look again, record by record. Where a table has
-        // rules of its own beyond those, the engine keeps checking them.
-        const CPragmaGuard links(m_db, "foreign_keys", "OFF");
-        const bool ownChecks = m_rules.complete && m_nameRules.complete;
-        const CPragmaGuard checks(m_db, "ignore_check_constraints", ownChecks ? "ON" : "OFF");
-        CHistoryScopeNC history(m_db, caption, "");
-        CTransaction tx(m_db, TransactionKind::Immediate);
-        if (m_table == DataSet::Collections) history.AppendsOnlyTo("Collections");
-        history.Begin();
+COutcomeNC CCsvImporter::InsertAll(const std::string& caption, int64_t total, int64_t& lineNumber,
+                                   const std::function<RowRead()>& next,
+                                   const std::function<int64_t()>& done) {
+    // Index pages stay in memory while the records go in; the cache is a bounded amount.
+    const CPragmaGuard cache(m_db, "cache_size", "-16384");
+    // Every species name is made a work name before its record goes in, and every value is held
+    // to its field's rules: the engine need not look again, record by record. Where a table has
+    // rules of its own beyond those, the engine keeps checking them.
+    const CPragmaGuard links(m_db, "foreign_keys", "OFF");
+    const bool ownChecks = m_rules.complete && m_nameRules.complete;
+    const CPragmaGuard checks(m_db, "ignore_check_constraints", ownChecks ? "ON" : "OFF");
+    CRecordedRunNC run(caption, m_texts.table);
+    run.Total(total).OwnProgress().FailureText(
+        [&](const CEngineError& e) { return e.Description() + LineSuffix(lineNumber); });
+    if (m_table == DataSet::Collections) run.AppendsOnlyTo("Collections");
+    return RunRecorded(m_port, m_db, run, [&](CRecordedWorkNC& w) {
         const std::vector<std::string> indexes = SetIndexesAside();
         PrepareStatements();
         for (;;) {
@@ -684,12 +679,10 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
                 read = next();
                 if (read == RowRead::End) InsertWaiting();
             } catch (const CLineError& e) {
-                m_port.ShowMessage(e.message + LineSuffix(e.line ? e.line : lineNumber));
-                return result;
+                throw CRefusalNC{e.message + LineSuffix(e.line ? e.line : lineNumber)};
             }
-            if (read == RowRead::Refused) return result;
             if (read == RowRead::End) break;
-            progress.StepOrStop(done());
+            w.progress.StepOrStop(done());
         }
         m_insert = {};
         m_insertMany = {};
@@ -703,21 +696,8 @@ CImportResult CCsvImporter::InsertAll(const std::string& caption, int64_t total,
             for (const std::string& sql : indexes)
                 m_db.Execute(sql);
         }
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        if (e.Number() == EngineErrorNo::Stopped) {
-            m_port.ShowMessage(kStoppedMessage);
-            result.outcome = CImportResult::Outcome::Stopped;
-        } else {
-            m_port.ShowMessage(e.Description() + LineSuffix(lineNumber));
-        }
-        return result;
-    }
-    result.outcome = CImportResult::Outcome::Done;
-    result.count = m_count;
-    return result;
+        return m_count;
+    });
 }
 
 } // namespace
@@ -735,12 +715,12 @@ std::vector<std::string> ImportKeywords(DataSet table) {
     return out;
 }
 
-CImportResult ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path) {
+COutcomeNC ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path) {
     CCsvImporter importer(port, db, table, path);
     return importer.Run();
 }
 
-CImportResult ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows) {
+COutcomeNC ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows) {
     CCsvImporter importer(port, db, DataSet::Collections, {});
     return importer.RunRows(rows);
 }
@@ -782,14 +762,14 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
 }
 
 bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
-                         const std::function<CImportResult()>& import) {
+                         const std::function<COutcomeNC()>& import) {
     auto& [port, settings, doc, sender] = ctx;
     const DataSet table = *set.Kind();
     const CImportTexts& t = TextsOf(table);
     std::optional<int64_t> currentId;
     if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) currentId = set.GetFieldValue("ID").AsInt();
-    const CImportResult result = import();
-    if (result.outcome != CImportResult::Outcome::Done) return false;
+    const COutcomeNC result = import();
+    if (!result.IsDone()) return false;
     set.Requery();
     if (set.GetRecordCount() == 0) {
         port.ShowMessage(t.emptySet);
@@ -806,7 +786,7 @@ bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
         hint.texts[HintText::Filter] = set.GetFilter();
         doc->UpdateAllViews(sender, Notice::RecordsAdded, hint);
     }
-    port.ShowMessage(ImportDoneMessage(result.count));
+    port.ShowMessage(ImportDoneMessage(result.changed));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // that every imported species name needs. A file goes in whole or not at all.
 #include "core/app/CCommandContextNC.h"
 #include "core/db/DataSet.h"
+#include "core/port/COutcomeNC.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,15 +26,9 @@ std::string NextCsvField(std::string_view& rest);
 // The keywords of a table's header line, in the order the explanation lists them.
 std::vector<std::string> ImportKeywords(DataSet table);
 
-struct CImportResult {
-    enum class Outcome { Done, Refused, Stopped };
-    Outcome outcome = Outcome::Refused;
-    int64_t count = 0; // records inserted (0 unless Done)
-};
-
 // Imports the file into the table in one transaction. Every refusal and a stop are told
 // through the port and leave the database as it was; the closing count is the caller's.
-CImportResult ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path);
+COutcomeNC ImportCsvFile(CUserInteractionNC& port, CDatabase& db, DataSet table, const std::string& path);
 
 // Records of a file in another layout, as rows of values under the keywords of the
 // Collections import: the import takes them as it takes the lines of a semicolon-separated file.
@@ -52,7 +47,7 @@ public:
 };
 
 // Imports the rows into Collections as ImportCsvFile imports a file.
-CImportResult ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows);
+COutcomeNC ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows);
 
 // "Done. 12 new records have been inserted."
 std::string ImportDoneMessage(int64_t count);
@@ -64,6 +59,6 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set);
 // The end of an import command around import: the set requeried on the record that was
 // current, the views told of the added records, and the count; false when the import did not complete.
 bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
-                         const std::function<CImportResult()>& import);
+                         const std::function<COutcomeNC()>& import);
 
 } // namespace nc

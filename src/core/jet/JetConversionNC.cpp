@@ -73,8 +73,7 @@ void CheckRelations(CDatabase& db) {
                            "Data in the table '" + check.ColumnText(0) + "' violate the relation rules.");
 }
 
-JetConversionResult Write(const std::string& jetPath, const std::string& target,
-                          const JetProgressFn& progress) {
+COutcomeNC Write(const std::string& jetPath, const std::string& target, const JetProgressFn& progress) {
     CJetReaderNC reader(jetPath);
     std::vector<CJetTableNC> tables;
     int64_t total = 0;
@@ -83,7 +82,7 @@ JetConversionResult Write(const std::string& jetPath, const std::string& target,
         total += tables.back().records;
     }
     const std::vector<CRelationInfo> relations = reader.Relations();
-    if (progress && !progress(0, total)) return {JetConversionOutcome::Stopped, {}};
+    if (progress && !progress(0, total)) return COutcomeNC::Of(OutcomeKind::Stopped);
     CDatabase db;
     db.Create(target);
     // The relations are checked once all records are in, whatever the order of the tables.
@@ -98,7 +97,7 @@ JetConversionResult Write(const std::string& jetPath, const std::string& target,
             std::erase_if(bare.indexes, [](const CIndexInfo& i) { return !i.primary; });
             CreateTable(db, bare, ReferencesOf(relations, table.def.name));
             CopyRecords(db, reader, table, done, total, progress, stopped);
-            if (stopped) return {JetConversionOutcome::Stopped, {}};
+            if (stopped) return COutcomeNC::Of(OutcomeKind::Stopped);
             for (const auto& index : table.def.indexes)
                 if (!index.primary) CreateIndex(db, table.def.name, index);
             KeepCounter(db, table);
@@ -108,27 +107,27 @@ JetConversionResult Write(const std::string& jetPath, const std::string& target,
     }
     db.Execute("PRAGMA foreign_keys=ON");
     db.Close();
-    return {JetConversionOutcome::Done, {}};
+    return COutcomeNC::Done();
 }
 
 } // namespace
 
-JetConversionResult ConvertJetFile(const std::string& jetPath, const std::string& target,
-                                   const JetProgressFn& progress) {
-    JetConversionResult r;
+COutcomeNC ConvertJetFile(const std::string& jetPath, const std::string& target,
+                          const JetProgressFn& progress) {
+    COutcomeNC r;
     try {
         r = Write(jetPath, target, progress);
     } catch (const CJetError& e) {
-        r = {JetConversionOutcome::Unreadable, e.what()};
+        r = COutcomeNC::Of(OutcomeKind::Refused, e.what());
     } catch (const CEngineError& e) {
-        r = {JetConversionOutcome::EngineError, e.Description()};
+        r = COutcomeNC::Of(OutcomeKind::Failed, e.Description());
     }
-    if (r.outcome != JetConversionOutcome::Done) RemoveDatabaseAndJournal(target);
+    if (!r.IsDone()) RemoveDatabaseAndJournal(target);
     return r;
 }
 
-JetConversionResult CJetLibraryConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
-                                                    const std::string& target) {
+COutcomeNC CJetLibraryConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
+                                           const std::string& target) {
     std::unique_ptr<CProgressNC> bar;
     const std::string file = std::filesystem::path(jetPath).filename().string();
     return ConvertJetFile(jetPath, target, [&](int64_t done, int64_t total) {

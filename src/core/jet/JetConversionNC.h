@@ -13,14 +13,14 @@ namespace nc {
 using JetProgressFn = std::function<bool(int64_t done, int64_t total)>;
 
 // Writes target, which must not exist; on any outcome but Done nothing is left there.
-JetConversionResult ConvertJetFile(const std::string& jetPath, const std::string& target,
-                                   const JetProgressFn& progress);
+COutcomeNC ConvertJetFile(const std::string& jetPath, const std::string& target,
+                          const JetProgressFn& progress);
 
 // Converts in this process, with the port's progress window.
 class CJetLibraryConverterNC : public CJetConverterNC {
 public:
-    JetConversionResult Convert(CUserInteractionNC& port, const std::string& jetPath,
-                                const std::string& target) override;
+    COutcomeNC Convert(CUserInteractionNC& port, const std::string& jetPath,
+                       const std::string& target) override;
 };
 
 } // namespace nc

@@ -2,6 +2,7 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
+#include "core/batch/SpeciesNamesNC.h"
 #include "core/db/CEngineError.h"
 #include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
@@ -477,6 +478,29 @@ bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CV
     default:
         return false;
     }
+}
+
+void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
+    SpeciesNameComponents components;
+    std::string message;
+    if (!SplitSpeciesName(form.speciesName, components, message)) port.ShowMessage(message);
+    form.family = components.family;
+    form.genus = components.genus;
+    form.epithet = components.epithet;
+    form.subspecies = components.subspecies;
+    form.variety = components.variety;
+}
+
+void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form) {
+    bool cut = false;
+    SpeciesNameComponents components;
+    components.genus = form.genus;
+    components.epithet = form.epithet;
+    components.subspecies = form.subspecies;
+    components.variety = form.variety;
+    const std::string name = BuildSpeciesName(components, &cut);
+    if (cut) port.ShowMessage(SpeciesNameTooLongMessage());
+    form.speciesName = name;
 }
 
 } // namespace nc

@@ -30,6 +30,12 @@ struct CCollectionsFormData {
     bool operator==(const CCollectionsFormData&) const = default;
 };
 
+// The form's family, genus, epithet, subspecies and variety from its species name, also when the
+// name does not fit (after the message).
+void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form);
+// The form's species name from its genus, epithet, subspecies and variety.
+void ConstructSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form);
+
 // The texts of the current record.
 CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set);
 // The texts of the current record for the form. A record another program deleted is skipped

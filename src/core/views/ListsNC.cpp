@@ -14,6 +14,7 @@
 #include "core/filter/CriterionGrammarNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/filter/TextFileLinesNC.h"
+#include "core/history/RecordedRunNC.h"
 #include "core/lists/CPreviewTableNC.h"
 #include "core/lists/TableExportNC.h"
 
@@ -292,12 +293,12 @@ std::string ListCellText(CUserInteractionNC& port, const CVariant& value) {
     return VariantToText(port, value);
 }
 
-ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
-                         CListSinkNC& sink) {
+COutcomeNC RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
+                        CListSinkNC& sink) {
     const CDataSetNames& names = Names(request.set);
     if (request.set != DataSet::Collections && request.set != DataSet::WorkNames) {
         port.ShowMessage("Error 218691: something to do.");
-        return ListOutcome::Failed;
+        return COutcomeNC::Of(OutcomeKind::Failed, "Error 218691: something to do.");
     }
     std::vector<std::string> header;
     std::vector<int> widths;
@@ -311,6 +312,7 @@ ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldLi
     }
     const std::string sql = FieldListStatement(request);
     CWaitCursor wait(port);
+    int64_t rows = 0;
     try {
         CReadTransaction read(db);
         CProgressNC progress(port, "List selected fields", names.table, EstimatedRecords(db, names.table));
@@ -323,28 +325,22 @@ ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldLi
         }
         if (rs.IsEOF()) {
             port.ShowMessage("Error 397540: No record");
-            return ListOutcome::NoRecord;
+            return COutcomeNC::Of(OutcomeKind::Empty, "Error 397540: No record");
         }
         sink.Header(header, widths);
         std::vector<std::string> cells(header.size());
         const int n = rs.GetFieldCount();
-        int64_t done = 0;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             for (int i = 0; i < n && i < static_cast<int>(cells.size()); ++i)
                 cells[static_cast<size_t>(i)] = ListCellText(port, rs.GetFieldValue(i));
             sink.Row(cells);
-            progress.StepOrStop(++done);
+            progress.StepOrStop(++rows);
         }
         progress.Finish();
     } catch (const CEngineError& e) {
-        if (e.Number() == EngineErrorNo::Stopped) {
-            port.ShowMessage(kStoppedMessage);
-            return ListOutcome::Stopped;
-        }
-        port.ShowMessage("Error 397541: The list could not be compiled.\n" + e.Description());
-        return ListOutcome::Failed;
+        return FailureOutcome(port, e, "Error 397541: The list could not be compiled.\n" + e.Description());
     }
-    return ListOutcome::Done;
+    return COutcomeNC::Done(rows);
 }
 
 std::string PredefinitionText(const std::string& bracketedTable, const std::vector<std::string>& fieldNames,
@@ -550,7 +546,7 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
 
     if (m.preview) {
         CTableListSinkNC sink;
-        if (RunFieldList(port, *set.Database(), request, sink) != ListOutcome::Done) return false;
+        if (!RunFieldList(port, *set.Database(), request, sink).IsDone()) return false;
         return ShowInPreview(ctx, sink.table, sink.columns, sink.rows);
     }
     const std::string outSection = "DialogTupelOfFields" + cls;
@@ -560,7 +556,7 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     settings.WriteText(outSection, "FileName", path);
     return WriteListFile(port, path, [&](std::ostream& out) {
         CExportListSinkNC sink(out);
-        return RunFieldList(port, *set.Database(), request, sink) == ListOutcome::Done;
+        return RunFieldList(port, *set.Database(), request, sink).IsDone();
     });
 }
 
@@ -780,21 +776,15 @@ bool ComparePairOfFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CWaitCursor wait(port);
     CDatabase& db = *set.Database();
     const std::string table = Names(DataSet::Collections).bracketed;
-    try {
-        CProgressNC progress(port, "Compare pair of fields", "Collections",
-                             EstimatedRecords(db, "Collections"));
-        CTransaction tx(db, TransactionKind::Immediate);
-        CSqlProgressNC sql(db, progress);
-        db.Execute("UPDATE " + table + " SET [SelectionTemp]=FALSE", true);
-        db.Execute("UPDATE " + table + " SET [SelectionTemp]=TRUE WHERE [SpeciesName]<>[SpNameOriginal]",
-                   true);
-        sql.End();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        port.ShowMessage(e.Number() == EngineErrorNo::Stopped ? kStoppedMessage : e.Description());
-        return false;
-    }
+    // The temporary marks are no change of the records' data: the run leaves no history entry.
+    const COutcomeNC outcome = RunRecorded(
+        port, db, CRecordedRunNC("Compare pair of fields", "Collections").NotUndoable(),
+        [&](CRecordedWorkNC&) {
+            db.Execute("UPDATE " + table + " SET [SelectionTemp]=FALSE", true);
+            return db.Execute(
+                "UPDATE " + table + " SET [SelectionTemp]=TRUE WHERE [SpeciesName]<>[SpNameOriginal]", true);
+        });
+    if (!outcome.IsDone()) return false;
     const std::string previous = set.GetFilter();
     try {
         set.SetFilter("[SelectionTemp]=true");

@@ -8,6 +8,7 @@
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/DataSet.h"
 #include "core/lists/CTableau.h"
+#include "core/port/COutcomeNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <functional>
@@ -113,10 +114,9 @@ private:
 // A value as a list shows it: numbers in the shortest form that reads back as the same number.
 std::string ListCellText(CUserInteractionNC& port, const CVariant& value);
 
-enum class ListOutcome { Done, NoRecord, Stopped, Failed };
 // Reads the list's records into the sink, with progress; every outcome but Done has been told.
-ListOutcome RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
-                         CListSinkNC& sink);
+COutcomeNC RunFieldList(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
+                        CListSinkNC& sink);
 
 // Rows of a predefinition file for the table (whose bracketed name is line 2).
 std::string PredefinitionText(const std::string& bracketedTable, const std::vector<std::string>& fieldNames,

@@ -1,5 +1,5 @@
 #include "core/views/SelectionDeletionNC.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
@@ -88,13 +88,6 @@ struct CShownState {
     std::optional<int64_t> bookmark;
 };
 
-// Shows why an engine failure ended the work; true when the user stopped it.
-bool ReportFailure(CUserInteractionNC& port, const CEngineError& e) {
-    const bool stopped = e.Number() == EngineErrorNo::Stopped;
-    port.ShowMessage(stopped ? kStoppedMessage : e.Description());
-    return stopped;
-}
-
 } // namespace
 
 double CSubtractiveRandomNC::Next(int& seed) {
@@ -144,25 +137,15 @@ bool SelectRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set, Selecti
     if (!set.IsOpen()) return false;
     CDatabase& db = *set.Database();
     const CShownState shown(set);
-    try {
-        CProgressNC progress(port, change == SelectionChange::Select ? "Select records" : "Deselect records",
-                             set.TableName(), EstimatedRecords(db, set.TableName()));
-        {
-            CHistoryScopeNC history(db,
-                                    change == SelectionChange::Select ? "Select records" : "Deselect records",
-                                    set.GetFilter());
-            CTransaction tx(db, TransactionKind::Immediate);
-            history.Begin();
-            CSqlProgressNC sql(db, progress);
+    const std::string caption = change == SelectionChange::Select ? "Select records" : "Deselect records";
+    const COutcomeNC outcome = RunRecorded(
+        port, db, CRecordedRunNC(caption, set.TableName(), set.GetFilter()), [&](CRecordedWorkNC&) {
             SetFieldInFilter(port, set, "Selection",
                              {.value = change == SelectionChange::Select, .requery = true});
-            sql.End();
-            history.Finish();
-            tx.Commit();
-        }
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        if (ReportFailure(port, e)) shown.Restore(set);
+            return 0;
+        });
+    if (!outcome.IsDone()) {
+        if (outcome.kind == OutcomeKind::Stopped) shown.Restore(set);
         return false;
     }
     Notify(set, sender, Notice::FilterChanged);
@@ -228,45 +211,41 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     static CSubtractiveRandomNC generator; // the generator's state lives for the whole run
     CDatabase& db = *set.Database();
     const CShownState shown(set);
-    try {
-        const int64_t records = EstimatedRecords(db, set.TableName());
-        CProgressNC progress(port, "Random select", set.TableName(), records + n);
-        CHistoryScopeNC history(db, "Random select", set.GetFilter());
-        // The old marks go and the new ones come in one transaction: never the one without the other.
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        CSqlProgressNC handler(db, progress);
-        SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
-        std::vector<int64_t> keys;
-        {
-            std::string sql = "SELECT rowid FROM " + TableOf(set);
-            if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
-            if (!set.GetSort().empty()) sql += " ORDER BY " + KeysetSortText(set.GetFilter(), set.GetSort());
-            CStatement st(db, sql);
-            while (st.Step())
-                keys.push_back(st.ColumnInt(0));
-        }
-        const auto h = static_cast<int64_t>(keys.size());
-        std::vector<bool> chosen(static_cast<size_t>(h), false);
-        CStatement mark(db, "UPDATE " + TableOf(set) + " SET [Selection]=TRUE WHERE rowid=?1");
-        for (int64_t done = 0; done < std::min<int64_t>(n, h);) {
-            const auto offset =
-                static_cast<int64_t>(std::trunc(generator.Next(seed) * static_cast<double>(h)));
-            if (chosen[static_cast<size_t>(offset)]) continue;
-            chosen[static_cast<size_t>(offset)] = true;
-            mark.Reset();
-            mark.BindInt(1, keys[static_cast<size_t>(offset)]);
-            mark.Step();
-            ++done;
-            if (done % 256 == 0) progress.StepOrStop(records + done);
-        }
-        mark = CStatement();
-        handler.End();
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        if (ReportFailure(port, e))
+    const int64_t records = EstimatedRecords(db, set.TableName());
+    // The old marks go and the new ones come in one transaction: never the one without the other.
+    const COutcomeNC outcome = RunRecorded(
+        port, db, CRecordedRunNC("Random select", set.TableName(), set.GetFilter()).Total(records + n),
+        [&](CRecordedWorkNC& w) -> int64_t {
+            SetFieldInFilter(port, set, "Selection", {.value = false, .requery = true});
+            std::vector<int64_t> keys;
+            {
+                std::string sql = "SELECT rowid FROM " + TableOf(set);
+                if (!set.GetFilter().empty()) sql += " WHERE (" + set.GetFilter() + ")";
+                if (!set.GetSort().empty())
+                    sql += " ORDER BY " + KeysetSortText(set.GetFilter(), set.GetSort());
+                CStatement st(db, sql);
+                while (st.Step())
+                    keys.push_back(st.ColumnInt(0));
+            }
+            const auto h = static_cast<int64_t>(keys.size());
+            std::vector<bool> chosen(static_cast<size_t>(h), false);
+            CStatement mark(db, "UPDATE " + TableOf(set) + " SET [Selection]=TRUE WHERE rowid=?1");
+            int64_t done = 0;
+            while (done < std::min<int64_t>(n, h)) {
+                const auto offset =
+                    static_cast<int64_t>(std::trunc(generator.Next(seed) * static_cast<double>(h)));
+                if (chosen[static_cast<size_t>(offset)]) continue;
+                chosen[static_cast<size_t>(offset)] = true;
+                mark.Reset();
+                mark.BindInt(1, keys[static_cast<size_t>(offset)]);
+                mark.Step();
+                ++done;
+                if (done % 256 == 0) w.progress.StepOrStop(records + done);
+            }
+            return done;
+        });
+    if (!outcome.IsDone()) {
+        if (outcome.kind == OutcomeKind::Stopped)
             shown.Restore(set);
         else
             set.Move(0);
@@ -341,26 +320,14 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CWaitCursor wait(port);
     CDatabase& db = *set.Database();
     if (!MakeBackupIf(port, m.backup, db)) return false;
-    try {
-        CProgressNC progress(port, "Delete all shown records", set.TableName(),
-                             EstimatedRecords(db, set.TableName()));
-        CHistoryScopeNC history(db, "Delete all shown records", set.GetFilter());
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        CSqlProgressNC sql(db, progress);
-        if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter())) {
-            port.ShowMessage(kLinkedWorkNameMessage);
-            return false;
-        }
-        db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
-        sql.End();
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        ReportFailure(port, e);
-        return false;
-    }
+    const COutcomeNC outcome = RunRecorded(
+        port, db, CRecordedRunNC("Delete all shown records", set.TableName(), set.GetFilter()),
+        [&](CRecordedWorkNC&) -> int64_t {
+            if (workNames && WorkNamesInFilterAreLinked(db, set.GetFilter()))
+                throw CRefusalNC{kLinkedWorkNameMessage};
+            return db.Execute("DELETE FROM " + TableOf(set) + " WHERE (" + set.GetFilter() + ")", true);
+        });
+    if (!outcome.IsDone()) return false;
     set.SetFilter("");
     set.Requery();
     if (set.GetRecordCount() == 0 && set.TableName() == "Collections")
@@ -408,45 +375,37 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CWaitCursor wait(port);
     int64_t deleted = 0, walked = 0;
     bool any = false;
-    try {
-        CProgressNC progress(port, "Delete all duplicates", set.TableName(),
-                             EstimatedRecords(db, "Collections"));
-        CHistoryScopeNC history(db, "Delete all duplicates", set.GetFilter());
-        CTransaction tx(db);
-        history.Begin();
-        CSqlProgressNC handler(db, progress);
-        CStatement walk(db, sql);
-        CStatement del(db, "DELETE FROM [Collections] WHERE rowid=?1");
-        std::string prevName;
-        double prevLat = 0, prevLon = 0;
-        bool first = true;
-        while (walk.Step()) {
-            any = true;
-            std::string name = walk.ColumnText(1);
-            const double lat = walk.ColumnDouble(2), lon = walk.ColumnDouble(3);
-            // Compared with the record just before, whether that one stays or goes.
-            if (!first && name == prevName && std::fabs(lat - prevLat) <= 0.00001 &&
-                std::fabs(lon - prevLon) <= 0.00001) {
-                del.Reset();
-                del.BindInt(1, walk.ColumnInt(0));
-                del.Step();
-                ++deleted;
-            }
-            prevName = std::move(name);
-            prevLat = lat;
-            prevLon = lon;
-            first = false;
-            if (++walked % 256 == 0) progress.StepOrStop(walked);
-        }
-        walk = CStatement();
-        handler.End();
-        history.Finish();
-        tx.Commit();
-        progress.Finish();
-    } catch (const CEngineError& e) {
-        ReportFailure(port, e);
-        return false;
-    }
+    const COutcomeNC outcome =
+        RunRecorded(port, db,
+                    CRecordedRunNC("Delete all duplicates", set.TableName(), set.GetFilter())
+                        .Total(EstimatedRecords(db, "Collections")),
+                    [&](CRecordedWorkNC& w) {
+                        CStatement walk(db, sql);
+                        CStatement del(db, "DELETE FROM [Collections] WHERE rowid=?1");
+                        std::string prevName;
+                        double prevLat = 0, prevLon = 0;
+                        bool first = true;
+                        while (walk.Step()) {
+                            any = true;
+                            std::string name = walk.ColumnText(1);
+                            const double lat = walk.ColumnDouble(2), lon = walk.ColumnDouble(3);
+                            // Compared with the record just before, whether that one stays or goes.
+                            if (!first && name == prevName && std::fabs(lat - prevLat) <= 0.00001 &&
+                                std::fabs(lon - prevLon) <= 0.00001) {
+                                del.Reset();
+                                del.BindInt(1, walk.ColumnInt(0));
+                                del.Step();
+                                ++deleted;
+                            }
+                            prevName = std::move(name);
+                            prevLat = lat;
+                            prevLon = lon;
+                            first = false;
+                            if (++walked % 256 == 0) w.progress.StepOrStop(walked);
+                        }
+                        return deleted;
+                    });
+    if (!outcome.IsDone()) return false;
     if (!any) {
         port.ShowMessage("There is no record in the current filter!\n");
         return false;

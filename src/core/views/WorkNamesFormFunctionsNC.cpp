@@ -1,5 +1,5 @@
 #include "core/views/WorkNamesFormFunctionsNC.h"
-#include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
@@ -282,19 +282,13 @@ bool DeleteUnlinkedWorkNamesCommand(const CCommandContextNC& ctx, CWorkNamesSetN
             return false;
         }
     }
-    try {
-        // One statement over the whole table; the linked check is the NOT EXISTS.
-        CHistoryScopeNC history(db, "Delete unlinked work names", "");
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        db.Execute("DELETE FROM [WorkNames] WHERE NOT EXISTS (SELECT 1 FROM [Collections] WHERE "
-                   "[Collections].[SpeciesName]=[WorkNames].[Name])");
-        history.Finish();
-        tx.Commit();
-    } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description());
-        return false;
-    }
+    // One statement over the whole table; the linked check is the NOT EXISTS.
+    const COutcomeNC outcome = RunRecorded(
+        port, db, CRecordedRunNC("Delete unlinked work names", "WorkNames"), [&](CRecordedWorkNC&) {
+            return db.Execute("DELETE FROM [WorkNames] WHERE NOT EXISTS (SELECT 1 FROM [Collections] WHERE "
+                              "[Collections].[SpeciesName]=[WorkNames].[Name])");
+        });
+    if (!outcome.IsDone()) return false;
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set, Notice::RecordsDeleted);
@@ -341,18 +335,15 @@ bool SetVisibilityCommand(const CCommandContextNC& ctx, CWorkNamesSetNC& set, bo
     CWaitCursor wait(ctx.port);
     CDatabase& db = *set.Database();
     const int64_t id = set.IsBOF() || set.IsEOF() || set.IsDeleted() ? 0 : set.m_ID;
-    try {
-        CHistoryScopeNC history(db, visible ? "Show work names" : "Hide work names", set.GetFilter());
-        CTransaction tx(db, TransactionKind::Immediate);
-        history.Begin();
-        db.Execute(std::string("UPDATE [WorkNames] SET [PicklistSpecies]=") + (visible ? "TRUE" : "FALSE") +
-                   (set.GetFilter().empty() ? "" : " WHERE " + set.GetFilter()));
-        history.Finish();
-        tx.Commit();
-    } catch (const CEngineError& e) {
-        ctx.port.ShowMessage(e.Description());
-        return false;
-    }
+    const COutcomeNC outcome = RunRecorded(
+        ctx.port, db,
+        CRecordedRunNC(visible ? "Show work names" : "Hide work names", "WorkNames", set.GetFilter()),
+        [&](CRecordedWorkNC&) {
+            return db.Execute(std::string("UPDATE [WorkNames] SET [PicklistSpecies]=") +
+                              (visible ? "TRUE" : "FALSE") +
+                              (set.GetFilter().empty() ? "" : " WHERE " + set.GetFilter()));
+        });
+    if (!outcome.IsDone()) return false;
     set.Requery();
     if (!set.FindFirst("[ID]=" + std::to_string(id)) && set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set, Notice::RecordChanged);

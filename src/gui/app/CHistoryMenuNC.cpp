@@ -45,7 +45,7 @@ void Flip(CMainFrame& frame, bool undo) {
     if (!db) return;
     CUserInteractionNC& port = frame.Context().port;
     const CHistoryResultNC r = undo ? UndoLatestCommand(port, *db) : RedoLatestCommand(port, *db);
-    if (r.end == HistoryEnd::Done) RequeryAll(frame);
+    if (r.outcome.IsDone()) RequeryAll(frame);
 }
 
 void ShowHistoryWindow(CMainFrame& frame) {

@@ -30,24 +30,24 @@ QString CJetProcessConverterNC::DefaultToolPath() {
     return QStandardPaths::findExecutable(QStringLiteral("nerivocollections-cli"));
 }
 
-JetConversionResult CJetProcessConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
-                                                    const std::string& target) {
-    JetConversionResult r = RunChild(port, jetPath, target);
+COutcomeNC CJetProcessConverterNC::Convert(CUserInteractionNC& port, const std::string& jetPath,
+                                           const std::string& target) {
+    COutcomeNC r = RunChild(port, jetPath, target);
     // A child that was stopped or crashed leaves its unfinished file behind.
-    if (r.outcome != JetConversionOutcome::Done) RemoveDatabaseAndJournal(PartialFile(target));
+    if (!r.IsDone()) RemoveDatabaseAndJournal(PartialFile(target));
     return r;
 }
 
-JetConversionResult CJetProcessConverterNC::RunChild(CUserInteractionNC& port, const std::string& jetPath,
-                                                     const std::string& target) {
+COutcomeNC CJetProcessConverterNC::RunChild(CUserInteractionNC& port, const std::string& jetPath,
+                                            const std::string& target) {
     if (m_tool.isEmpty())
-        return {JetConversionOutcome::Unreadable, "The conversion tool nerivocollections-cli is missing."};
+        return COutcomeNC::Of(OutcomeKind::Refused, "The conversion tool nerivocollections-cli is missing.");
     QProcess child;
     child.start(m_tool, {QStringLiteral("convert"), QString::fromStdString(jetPath),
                          QString::fromStdString(target), QStringLiteral("--report-progress")});
     if (!child.waitForStarted())
-        return {JetConversionOutcome::Unreadable,
-                "The conversion tool cannot be started: " + child.errorString().toStdString()};
+        return COutcomeNC::Of(OutcomeKind::Refused,
+                              "The conversion tool cannot be started: " + child.errorString().toStdString());
     std::unique_ptr<CProgressNC> bar;
     const std::string file = std::filesystem::path(jetPath).filename().string();
     int64_t done = 0;
@@ -74,26 +74,26 @@ JetConversionResult CJetProcessConverterNC::RunChild(CUserInteractionNC& port, c
         if (bar && !bar->Step(done)) {
             child.kill();
             child.waitForFinished();
-            return {JetConversionOutcome::Stopped, {}};
+            return COutcomeNC::Of(OutcomeKind::Stopped);
         }
     }
     readLines();
     if (child.exitStatus() == QProcess::CrashExit) {
         const QString said = LastLine(child.readAllStandardError());
-        return {JetConversionOutcome::Unreadable,
-                "The reading of the file ended abnormally." +
-                    (said.isEmpty() ? std::string() : " " + said.toStdString())};
+        return COutcomeNC::Of(OutcomeKind::Refused,
+                              "The reading of the file ended abnormally." +
+                                  (said.isEmpty() ? std::string() : " " + said.toStdString()));
     }
     switch (child.exitCode()) {
     case 0:
-        return {JetConversionOutcome::Done, {}};
+        return COutcomeNC::Done();
     case 130:
-        return {JetConversionOutcome::Stopped, {}};
+        return COutcomeNC::Of(OutcomeKind::Stopped);
     case 2:
-        return {JetConversionOutcome::EngineError, error};
+        return COutcomeNC::Of(OutcomeKind::Failed, error);
     default:
         if (error.empty()) error = LastLine(child.readAllStandardError()).toStdString();
-        return {JetConversionOutcome::Unreadable, error};
+        return COutcomeNC::Of(OutcomeKind::Refused, error);
     }
 }
 

@@ -11,15 +11,14 @@ namespace nc {
 class CJetProcessConverterNC : public CJetConverterNC {
 public:
     explicit CJetProcessConverterNC(QString toolPath) : m_tool(std::move(toolPath)) {}
-    JetConversionResult Convert(CUserInteractionNC& port, const std::string& jetPath,
-                                const std::string& target) override;
+    COutcomeNC Convert(CUserInteractionNC& port, const std::string& jetPath,
+                       const std::string& target) override;
 
     // The command-line tool beside the program (installed or in the build tree), else on PATH.
     static QString DefaultToolPath();
 
 private:
-    JetConversionResult RunChild(CUserInteractionNC& port, const std::string& jetPath,
-                                 const std::string& target);
+    COutcomeNC RunChild(CUserInteractionNC& port, const std::string& jetPath, const std::string& target);
 
     QString m_tool;
 };

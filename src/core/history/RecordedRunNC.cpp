@@ -1,0 +1,52 @@
+#include "core/history/RecordedRunNC.h"
+
+#include "core/db/CDatabase.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
+#include "core/db/CStatement.h"
+#include "core/history/HistoryNC.h"
+
+#include <optional>
+
+namespace nc {
+
+COutcomeNC FailureOutcome(CUserInteractionNC& port, const CEngineError& e, const std::string& text) {
+    const bool stopped = e.Number() == EngineErrorNo::Stopped;
+    COutcomeNC outcome = COutcomeNC::Of(stopped ? OutcomeKind::Stopped : OutcomeKind::Failed,
+                                        stopped ? std::string(kStoppedMessage) : text);
+    port.ShowMessage(outcome.message);
+    return outcome;
+}
+
+COutcomeNC RunRecorded(CUserInteractionNC& port, CDatabase& db, const CRecordedRunNC& run,
+                       const std::function<int64_t(CRecordedWorkNC&)>& work) {
+    try {
+        CProgressNC progress(port, run.caption, run.table,
+                             run.total >= 0 ? run.total : EstimatedRecords(db, run.table));
+        // The history's companion is attached before the transaction: it cannot be attached inside one.
+        std::optional<CHistoryScopeNC> history;
+        if (run.undoable) history.emplace(db, run.caption, run.filter);
+        CTransaction tx(db, TransactionKind::Immediate);
+        if (history) {
+            if (!run.appendsOnlyTo.empty()) history->AppendsOnlyTo(run.appendsOnlyTo);
+            history->Begin();
+        }
+        std::optional<CSqlProgressNC> sql;
+        if (run.sqlProgress) sql.emplace(db, progress);
+        CRecordedWorkNC w{db, progress};
+        const int64_t changed = work(w);
+        if (sql) sql->End();
+        if (history) history->Finish();
+        tx.Commit();
+        progress.Finish();
+        if (w.empty) return COutcomeNC::Of(OutcomeKind::Empty);
+        return COutcomeNC::Done(changed);
+    } catch (const CRefusalNC& r) {
+        if (!r.message.empty()) port.ShowMessage(r.message);
+        return COutcomeNC::Of(OutcomeKind::Refused, r.message);
+    } catch (const CEngineError& e) {
+        return FailureOutcome(port, e, run.failureText ? run.failureText(e) : e.Description());
+    }
+}
+
+} // namespace nc
