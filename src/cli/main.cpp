@@ -33,8 +33,8 @@ void PrintUsage(std::ostream& out) {
         out << "  " << c.usage << "\n";
     out << "\nLong commands show their progress on stderr when it is a terminal; Ctrl-C stops them\n"
            "and they change nothing.\n"
-           "\nExit status: 0 done, 1 refused, 2 database engine error, 64 usage error,\n"
-           "130 stopped.\n";
+           "\nExit status, the same for every command: 0 done, 1 refused or nothing to work on,\n"
+           "2 database engine error, 64 usage error, 130 stopped.\n";
 }
 
 } // namespace
