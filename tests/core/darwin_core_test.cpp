@@ -321,7 +321,7 @@ TEST_F(DarwinCoreTest, RefusalsAndStopLeaveNothingBehind) {
     const std::string zip = PathOf("out.zip");
     CDialogDarwinCoreNC bare = meta;
     bare.publisher.clear();
-    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome, OutcomeKind::Refused);
+    EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome.kind, OutcomeKind::Refused);
     EXPECT_EQ(port.LastText(),
               "Error 861300: A Darwin Core Archive needs an institution code, a collection code, "
               "a title and a publisher.");
