@@ -4,9 +4,12 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
+#include "core/db/CEngineError.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CStatement.h"
 #include "core/edits/FieldEditsNC.h"
 #include "core/history/HistoryNC.h"
+#include "core/history/RecordedRunNC.h"
 #include "core/import/CsvImportNC.h"
 #include "core/service/CDefinitionReaderNC.h"
 #include "core/service/StructureCheckNC.h"
@@ -134,6 +137,60 @@ protected:
     CMemorySettingsStoreNC settings;
     CNerivoCollectionsDoc doc;
 };
+
+TEST_F(HistoryTest, ARecordedRunKeepsItsWorkOnlyWhenDoneAndSaysWhyElse) {
+    enum class Ending { Done, Empty, Refusal, Declined, EngineFailure, Stop };
+    const struct {
+        const char* name;
+        Ending ending;
+        OutcomeKind kind;
+        const char* shown; // the one message; none when empty
+        bool kept;         // the records changed and the history holds the run
+    } cases[] = {
+        {"done", Ending::Done, OutcomeKind::Done, "", true},
+        {"empty", Ending::Empty, OutcomeKind::Empty, "", false},
+        {"refusal", Ending::Refusal, OutcomeKind::Refused, "Not like this.", false},
+        {"declined", Ending::Declined, OutcomeKind::Refused, "", false},
+        {"engine failure", Ending::EngineFailure, OutcomeKind::Failed, "Error 1: no such column: NoSuchField",
+         false},
+        {"stop", Ending::Stop, OutcomeKind::Stopped, kStoppedMessage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Dump(db);
+        const size_t commands = ReadHistory(db).size();
+        CScriptedInteractionNC seen;
+        seen.stopAtStep = c.ending == Ending::Stop ? 1 : 0;
+        const COutcomeNC outcome =
+            RunRecorded(seen, db,
+                        CRecordedRunNC("Frame test", "Collections", "[Latitude]<-20")
+                            .FailureText([](const CEngineError& e) { return "Error 1: " + e.Description(); }),
+                        [&](CRecordedWorkNC& w) -> int64_t {
+                            if (c.ending == Ending::Empty) {
+                                w.empty = true;
+                                return 0;
+                            }
+                            const int64_t n =
+                                db.Execute("UPDATE [Collections] SET [Notes]='framed' WHERE [Latitude]<-20");
+                            if (c.ending == Ending::Refusal) throw CRefusalNC{"Not like this."};
+                            if (c.ending == Ending::Declined) throw CRefusalNC{};
+                            if (c.ending == Ending::EngineFailure)
+                                db.Execute("UPDATE [Collections] SET [NoSuchField]=1");
+                            w.progress.StepOrStop(n);
+                            return n;
+                        });
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.changed, c.kept ? 4 : 0);
+        ASSERT_EQ(seen.shown.size(), *c.shown ? 1u : 0u);
+        if (*c.shown) {
+            EXPECT_EQ(seen.shown[0].text, c.shown);
+            EXPECT_EQ(outcome.message, c.shown);
+        }
+        EXPECT_EQ(Dump(db) == before, !c.kept);
+        EXPECT_EQ(ReadHistory(db).size(), commands + (c.kept ? 1 : 0));
+        EXPECT_EQ(seen.progressEnds, 1);
+    }
+}
 
 TEST_F(HistoryTest, UndoPutsBackEveryValueAndRedoTheResult) {
     const std::string filter = "[Latitude]<-20";
