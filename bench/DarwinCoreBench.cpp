@@ -3,7 +3,7 @@
 #include "BenchSupport.h"
 
 #include "core/darwincore/DarwinCoreNC.h"
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The field-wide edits over 1,000,000 records against the one UPDATE that does the same work.
 #include "BenchSupport.h"
-#include "core/db/CDatabase.h"
 #include "core/edits/FieldEditsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CScriptedInteractionNC.h"
 

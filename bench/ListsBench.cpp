@@ -5,9 +5,9 @@
 
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/lists/TableExportNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListsNC.h"

@@ -1,8 +1,8 @@
 #include "cli/CliCommandsNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
 
 #include <sqlite3.h>

@@ -3,7 +3,7 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 

@@ -1,10 +1,10 @@
 // The engine layer: our LIKE, the one-statement rule, the dialect the Parts'
 // statements use, error numbers, transactions.
 #include "TestSupport.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/EngineDialect.h"
 #include "core/filter/RechenFunktionen.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CStatement.h"
 #include "core/jet/CJetReaderNC.h"
 #include "core/jet/JetConversionNC.h"
 

@@ -2,9 +2,9 @@
 // list's drawing, and the form's guard against moving away from unsaved edits.
 #include "TestShellNC.h"
 #include "core/app/CMemorySettingsStoreNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/FilterDialogSettingsNC.h"
 #include "core/filter/SortSearchNC.h"

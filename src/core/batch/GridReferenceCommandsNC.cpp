@@ -4,10 +4,10 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/CViewNC.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "core/db/BackupCopies.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cerrno>

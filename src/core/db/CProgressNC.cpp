@@ -1,10 +1,10 @@
 #include "core/db/CProgressNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/ProgressTextNC.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "core/db/CRecordSet.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
-#include "core/db/EngineDialect.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/EngineDialect.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,14 +2,14 @@
 #include "core/history/HistoryNC.h"
 
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/EngineDialect.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
 

@@ -2,10 +2,10 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"

@@ -1,8 +1,8 @@
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/EngineDialect.h"
 
 #include <filesystem>
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "core/db/EngineDialect.h"
+#include "core/engine/EngineDialect.h"
 
 #include "core/db/TextFunctions.h"
 

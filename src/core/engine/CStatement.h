@@ -1,7 +1,7 @@
 #pragma once
 // A prepared statement (RAII). Prepared once, then reset, bound and stepped as
 // often as needed. Exactly one statement per text: trailing statements are refused.
-#include "core/db/CVariant.h"
+#include "core/engine/CVariant.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 
 #include <cstring>
 #include <sqlite3.h>
