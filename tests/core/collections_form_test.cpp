@@ -7,7 +7,7 @@
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
-#include <sqlite3.h>
+#include <chrono>
 
 namespace nc::test {
 
@@ -251,7 +251,7 @@ TEST_F(FormTest, SaveWritesOnlyTheFieldsTheUserChanged) {
 TEST_F(FormTest, ARecordThatCannotBeReadIsNeitherShownNorSavedInto) {
     CCollectionsSet& set = doc.Collections();
     CCollectionsFormData first = LoadCollectionsForm(set);
-    sqlite3_busy_timeout(doc.Database().Handle(), 0); // the same answer as after the wait, at once
+    doc.Database().SetLockWait(std::chrono::milliseconds(0)); // the same answer as after the wait, at once
     CDatabase other;
     other.Open(path);
     other.Execute("BEGIN EXCLUSIVE");

@@ -2,6 +2,7 @@
 
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/db/NumberConversions.h"
 #include "core/engine/CStatement.h"
 
 #include <fstream>

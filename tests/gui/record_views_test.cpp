@@ -21,7 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
+#include <chrono>
 
 #include <clocale>
 
@@ -399,7 +399,7 @@ private slots:
         const std::string path = MakeDatabase(5);
         Shell s(path);
         auto [form, list] = OpenCombined(s);
-        sqlite3_busy_timeout(s.frame.Children().front()->Document().Database().Handle(), 0);
+        s.frame.Children().front()->Document().Database().SetLockWait(std::chrono::milliseconds(0));
         CDatabase other;
         other.Open(path);
         other.Execute("BEGIN EXCLUSIVE");

@@ -9,8 +9,6 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -119,7 +117,7 @@ BatchEnd CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set, 
                 update.BindText(1, ref.text);
                 update.BindInt(2, r.rowid);
                 update.Step();
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());
@@ -190,7 +188,7 @@ BatchEnd CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, Gri
                 update.BindDouble(2, point->longitude);
                 update.BindInt(3, rows[i].rowid);
                 update.Step();
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());

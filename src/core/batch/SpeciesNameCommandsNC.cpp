@@ -13,8 +13,6 @@
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 #include <vector>
 
@@ -119,7 +117,7 @@ BatchEnd SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, CBa
                     ShowUpdateFailure(ctx.port, "291890", e, rows[i].name);
                     return;
                 }
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());
@@ -199,7 +197,7 @@ BatchEnd LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, 
                     ShowUpdateFailure(ctx.port, "589230", e, rows[i].name);
                     return;
                 }
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -104,17 +103,22 @@ CEditResult RunEdit(CUserInteractionNC& port, const CEditTarget& target, const s
 }
 
 // A one-argument SQL function for the lifetime of the guard, bound to a callable that sets the
-// result. An exception of the callable fails the statement; the first one is kept for the caller.
+// result. A refusal of the callable fails the statement; the first one is kept for the caller.
 class CEditFunction {
 public:
-    using Body = std::function<void(sqlite3_context*, sqlite3_value*)>;
-    CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db.Handle()), m_name(name) {
-        m_body = std::move(body);
-        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, this, &CEditFunction::Call, nullptr, nullptr);
+    // body(call, argument) sets the call's result. It lives inside the callable the engine holds,
+    // so a call costs no more than one indirect call.
+    template <class Body> CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db), m_name(name) {
+        db.CreateFunction(m_name, 1, [this, body = std::move(body)](CSqlCall& call) mutable {
+            try {
+                body(call, call.Argument(0));
+            } catch (const CRefusal& r) {
+                if (!m_refusal) m_refusal = r;
+                call.SetError(r.message);
+            }
+        });
     }
-    ~CEditFunction() {
-        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
-    }
+    ~CEditFunction() { m_db.DropFunction(m_name, 1); }
     CEditFunction(const CEditFunction&) = delete;
     CEditFunction& operator=(const CEditFunction&) = delete;
     // Raises the refusal the function met, if any.
@@ -123,30 +127,10 @@ public:
     }
 
 private:
-    static void Call(sqlite3_context* ctx, int, sqlite3_value** argv) {
-        auto* self = static_cast<CEditFunction*>(sqlite3_user_data(ctx));
-        try {
-            self->m_body(ctx, argv[0]);
-        } catch (const CRefusal& r) {
-            if (!self->m_refusal) self->m_refusal = r;
-            sqlite3_result_error(ctx, r.message.c_str(), -1);
-        }
-    }
-    sqlite3* m_db;
+    CDatabase& m_db;
     const char* m_name;
-    Body m_body;
     std::optional<CRefusal> m_refusal;
 };
-
-std::string ValueText(sqlite3_value* v) {
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
-             : std::string();
-}
-
-void ResultText(sqlite3_context* ctx, const std::string& s) {
-    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
 
 // A text edit of every non-null value by a function of the text: only the values that change
 // are written, so the count is of records really changed.
@@ -155,15 +139,16 @@ int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& 
     // The WHERE and the SET ask for the same value one after the other: keep the last answer.
     std::string lastIn, lastOut;
     bool cached = false;
-    CEditFunction f(db, "nc_edit", [&](sqlite3_context* ctx, sqlite3_value* v) {
-        if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
-        std::string in = ValueText(v);
+    CEditFunction f(db, "nc_edit", [&](CSqlCall& call, CSqlArgument v) {
+        if (v.IsNull()) return call.SetNull();
+        const std::string_view in = v.Text();
         if (!cached || in != lastIn) {
-            lastOut = edit(in);
-            lastIn = std::move(in);
+            cached = false; // until the edit has answered
+            lastIn.assign(in);
+            lastOut = edit(lastIn);
             cached = true;
         }
-        ResultText(ctx, lastOut);
+        call.SetText(lastOut);
     });
     try {
         return db.Execute("UPDATE " + TableOf(target) + " SET " + column + "=nc_edit(" + column + ")" +
@@ -462,16 +447,16 @@ CEditResult CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& t
     const CValueRange range = FieldValueRange(*f);
     const bool whole = ClassOf(f->type) == ValueClassOf::Integer;
     return RunEdit(port, target, "Calculate field entries", "", [&](CProgressNC&) -> int64_t {
-        CEditFunction calc(target.db, "nc_calc", [&](sqlite3_context* ctx, sqlite3_value* v) {
-            const int type = sqlite3_value_type(v);
+        CEditFunction calc(target.db, "nc_calc", [&](CSqlCall& call, CSqlArgument v) {
+            const StorageKind kind = v.Kind();
             // Only numbers are calculated; any other value (null) stays as it is.
-            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return sqlite3_result_value(ctx, v);
-            const double r = CalculatedValue(f->type, o.operation, sqlite3_value_double(v), o.constant);
+            if (kind != StorageKind::Integer && kind != StorageKind::Real) return call.SetArgument(0);
+            const double r = CalculatedValue(f->type, o.operation, v.Double(), o.constant);
             if (!InRange(r, range)) throw CRefusal{f->label + ": " + RangeMessage(r, range)};
             if (whole)
-                sqlite3_result_int64(ctx, static_cast<int64_t>(r));
+                call.SetInt(static_cast<int64_t>(r));
             else
-                sqlite3_result_double(ctx, r);
+                call.SetDouble(r);
         });
         try {
             return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=nc_calc(" + f->name +

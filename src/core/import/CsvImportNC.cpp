@@ -14,8 +14,6 @@
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -459,10 +457,7 @@ void CCsvImporter::EnsureWorkName(const std::string& name) {
 }
 
 void CCsvImporter::BindKeptText(CStatement& st, int parameter, std::string_view value) {
-    static const char kEmpty[] = "";
-    const int rc = sqlite3_bind_text64(st.Handle(), parameter, value.empty() ? kEmpty : value.data(),
-                                       value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK) st.BindText(parameter, std::string(value)); // reports the failure
+    st.BindTextNoCopy(parameter, value);
 }
 
 void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, std::string_view value) {

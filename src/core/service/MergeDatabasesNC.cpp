@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -37,18 +36,19 @@ bool IsText(const CFieldInfo& f) {
 }
 
 CVariant ColumnVariant(const CStatement& st, int col) {
-    switch (st.ColumnStorageClass(col)) {
-    case SQLITE_INTEGER:
+    switch (st.ColumnKind(col)) {
+    case StorageKind::Integer:
         return CVariant::FromLong(st.ColumnInt(col));
-    case SQLITE_FLOAT:
+    case StorageKind::Real:
         return CVariant::FromDouble(st.ColumnDouble(col));
-    case SQLITE_TEXT:
+    case StorageKind::Text:
         return CVariant::FromText(st.ColumnText(col));
-    case SQLITE_NULL:
+    case StorageKind::Null:
         return CVariant::Null();
-    default:
-        return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
+    case StorageKind::Blob:
+        break;
     }
+    return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
 }
 
 std::string ValueText(const CVariant& v) {

@@ -107,7 +107,7 @@ bool WorkNamesStep(CUserInteractionNC& port, CDatabase& db, CDefinitionReaderNC&
         add.Step();
         CStatement names(db, "SELECT [SpeciesName] FROM [Collections] GROUP BY [SpeciesName]");
         while (names.Step()) {
-            if (names.ColumnStorageClass(0) != 3 /* SQLITE_TEXT */) continue;
+            if (names.ColumnKind(0) != StorageKind::Text) continue;
             const std::string name = names.ColumnText(0);
             // "Unknown" in any case is the one work name "unknown" already added.
             if (name.empty() || Upper(name) == "UNKNOWN") continue;
