@@ -5,11 +5,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 
 namespace nc::bench {
 
 using Clock = std::chrono::steady_clock;
+
+CPlainConnection::CPlainConnection(const std::string& path, bool readOnly) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                        nullptr) != SQLITE_OK) {
+        const std::string reason = sqlite3_errmsg(m_db);
+        sqlite3_close_v2(m_db);
+        throw std::runtime_error("cannot open " + path + ": " + reason);
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    Execute("PRAGMA foreign_keys=ON");
+    Execute("PRAGMA cache_size=-8192");
+}
+
+CPlainConnection::~CPlainConnection() {
+    sqlite3_close_v2(m_db);
+}
+
+void CPlainConnection::Execute(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string reason = error ? error : "";
+        sqlite3_free(error);
+        throw std::runtime_error(sql + ": " + reason);
+    }
+}
 
 double Seconds(const std::function<void()>& f) {
     const auto t0 = Clock::now();

@@ -8,7 +8,25 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
+
 namespace nc::bench {
+
+// A connection of SQLite's own, outside the program's classes, set up as the program sets up its
+// connections (foreign keys on, the same page cache): the plain side of a comparison.
+class CPlainConnection {
+public:
+    explicit CPlainConnection(const std::string& path, bool readOnly = false);
+    ~CPlainConnection();
+    CPlainConnection(const CPlainConnection&) = delete;
+    CPlainConnection& operator=(const CPlainConnection&) = delete;
+    sqlite3* Handle() const { return m_db; }
+    // Runs one statement; a failure ends the benchmark.
+    void Execute(const std::string& sql);
+
+private:
+    sqlite3* m_db = nullptr;
+};
 
 double Seconds(const std::function<void()>& f);
 // Best of several alternating runs of both sides, so that neither profits from a warmer cache.

@@ -3,7 +3,7 @@
 #include "BenchSupport.h"
 
 #include "core/darwincore/DarwinCoreNC.h"
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <cstdio>
@@ -36,7 +36,7 @@ void OurArchive(CDatabase& db, const std::string& zip) {
 }
 
 // The columns as they are, tab-separated, into a file that libzip then compresses.
-void PlainArchive(CDatabase& db, const std::string& zip) {
+void PlainArchive(const CPlainConnection& db, const std::string& zip) {
     const std::string text = zip + ".txt";
     {
         std::ofstream out(text, std::ios::binary | std::ios::trunc);
@@ -72,9 +72,10 @@ void PlainArchive(CDatabase& db, const std::string& zip) {
 void ArchiveExport(Context& c) {
     CDatabase db;
     db.Open(c.data.path, {.exclusive = false, .readOnly = true});
+    const CPlainConnection plainDb(c.data.path, true);
     const std::string ours = c.dir + "/dwca.zip", plain = c.dir + "/plain.zip";
     const auto [o, p] = BestOf(
-        3, [&] { OurArchive(db, ours); }, [&] { PlainArchive(db, plain); });
+        3, [&] { OurArchive(db, ours); }, [&] { PlainArchive(plainDb, plain); });
     Report("dwca_export", o, p,
            "Darwin Core Archive of all " + std::to_string(c.data.records) +
                " records against SELECT of the same columns as TSV zipped by libzip; target at most 2");

@@ -1,8 +1,8 @@
 #include "DataGenerator.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <vector>
 
@@ -135,9 +134,9 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         for (int k = width - 1; k >= 0; --k, value /= 10)
             out[k] = static_cast<char>('0' + value % 10);
     };
-    const auto bindRecord = [&](sqlite3_stmt* st, int base, CTexts& t, int64_t i) {
+    const auto bindRecord = [&](CStatement& st, int base, CTexts& t, int64_t i) {
         auto text = [&](int k, const char* s, size_t n) {
-            sqlite3_bind_text(st, base + k, s, static_cast<int>(n), SQLITE_STATIC);
+            st.BindTextNoCopy(base + k, std::string_view(s, n));
         };
         auto ctext = [&](int k, const char* s) { text(k, s, std::strlen(s)); };
         const size_t n = rng() % names.size();
@@ -154,8 +153,8 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         ctext(6, pick(kCollectors));
         text(7, t.number, static_cast<size_t>(numberEnd - t.number));
         text(8, t.date, sizeof t.date);
-        sqlite3_bind_double(st, base + 9, lat(rng));
-        sqlite3_bind_double(st, base + 10, lon(rng));
+        st.BindDouble(base + 9, lat(rng));
+        st.BindDouble(base + 10, lon(rng));
         const char* place = pick(kPlaces);
         static const char kRoad[] = " km from the road";
         char* at = std::strcpy(t.locality, place) + std::strlen(place);
@@ -164,7 +163,7 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         at = std::to_chars(at, t.locality + sizeof t.locality, rng() % 90 + 1).ptr;
         at = std::copy(kRoad, kRoad + sizeof kRoad - 1, at);
         text(11, t.locality, static_cast<size_t>(at - t.locality));
-        sqlite3_bind_int64(st, base + 12, static_cast<int64_t>(rng() % 2400));
+        st.BindInt(base + 12, static_cast<int64_t>(rng() % 2400));
         std::memcpy(t.herbarId, "WIND ", 5);
         at = std::to_chars(t.herbarId + 5, t.herbarId + sizeof t.herbarId, 100000 + i).ptr;
         text(13, t.herbarId, static_cast<size_t>(at - t.herbarId));
@@ -172,19 +171,19 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
         if (rng() % 3 == 0)
             ctext(15, notes);
         else
-            sqlite3_bind_null(st, base + 15);
+            st.BindNull(base + 15);
     };
     int64_t i = 0;
     for (; i + kPerInsert <= records; i += kPerInsert) {
         for (int r = 0; r < kPerInsert; ++r)
-            bindRecord(sixteen.Handle(), r * kParameters, waiting[r], i + r);
+            bindRecord(sixteen, r * kParameters, waiting[r], i + r);
         sixteen.Step();
-        sqlite3_reset(sixteen.Handle());
+        sixteen.Reset();
     }
     for (; i < records; ++i) {
-        bindRecord(one.Handle(), 0, waiting[0], i);
+        bindRecord(one, 0, waiting[0], i);
         one.Step();
-        sqlite3_reset(one.Handle());
+        one.Reset();
     }
     {
         // The sort of each index in a second thread too, in runs the size of a small page cache:

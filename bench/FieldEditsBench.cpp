@@ -1,12 +1,12 @@
 // The field-wide edits over 1,000,000 records against the one UPDATE that does the same work.
 #include "BenchSupport.h"
-#include "core/db/CDatabase.h"
 #include "core/edits/FieldEditsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <algorithm>
-#include <sqlite3.h>
+#include <string>
 
 namespace nc::bench {
 namespace {
@@ -93,19 +93,16 @@ void ChangeCase(Context& c) {
            "Change characters case over all records, against upper()");
 }
 
-void StandardiseDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+void StandardiseDate(CSqlCall& call) {
     static CScriptedInteractionNC quiet;
-    const unsigned char* t = sqlite3_value_text(argv[0]);
-    const std::string date = StandardiseDate(quiet, t ? reinterpret_cast<const char*>(t) : "");
-    sqlite3_result_text(ctx, date.data(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+    call.SetText(StandardiseDate(quiet, std::string(call.Argument(0).Text())));
 }
 
 void StandardiseDates(Context& c) {
     CWindowLikePort port;
     CDatabase db;
     db.Open(c.data.path);
-    sqlite3_create_function(db.Handle(), "plain_date", 1, SQLITE_UTF8, nullptr, StandardiseDate, nullptr,
-                            nullptr);
+    db.CreateFunction("plain_date", 1, [](CSqlCall& call) { StandardiseDate(call); });
     auto [ours, plain] = Prepared(
         // dd.mm.yy: eight characters, as the field allows.
         [&] {

@@ -1,8 +1,8 @@
 // The history of a command that changes every record: its cost on the command, the undo, its size.
 #include "BenchSupport.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/edits/FieldEditsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/history/HistoryNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 

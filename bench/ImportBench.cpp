@@ -2,8 +2,8 @@
 // the same file into a plain table, and the memory the import takes above the program before it.
 #include "BenchSupport.h"
 
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/import/CsvImportNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/lists/TableExportNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListsNC.h"
@@ -58,7 +58,7 @@ void OurList(CDatabase& db, const CFieldListRequestNC& request, const std::strin
 }
 
 // The same lines from a plain statement: each value as the program writes it.
-void PlainList(CDatabase& db, const std::string& sql, const std::vector<std::string>& header,
+void PlainList(const CPlainConnection& db, const std::string& sql, const std::vector<std::string>& header,
                const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << std::string(header.size(), ';') << '\n' << ExportLine(header);
@@ -99,10 +99,11 @@ void Compare(Context& c, const std::string& name, const std::vector<std::string>
              const std::string& plainSql, const std::vector<std::string>& header, const std::string& what) {
     CDatabase db;
     db.Open(c.data.path);
+    const CPlainConnection plainDb(c.data.path);
     const CFieldListRequestNC request = Request(fields, frequency);
     const std::string ours = c.dir + "/ours.txt", plain = c.dir + "/plain.txt";
     auto [a, b] = BestOf(
-        3, [&] { OurList(db, request, ours); }, [&] { PlainList(db, plainSql, header, plain); });
+        3, [&] { OurList(db, request, ours); }, [&] { PlainList(plainDb, plainSql, header, plain); });
     if (!SameFile(ours, plain)) std::fprintf(stderr, "%s: the two files differ\n", name.c_str());
     Report(name, a, b, what);
 }

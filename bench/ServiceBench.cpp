@@ -3,9 +3,9 @@
 // VACUUM INTO copy of it.
 #include "BenchSupport.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"

@@ -4,9 +4,9 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <cstdio>

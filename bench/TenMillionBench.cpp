@@ -5,10 +5,10 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CViewNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListViewFunctions.h"
 
@@ -81,28 +81,29 @@ void Generator(Context& c) {
         CScriptedInteractionNC port;
         std::remove(plain.c_str());
         CreateDatabase(port, plain, true);
-        CDatabase db;
-        db.Open(plain);
+        CPlainConnection db(plain);
         db.Execute("PRAGMA synchronous=OFF");
-        CTransaction tx(db);
+        db.Execute("BEGIN");
         db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')"); // the records' name
-        CStatement ins(db, kInsertCollection);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db.Handle(), kInsertCollection, -1, &ins, nullptr);
         const char* const texts[] = {"Fabaceae",        "Acacia",    "erioloba", "Acacia erioloba",
                                      "Acacia erioloba", "Giess, W.", "1234",     "19700101"};
         for (int i = 0; i < 8; ++i)
-            ins.BindText(i + 1, texts[i]);
-        ins.BindDouble(9, -22.5);
-        ins.BindDouble(10, 17.1);
-        ins.BindText(11, "Namib dunes, 12 km from the road");
-        ins.BindInt(12, 1200);
-        ins.BindText(13, "WIND 100000");
-        ins.BindText(14, "National Herbarium of Namibia");
-        ins.BindNull(15);
+            sqlite3_bind_text(ins, i + 1, texts[i], -1, SQLITE_STATIC);
+        sqlite3_bind_double(ins, 9, -22.5);
+        sqlite3_bind_double(ins, 10, 17.1);
+        sqlite3_bind_text(ins, 11, "Namib dunes, 12 km from the road", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 12, 1200);
+        sqlite3_bind_text(ins, 13, "WIND 100000", -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 14, "National Herbarium of Namibia", -1, SQLITE_STATIC);
+        sqlite3_bind_null(ins, 15);
         for (int64_t i = 0; i < n; ++i) {
-            sqlite3_reset(ins.Handle()); // the bindings stay
-            ins.Step();
+            sqlite3_reset(ins); // the bindings stay
+            sqlite3_step(ins);
         }
-        tx.Commit();
+        sqlite3_finalize(ins);
+        db.Execute("COMMIT");
     });
     std::remove(plain.c_str());
     Report("generator", t, p,
@@ -135,7 +136,8 @@ void LikeAscii(Context& c) {
         auto [ours, plain] = BestOf(
             3,
             [&] {
-                a = count(db.Handle(), std::string("SELECT count(*) FROM [Collections] WHERE ") + k.ours);
+                CStatement st(db, std::string("SELECT count(*) FROM [Collections] WHERE ") + k.ours);
+                a = st.Step() ? st.ColumnInt(0) : -1;
             },
             [&] { b = count(builtin, std::string("SELECT count(*) FROM [Collections] WHERE ") + k.theirs); });
         if (a != b) std::fprintf(stderr, "%s: %lld against %lld\n", k.name, (long long)a, (long long)b);

@@ -8,11 +8,11 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CCollectionsSet.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListViewFunctions.h"
@@ -536,14 +536,14 @@ void Read40(Context& c) {
                     plainStmt.BindInt(1, rs.KeyAt(s + r));
                     if (!plainStmt.Step()) continue;
                     for (int f = 0; f < fields; ++f) {
-                        switch (plainStmt.ColumnStorageClass(f)) {
-                        case 3: // SQLITE_TEXT
+                        switch (plainStmt.ColumnKind(f)) {
+                        case StorageKind::Text:
                             sink += plainStmt.ColumnText(f).size();
                             break;
-                        case 1: // SQLITE_INTEGER
+                        case StorageKind::Integer:
                             sink += static_cast<size_t>(plainStmt.ColumnInt(f) & 1);
                             break;
-                        case 2: // SQLITE_FLOAT
+                        case StorageKind::Real:
                             sink += plainStmt.ColumnDouble(f) > 0;
                             break;
                         default:

@@ -1,11 +1,9 @@
 #include "cli/CliCommandsNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
-
-#include <sqlite3.h>
 
 #include <iostream>
 
@@ -39,27 +37,24 @@ std::optional<CCliArgsNC> ParseCliArgs(const std::vector<std::string>& args,
 
 namespace {
 
-// One long statement reports through SQLite's progress handler while the guard lives.
+// One long statement reports through the engine's progress handler while the guard lives.
 class CStatementProgress {
 public:
     CStatementProgress(CDatabase& db, CUserInteractionNC& port, const std::string& caption,
                        const std::string& table)
         : m_db(db), m_port(port) {
         m_port.ProgressStart(caption, table, 0);
-        sqlite3_progress_handler(m_db.Handle(), 10000, &Tick, this);
+        // A false answer stops the statement.
+        m_db.SetProgressHandler(10000, [this] { return m_port.ProgressStep(++m_ticks); });
     }
     ~CStatementProgress() {
-        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+        m_db.RemoveProgressHandler();
         m_port.ProgressEnd();
     }
     CStatementProgress(const CStatementProgress&) = delete;
     CStatementProgress& operator=(const CStatementProgress&) = delete;
 
 private:
-    static int Tick(void* self) {
-        auto* p = static_cast<CStatementProgress*>(self);
-        return p->m_port.ProgressStep(++p->m_ticks) ? 0 : 1; // non-zero interrupts the statement
-    }
     CDatabase& m_db;
     CUserInteractionNC& m_port;
     int64_t m_ticks = 0;

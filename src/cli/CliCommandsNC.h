@@ -2,7 +2,7 @@
 // The command table of nerivocollections-cli and what its commands share: exit codes,
 // argument parsing, progress around long work.
 #include "cli/CCliInteractionNC.h"
-#include "core/db/CVariant.h"
+#include "core/engine/CVariant.h"
 #include "core/port/COutcomeNC.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Darwin Core: the archive of a filter's records, and the import of occurrence files.
 #include "cli/CliCommandsNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 
 #include <iostream>
 

@@ -1,9 +1,9 @@
 // The field-wide edits on a database file: set-field, copy-field, calculate, trim,
 // change-case, standardise-dates. Each prints the number of records it changed.
 #include "cli/CliCommandsNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/NumberConversions.h"
 #include "core/edits/FieldEditsNC.h"
+#include "core/engine/CDatabase.h"
 
 #include <algorithm>
 #include <iostream>

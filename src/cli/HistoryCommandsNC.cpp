@@ -1,7 +1,7 @@
 // The history of the commands that changed many records: history lists it, undo and redo flip the
 // latest command, clear-history empties it.
 #include "cli/CliCommandsNC.h"
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 #include "core/history/HistoryNC.h"
 
 #include <iostream>

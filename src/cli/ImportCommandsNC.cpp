@@ -1,6 +1,6 @@
 // The import of semicolon-separated files into a database.
 #include "cli/CliCommandsNC.h"
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 #include "core/import/CsvImportNC.h"
 
 #include <iostream>

@@ -1,8 +1,8 @@
 // The list commands: the chosen fields of a table's records, and the entries of a file that
 // no record holds.
 #include "cli/CliCommandsNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/lists/TableExportNC.h"
 #include "core/views/ListsNC.h"
 

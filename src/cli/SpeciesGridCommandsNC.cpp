@@ -6,9 +6,9 @@
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
 
 #include <iostream>
 

@@ -1,6 +1,6 @@
 // nerivocollections-cli: the program's core from the command line.
 #include "cli/CliCommandsNC.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CEngineError.h"
 
 #include <iostream>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
 // Shared fixture: a fresh temporary folder per test, and a new database made by
 // the program's own CreateDatabase.
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <csignal>

@@ -3,11 +3,11 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
-#include <sqlite3.h>
+#include <chrono>
 
 namespace nc::test {
 
@@ -251,7 +251,7 @@ TEST_F(FormTest, SaveWritesOnlyTheFieldsTheUserChanged) {
 TEST_F(FormTest, ARecordThatCannotBeReadIsNeitherShownNorSavedInto) {
     CCollectionsSet& set = doc.Collections();
     CCollectionsFormData first = LoadCollectionsForm(set);
-    sqlite3_busy_timeout(doc.Database().Handle(), 0); // the same answer as after the wait, at once
+    doc.Database().SetLockWait(std::chrono::milliseconds(0)); // the same answer as after the wait, at once
     CDatabase other;
     other.Open(path);
     other.Execute("BEGIN EXCLUSIVE");

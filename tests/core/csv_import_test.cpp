@@ -4,7 +4,7 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CForwardSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 #include "core/import/CsvImportNC.h"
 
 #include <fstream>

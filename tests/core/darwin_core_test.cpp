@@ -2,7 +2,8 @@
 
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
-#include "core/db/CStatement.h"
+#include "core/db/NumberConversions.h"
+#include "core/engine/CStatement.h"
 
 #include <fstream>
 #include <sstream>

@@ -2,10 +2,10 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
 #include "core/edits/FieldEditCommandsNC.h"
 #include "core/edits/FieldEditsNC.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/EngineDialect.h"
 #include "core/views/SelectionDeletionNC.h"
 
 #include <filesystem>

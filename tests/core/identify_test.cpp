@@ -1,7 +1,7 @@
 // Identification of database files: every branch and its message.
 #include "TestSupport.h"
 #include "core/app/IdentifyDatabase.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 
 #include <fstream>
 

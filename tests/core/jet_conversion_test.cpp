@@ -3,14 +3,13 @@
 
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CStatement.h"
 #include "core/jet/CJetReaderNC.h"
 #include "core/jet/JetConversionNC.h"
 
 #include <fstream>
 #include <iterator>
-#include <sqlite3.h>
 
 namespace nc::test {
 namespace {
@@ -55,12 +54,12 @@ protected:
     static CVariant Value(CDatabase& db, const std::string& sql) {
         CStatement st(db, sql);
         if (!st.Step()) return {};
-        switch (st.ColumnStorageClass(0)) {
-        case SQLITE_INTEGER:
+        switch (st.ColumnKind(0)) {
+        case StorageKind::Integer:
             return CVariant::FromLong(st.ColumnInt(0));
-        case SQLITE_FLOAT:
+        case StorageKind::Real:
             return CVariant::FromDouble(st.ColumnDouble(0));
-        case SQLITE_TEXT:
+        case StorageKind::Text:
             return CVariant::FromText(st.ColumnText(0));
         default:
             return CVariant::Null();

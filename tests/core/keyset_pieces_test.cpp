@@ -3,10 +3,10 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
-#include "core/db/CEngineError.h"
-#include "core/db/CKeysetNC.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/EngineDialect.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CKeysetNC.h"
+#include "core/engine/EngineDialect.h"
 #include "core/views/ListViewFunctions.h"
 
 #include <csignal>

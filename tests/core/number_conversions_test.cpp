@@ -1,6 +1,6 @@
 // Numbers read and written with "." whatever the locale, and integers held to their type's range.
-#include "core/db/CVariant.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CVariant.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CScriptedInteractionNC.h"
 

@@ -1,7 +1,7 @@
 // The dynaset: keyset, moves, bookmarks, finds, editing, requery with filter and sort.
 #include "TestSupport.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
+#include "core/engine/CEngineError.h"
 
 namespace nc::test {
 

@@ -1,7 +1,7 @@
 // Field descriptors by kind, and what a new database holds and enforces.
 #include "TestSupport.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
 
 namespace nc::test {

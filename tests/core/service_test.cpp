@@ -1,9 +1,9 @@
 // Structure check, structure update, merge and addition of databases.
 #include "TestSupport.h"
 #include "core/app/IdentifyDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/service/CDefinitionReaderNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"

@@ -1,8 +1,8 @@
 // Definitions read back from the file, and changes to them that keep the data.
 #include "TestSupport.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CEngineError.h"
 
 namespace nc::test {
 

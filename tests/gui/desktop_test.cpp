@@ -3,9 +3,9 @@
 // the menus' Alt letters and the combined window on a small screen.
 #include "TestShellNC.h"
 #include "core/app/RecentDatabasesNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/FilterDialogSettingsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "gui/app/CHelpWindow.h"

@@ -1,9 +1,9 @@
 // The Edit menu's undo of a command that changed many records, and the History window, with the
 // Collections form and list open on the records.
 #include "TestShellNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/edits/FieldEditCommandsNC.h"
+#include "core/engine/CDatabase.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
 #include "gui/views/RecordViewsNC.h"

@@ -1,8 +1,8 @@
 // The preview window, its printing and export, the list dialogs, and the lists run from
 // the record views' menus.
 #include "TestShellNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/lists/TableExportNC.h"
 #include "core/views/ListsNC.h"
 #include "gui/app/CommandMenusNC.h"

@@ -1,10 +1,10 @@
 // The progress window of a long command in the program's own port: it appears,
 // tells the remaining time, and its Stop button ends the command with nothing changed.
 #include "core/app/CMemorySettingsStoreNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CChildFrame.h"

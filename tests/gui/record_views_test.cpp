@@ -2,9 +2,9 @@
 // list's drawing, and the form's guard against moving away from unsaved edits.
 #include "TestShellNC.h"
 #include "core/app/CMemorySettingsStoreNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/FilterDialogSettingsNC.h"
 #include "core/filter/SortSearchNC.h"
@@ -21,7 +21,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
+#include <chrono>
 
 #include <clocale>
 
@@ -399,7 +399,7 @@ private slots:
         const std::string path = MakeDatabase(5);
         Shell s(path);
         auto [form, list] = OpenCombined(s);
-        sqlite3_busy_timeout(s.frame.Children().front()->Document().Database().Handle(), 0);
+        s.frame.Children().front()->Document().Database().SetLockWait(std::chrono::milliseconds(0));
         CDatabase other;
         other.Open(path);
         other.Execute("BEGIN EXCLUSIVE");

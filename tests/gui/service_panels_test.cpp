@@ -1,8 +1,8 @@
 // The service panels as the user meets them: opened from Service tools, their buttons'
 // states after a file is chosen, their results, and the merge panel's menus.
 #include "TestShellNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "gui/app/CommandMenusNC.h"
 #include "gui/service/CServicePanelNC.h"

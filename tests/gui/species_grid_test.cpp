@@ -2,8 +2,8 @@
 // their work on the form's texts, and their dialog.
 #include "TestShellNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "gui/app/CommandMenusNC.h"
 #include "gui/dialogs/CDialogGridNC.h"
 #include "gui/views/CCollectionsFormView.h"

@@ -2,8 +2,8 @@
 // Reset settings, the start panel and help; questions answered by a script.
 #include "TestShellNC.h"
 #include "core/app/CMemorySettingsStoreNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"

@@ -1,9 +1,9 @@
 // The Work names views in their windows: the View menu's entries, the combined window, the
 // form's modified flag and Save, and the commands that need the form.
 #include "TestShellNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
 #include "gui/views/CWorkNamesFormViewNC.h"

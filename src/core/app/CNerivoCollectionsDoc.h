@@ -4,8 +4,8 @@
 // edits, and the views, which it tells about each other's changes.
 #include "core/app/CViewNC.h"
 #include "core/db/CCollectionsSet.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CWorkNamesSetNC.h"
+#include "core/engine/CDatabase.h"
 
 #include <string>
 #include <vector>

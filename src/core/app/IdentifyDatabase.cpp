@@ -1,11 +1,11 @@
 #include "core/app/IdentifyDatabase.h"
 
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <filesystem>

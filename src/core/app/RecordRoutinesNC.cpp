@@ -4,13 +4,13 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CCollectionsSet.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CForwardSet.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 
 #include <algorithm>
 #include <cstdint>

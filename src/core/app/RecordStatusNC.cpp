@@ -1,8 +1,8 @@
 #include "core/app/RecordStatusNC.h"
 
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 
 namespace nc {
 

@@ -4,12 +4,10 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/CViewNC.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
-
-#include <sqlite3.h>
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +115,7 @@ COutcomeNC CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set
                 update.BindText(1, ref.text);
                 update.BindInt(2, r.rowid);
                 update.Step();
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());
@@ -186,7 +184,7 @@ COutcomeNC CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, G
                 update.BindDouble(2, point->longitude);
                 update.BindInt(3, rows[i].rowid);
                 update.Step();
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());

@@ -5,14 +5,12 @@
 #include "core/app/CViewNC.h"
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/SelectionDeletionNC.h"
-
-#include <sqlite3.h>
 
 #include <optional>
 #include <vector>
@@ -93,7 +91,7 @@ COutcomeNC SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, C
                     ShowUpdateFailure(ctx.port, "291890", e, rows[i].name);
                     return;
                 }
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());
@@ -171,7 +169,7 @@ COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set
                     ShowUpdateFailure(ctx.port, "589230", e, rows[i].name);
                     return;
                 }
-                run.counts.changed += sqlite3_changes(run.db.Handle());
+                run.counts.changed += run.db.RecordsAffected();
             }
         },
         counts, set.GetFilter());

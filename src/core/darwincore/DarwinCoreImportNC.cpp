@@ -2,9 +2,9 @@
 #include "core/darwincore/DarwinCoreNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
-#include "core/db/CDatabase.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
 #include "core/filter/TextFileLinesNC.h"
 
 #include <zip.h>

@@ -1,12 +1,12 @@
 #include "core/darwincore/DarwinCoreNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/NumberConversions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
 
 #include <zip.h>

@@ -1,18 +1,14 @@
 #include "core/db/BackupCopies.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/DatabaseBackup.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sqlite3.h>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -33,40 +29,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
-
-// Copies a database consistently. Returns an empty text on success, else the reason.
-std::string BackupDatabase(const std::string& source, const std::string& target) {
-    sqlite3* raw = nullptr;
-    // Writable where allowed, so that a hot journal left by a crash is rolled back, not copied around.
-    int rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(raw);
-        raw = nullptr;
-        rc = sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+// The engine's consistent copy of a database; the reason it failed, or "" when it did not.
+std::string CopyThroughEngine(const std::string& source, const std::string& target) {
+    try {
+        BackupDatabase(source, target);
+    } catch (const CEngineError& e) {
+        return e.Description();
     }
-    DbPtr src(raw);
-    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    raw = nullptr;
-    rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DbPtr dst(raw);
-    if (rc != SQLITE_OK) return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
-    sqlite3_busy_timeout(src.get(), 5000);
-    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
-    if (!b) return sqlite3_errmsg(dst.get());
-    // A writer that is committing holds the file briefly: wait for it, a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-        rc = sqlite3_backup_step(b, 1024);
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (rc == SQLITE_OK ||
-             ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && std::chrono::steady_clock::now() < deadline));
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) return sqlite3_errstr(rc);
     return {};
 }
 
@@ -300,13 +269,6 @@ std::string BackupName(const std::string& path) {
     }
 }
 
-bool IsDatabaseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char header[16] = {};
-    if (!in.read(header, sizeof header)) return false;
-    return std::memcmp(header, "SQLite format 3", 16) == 0;
-}
-
 bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
     backupName.clear();
     FilePtr in(std::fopen(path.c_str(), "rb"));
@@ -323,7 +285,7 @@ bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::stri
     std::error_code ec;
     if (IsDatabaseFile(path)) {
         in.reset();
-        const std::string reason = BackupDatabase(path, name);
+        const std::string reason = CopyThroughEngine(path, name);
         if (!reason.empty()) {
             fs::remove(name, ec);
             port.ShowMessage("Cannot copy '" + path + "' to '" + name + "':\n" + reason);
@@ -368,7 +330,7 @@ bool CopyDatabaseFile(CUserInteractionNC& port, const std::string& source, const
     const std::string temp = TemporarySibling(target);
     if (IsDatabaseFile(source)) {
         in.reset();
-        const std::string reason = BackupDatabase(source, temp);
+        const std::string reason = CopyThroughEngine(source, temp);
         if (!reason.empty()) {
             fs::remove(temp, ec);
             port.ShowMessage("Cannot copy '" + source + "' to '" + target + "':\n" + reason);

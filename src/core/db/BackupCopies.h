@@ -1,8 +1,10 @@
 #pragma once
 // Backup copies of files: the next free backup name beside a file, a copy of it
 // under that name, moving a file out of the way, and the plain file copy behind
-// Save as. Databases are copied through SQLite's backup API, so that a copy made
+// Save as. Databases are copied by the engine (BackupDatabase), so that a copy made
 // while another connection writes holds only committed data.
+#include "core/engine/DatabaseBackup.h"
+
 #include <string>
 
 namespace nc {
@@ -36,8 +38,7 @@ FileErrorCause FileErrorCauseFromErrno(int err);
 std::string BackupNameWithNumber(const std::string& path, int n);
 // The backup name with the smallest n from 1 for which no file exists.
 std::string BackupName(const std::string& path);
-// True when the file starts like an SQLite database.
-bool IsDatabaseFile(const std::string& path);
+// IsDatabaseFile, whether a file starts as a database does, is the engine's.
 
 // Renames from to to unless to exists, in one step; answers 0 or the errno.
 int RenameWithoutReplacing(const std::string& from, const std::string& to);

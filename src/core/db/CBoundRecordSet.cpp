@@ -1,6 +1,6 @@
 #include "core/db/CBoundRecordSet.h"
 
-#include "core/db/CEngineError.h"
+#include "core/engine/CEngineError.h"
 
 namespace nc {
 

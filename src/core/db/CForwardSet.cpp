@@ -1,9 +1,9 @@
 #include "core/db/CForwardSet.h"
 
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CEngineError.h"
 
 #include <strings.h>
 

@@ -2,9 +2,9 @@
 // A read-only, forward-only record set over any SELECT: lists, GROUP BY
 // queries, several tables. Values come as variants typed by the columns'
 // declared types where SQLite knows them.
-#include "core/db/CStatement.h"
-#include "core/db/CVariant.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/CVariant.h"
 
 #include <string>
 #include <vector>

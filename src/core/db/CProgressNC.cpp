@@ -1,15 +1,14 @@
 #include "core/db/CProgressNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/ProgressTextNC.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -83,9 +82,9 @@ void CProgressNC::Finish() {
 }
 
 CSqlProgressNC::CSqlProgressNC(CDatabase& db, CProgressNC& progress, int64_t vmStepsPerRecord)
-    : m_db(db.Handle()), m_progress(progress), m_stepsPerRecord(std::max<int64_t>(vmStepsPerRecord, 1)) {
-    if (!m_progress.Active()) m_db = nullptr;
-    if (m_db) sqlite3_progress_handler(m_db, kOpsPerCall, &CSqlProgressNC::Callback, this);
+    : m_db(&db), m_progress(progress), m_stepsPerRecord(std::max<int64_t>(vmStepsPerRecord, 1)) {
+    if (!m_progress.Active() || !db.IsOpen()) m_db = nullptr;
+    if (m_db) m_db->SetProgressHandler(kOpsPerCall, [this] { return Tick(); });
 }
 
 CSqlProgressNC::~CSqlProgressNC() {
@@ -93,7 +92,7 @@ CSqlProgressNC::~CSqlProgressNC() {
 }
 
 void CSqlProgressNC::Remove() {
-    if (m_db) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    if (m_db) m_db->RemoveProgressHandler();
     m_db = nullptr;
 }
 
@@ -102,12 +101,11 @@ void CSqlProgressNC::End() {
     if (m_progress.Stopped()) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
 }
 
-int CSqlProgressNC::Callback(void* self) {
-    auto* p = static_cast<CSqlProgressNC*>(self);
-    ++p->m_calls;
+bool CSqlProgressNC::Tick() {
+    ++m_calls;
     // The estimate never claims the end: only Finish does, once the work is really done.
-    const int64_t done = std::min(p->m_calls * kOpsPerCall / p->m_stepsPerRecord, p->m_progress.Total() - 1);
-    return p->m_progress.Step(done) ? 0 : 1;
+    const int64_t done = std::min(m_calls * kOpsPerCall / m_stepsPerRecord, m_progress.Total() - 1);
+    return m_progress.Step(done);
 }
 
 int64_t EstimatedRecords(CDatabase& db, const std::string& table) {

@@ -1,15 +1,13 @@
 #pragma once
 // Progress of one long command through the port: the window with caption, table
 // and count, the remaining-time text, and Stop. CSqlProgressNC lets a single long
-// SQL statement report through SQLite's progress handler, and Stop interrupt it.
+// SQL statement report through the engine's progress handler, and Stop interrupt it.
 #include "core/port/CUserInteractionNC.h"
 
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
-
-struct sqlite3;
 
 namespace nc {
 
@@ -64,9 +62,9 @@ private:
     CRemainingTimeNC m_remaining;
 };
 
-// Installs SQLite's progress handler on the connection for the guard's lifetime: every
+// Installs the engine's progress handler on the connection for the guard's lifetime: every
 // statement run meanwhile steps the progress, and Stop makes it fail with the engine's
-// "stopped" error. The count is estimated from the virtual-machine steps per record.
+// "stopped" error. The count is estimated from the engine's steps per record.
 class CSqlProgressNC {
 public:
     CSqlProgressNC(CDatabase& db, CProgressNC& progress, int64_t vmStepsPerRecord = kVmStepsPerRecord);
@@ -84,9 +82,10 @@ public:
     static constexpr int64_t kVmStepsPerRecord = 40;
 
 private:
-    static int Callback(void* self);
+    // One call of the handler; false stops the statement.
+    bool Tick();
 
-    sqlite3* m_db = nullptr;
+    CDatabase* m_db = nullptr;
     CProgressNC& m_progress;
     int64_t m_stepsPerRecord;
     int64_t m_calls = 0;

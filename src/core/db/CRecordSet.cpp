@@ -1,10 +1,10 @@
 #include "core/db/CRecordSet.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
-#include "core/db/EngineDialect.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/EngineDialect.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <regex>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -105,9 +104,9 @@ CVariant Coerce(const CFieldInfo& f, const CVariant& v) {
 } // namespace
 
 CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType) {
-    const int storage = st.ColumnStorageClass(col);
-    if (storage == SQLITE_NULL) return CVariant::Null();
-    const bool numeric = storage == SQLITE_INTEGER || storage == SQLITE_FLOAT;
+    const StorageKind storage = st.ColumnKind(col);
+    if (storage == StorageKind::Null) return CVariant::Null();
+    const bool numeric = storage == StorageKind::Integer || storage == StorageKind::Real;
     switch (fieldType) {
     case FieldType::Boolean:
         if (numeric) return CVariant::FromBool(st.ColumnDouble(col) != 0.0);
@@ -141,11 +140,11 @@ CVariant VariantFromColumn(const CStatement& st, int col, FieldType fieldType) {
     }
     // No declared type, or a value that does not match it: go by what is stored.
     switch (storage) {
-    case SQLITE_INTEGER:
+    case StorageKind::Integer:
         return CVariant::FromLong(st.ColumnInt(col));
-    case SQLITE_FLOAT:
+    case StorageKind::Real:
         return CVariant::FromDouble(st.ColumnDouble(col));
-    case SQLITE_BLOB:
+    case StorageKind::Blob:
         return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
     default:
         return CVariant::FromText(st.ColumnText(col));
@@ -499,7 +498,7 @@ bool CRecordSet::FindPrev(const std::string& criterion) {
 uint64_t CRecordSet::DataStamp() const {
     // Changes made through this connection invalidate the record read; changes by
     // other connections are seen when the record is read again (a move, Move(0), Requery).
-    return static_cast<uint64_t>(sqlite3_total_changes64(m_db->Handle()));
+    return static_cast<uint64_t>(m_db->TotalRecordsChanged());
 }
 
 const std::vector<CVariant>& CRecordSet::CurrentRow() const {

@@ -8,11 +8,11 @@
 // rest when a move, find or count needs them or when the owner calls ReadMoreKeys.
 // Everything that depends on the whole set (the count, the last record, a bookmark
 // not yet read) reads the rest first; so does any write on the connection.
-#include "core/db/CKeysetNC.h"
-#include "core/db/CStatement.h"
-#include "core/db/CVariant.h"
 #include "core/db/DataSet.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CKeysetNC.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/CVariant.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "core/db/DBStructureFunctionsNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DataSet.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {

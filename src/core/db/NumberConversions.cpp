@@ -10,11 +10,6 @@ namespace nc {
 
 namespace {
 
-std::string_view WithoutPlus(std::string_view text) {
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    return text;
-}
-
 template <class T> NumberRead ReadWholeInteger(std::string_view text, T& out) {
     text = WithoutPlus(text);
     T value{};
@@ -23,25 +18,6 @@ template <class T> NumberRead ReadWholeInteger(std::string_view text, T& out) {
     if (ec == std::errc::result_out_of_range) return NumberRead::OutOfRange;
     out = value;
     return NumberRead::Ok;
-}
-
-// The power of ten just above the number's first significant digit (12.5 gives 2, 0.05 gives -1);
-// only asked for texts that from_chars has read as a number.
-int64_t DecimalMagnitude(std::string_view text) {
-    const size_t e = text.find_first_of("eE");
-    int64_t exponent = 0;
-    if (e != std::string_view::npos) {
-        const std::string_view digits = WithoutPlus(text.substr(e + 1));
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec != std::errc())
-            exponent = digits.empty() || digits[0] != '-' ? std::numeric_limits<int32_t>::max()
-                                                          : std::numeric_limits<int32_t>::min();
-        text = text.substr(0, e);
-    }
-    const size_t point = std::min(text.find('.'), text.size());
-    const size_t first = text.find_first_of("123456789");
-    if (first == std::string_view::npos) return std::numeric_limits<int32_t>::min();
-    const auto at = static_cast<int64_t>(point) - static_cast<int64_t>(first);
-    return exponent + (at > 0 ? at : at + 1);
 }
 
 // A double of at most 310 integer digits and 330 decimals fits, so does any fixed form of one.
@@ -92,22 +68,6 @@ NumberRead ReadLeadingInteger(std::string_view text, int64_t& out) {
     if (ec == std::errc::result_out_of_range) return NumberRead::OutOfRange;
     out = value;
     return NumberRead::Ok;
-}
-
-double LeadingDouble(std::string_view text) {
-    while (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
-        text.remove_prefix(1);
-    text = WithoutPlus(text);
-    double value = 0;
-    const auto [ptr, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        const std::string_view read = text.substr(0, static_cast<size_t>(ptr - text.data()));
-        const bool negative = !read.empty() && read[0] == '-';
-        if (DecimalMagnitude(read) > 0) return negative ? -HUGE_VAL : HUGE_VAL;
-        return negative ? -0.0 : 0.0;
-    }
-    return ec == std::errc() ? value : 0.0;
 }
 
 std::string DoubleText(double value) {

@@ -1,6 +1,8 @@
 #pragma once
 // Numbers as text with "." as the decimal point whatever the user's locale:
 // none of these functions consults the C or C++ locale.
+#include "core/engine/TextNumbers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +24,7 @@ NumberRead ReadInteger(std::string_view text, int16_t& out);
 // ("12abc" is 12); NoNumber when no digit leads.
 NumberRead ReadLeadingInteger(std::string_view text, int64_t& out);
 
-// The leading decimal number of a text, after blanks and an optional sign, the rest ignored
-// ("2.5 m" is 2.5); 0 when no number leads.
-double LeadingDouble(std::string_view text);
+// LeadingDouble, the number a text starts with, is the engine's (core/engine/TextNumbers.h).
 
 // The shortest text that reads back as the same double, never with an exponent.
 std::string DoubleText(double value);

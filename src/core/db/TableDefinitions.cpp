@@ -1,9 +1,9 @@
 #include "core/db/TableDefinitions.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 
 #include <algorithm>
 #include <cctype>

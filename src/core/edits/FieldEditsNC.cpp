@@ -2,14 +2,14 @@
 #include "core/history/RecordedRunNC.h"
 
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/EngineDialect.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
 
@@ -18,7 +18,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -78,17 +77,22 @@ COutcomeNC RunEdit(CUserInteractionNC& port, const CEditTarget& target, const st
 }
 
 // A one-argument SQL function for the lifetime of the guard, bound to a callable that sets the
-// result. An exception of the callable fails the statement; the first one is kept for the caller.
+// result. A refusal of the callable fails the statement; the first one is kept for the caller.
 class CEditFunction {
 public:
-    using Body = std::function<void(sqlite3_context*, sqlite3_value*)>;
-    CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db.Handle()), m_name(name) {
-        m_body = std::move(body);
-        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, this, &CEditFunction::Call, nullptr, nullptr);
+    // body(call, argument) sets the call's result. It lives inside the callable the engine holds,
+    // so a call costs no more than one indirect call.
+    template <class Body> CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db), m_name(name) {
+        db.CreateFunction(m_name, 1, [this, body = std::move(body)](CSqlCall& call) mutable {
+            try {
+                body(call, call.Argument(0));
+            } catch (const CRefusalNC& r) {
+                if (!m_refusal) m_refusal = r;
+                call.SetError(r.message);
+            }
+        });
     }
-    ~CEditFunction() {
-        sqlite3_create_function(m_db, m_name, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
-    }
+    ~CEditFunction() { m_db.DropFunction(m_name, 1); }
     CEditFunction(const CEditFunction&) = delete;
     CEditFunction& operator=(const CEditFunction&) = delete;
     // Raises the refusal the function met, if any.
@@ -97,30 +101,10 @@ public:
     }
 
 private:
-    static void Call(sqlite3_context* ctx, int, sqlite3_value** argv) {
-        auto* self = static_cast<CEditFunction*>(sqlite3_user_data(ctx));
-        try {
-            self->m_body(ctx, argv[0]);
-        } catch (const CRefusalNC& r) {
-            if (!self->m_refusal) self->m_refusal = r;
-            sqlite3_result_error(ctx, r.message.c_str(), -1);
-        }
-    }
-    sqlite3* m_db;
+    CDatabase& m_db;
     const char* m_name;
-    Body m_body;
     std::optional<CRefusalNC> m_refusal;
 };
-
-std::string ValueText(sqlite3_value* v) {
-    const unsigned char* t = sqlite3_value_text(v);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
-             : std::string();
-}
-
-void ResultText(sqlite3_context* ctx, const std::string& s) {
-    sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-}
 
 // A text edit of every non-null value by a function of the text: only the values that change
 // are written, so the count is of records really changed.
@@ -129,15 +113,16 @@ int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& 
     // The WHERE and the SET ask for the same value one after the other: keep the last answer.
     std::string lastIn, lastOut;
     bool cached = false;
-    CEditFunction f(db, "nc_edit", [&](sqlite3_context* ctx, sqlite3_value* v) {
-        if (sqlite3_value_type(v) == SQLITE_NULL) return sqlite3_result_null(ctx);
-        std::string in = ValueText(v);
+    CEditFunction f(db, "nc_edit", [&](CSqlCall& call, CSqlArgument v) {
+        if (v.IsNull()) return call.SetNull();
+        const std::string_view in = v.Text();
         if (!cached || in != lastIn) {
-            lastOut = edit(in);
-            lastIn = std::move(in);
+            cached = false; // until the edit has answered
+            lastIn.assign(in);
+            lastOut = edit(lastIn);
             cached = true;
         }
-        ResultText(ctx, lastOut);
+        call.SetText(lastOut);
     });
     try {
         return db.Execute("UPDATE " + TableOf(target) + " SET " + column + "=nc_edit(" + column + ")" +
@@ -436,16 +421,16 @@ COutcomeNC CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& ta
     const CValueRange range = FieldValueRange(*f);
     const bool whole = ClassOf(f->type) == ValueClassOf::Integer;
     return RunEdit(port, target, "Calculate field entries", "", [&](CProgressNC&) -> int64_t {
-        CEditFunction calc(target.db, "nc_calc", [&](sqlite3_context* ctx, sqlite3_value* v) {
-            const int type = sqlite3_value_type(v);
+        CEditFunction calc(target.db, "nc_calc", [&](CSqlCall& call, CSqlArgument v) {
+            const StorageKind kind = v.Kind();
             // Only numbers are calculated; any other value (null) stays as it is.
-            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return sqlite3_result_value(ctx, v);
-            const double r = CalculatedValue(f->type, o.operation, sqlite3_value_double(v), o.constant);
+            if (kind != StorageKind::Integer && kind != StorageKind::Real) return call.SetArgument(0);
+            const double r = CalculatedValue(f->type, o.operation, v.Double(), o.constant);
             if (!InRange(r, range)) throw CRefusalNC{f->label + ": " + RangeMessage(r, range)};
             if (whole)
-                sqlite3_result_int64(ctx, static_cast<int64_t>(r));
+                call.SetInt(static_cast<int64_t>(r));
             else
-                sqlite3_result_double(ctx, r);
+                call.SetDouble(r);
         });
         try {
             return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=nc_calc(" + f->name +

@@ -1,7 +1,7 @@
 #pragma once
 // Typed field values: checking text the user typed against a value class and a
 // range, rendering a field value as text, and rewriting dates as yyyymmdd.
-#include "core/db/CVariant.h"
+#include "core/engine/CVariant.h"
 
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "core/filter/SortSearchNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/RecordSetTermsNC.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/filter/StammDatenFunktionenNC.h"
 

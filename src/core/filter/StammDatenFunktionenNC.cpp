@@ -2,9 +2,9 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CViewNC.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/RecordSetTermsNC.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {

@@ -1,13 +1,11 @@
 #include "core/history/HistoryNC.h"
 #include "core/history/RecordedRunNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/TextFunctions.h"
-
-#include <sqlite3.h>
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +15,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
+#include <string_view>
 
 namespace nc {
 
@@ -56,7 +56,7 @@ int64_t QueryInt(CDatabase& db, const std::string& sql, int64_t fallback = 0) {
 
 // A digest of a value with its type: what a command wrote is kept as this, not as a second copy,
 // to tell a record changed since from one the command left. 32 bits keep the history small.
-int64_t Digest(sqlite3_value* value) {
+int64_t Digest(const CSqlArgument& value) {
     uint32_t h = 2166136261u;
     auto add = [&h](const unsigned char* p, size_t n) {
         for (size_t i = 0; i < n; ++i) {
@@ -64,39 +64,41 @@ int64_t Digest(sqlite3_value* value) {
             h *= 16777619u;
         }
     };
-    const int type = sqlite3_value_type(value);
-    const auto tag = static_cast<unsigned char>(type);
+    const StorageKind kind = value.Kind();
+    // The kind's number is part of the digests kept in history files.
+    const auto tag = static_cast<unsigned char>(kind);
     add(&tag, 1);
-    if (type == SQLITE_INTEGER) {
-        const sqlite3_int64 v = sqlite3_value_int64(value);
+    if (kind == StorageKind::Integer) {
+        const int64_t v = value.Int();
         add(reinterpret_cast<const unsigned char*>(&v), sizeof v);
-    } else if (type == SQLITE_FLOAT) {
-        const double v = sqlite3_value_double(value);
+    } else if (kind == StorageKind::Real) {
+        const double v = value.Double();
         add(reinterpret_cast<const unsigned char*>(&v), sizeof v);
-    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const auto* p = static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_value_text(value)
-                                                                              : sqlite3_value_blob(value));
-        add(p, static_cast<size_t>(sqlite3_value_bytes(value)));
+    } else if (kind == StorageKind::Text) {
+        const std::string_view t = value.Text();
+        add(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+    } else if (kind == StorageKind::Blob) {
+        const std::span<const unsigned char> b = value.Blob();
+        add(b.data(), b.size());
     }
     // Signed, so that SQLite stores it in four bytes.
     return static_cast<int32_t>(h);
 }
 
-void DigestFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    sqlite3_result_int64(ctx, Digest(argv[0]));
+void DigestFunction(CSqlCall& call) {
+    call.SetInt(Digest(call.Argument(0)));
 }
 
 // nc_history_nv(code, new value): the digest of what the command wrote, or NULL where it is the
 // digest the command wrote first into that field. A command mostly writes one value everywhere (set,
 // clear, select), so the rows of such a field keep no digest at all; the first one is kept once.
-void NewValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    auto& first = *static_cast<std::map<int64_t, int64_t>*>(sqlite3_user_data(ctx));
-    const int64_t digest = Digest(argv[1]);
-    const auto [it, fresh] = first.emplace(sqlite3_value_int64(argv[0]), digest);
+void NewValueFunction(std::map<int64_t, int64_t>& first, CSqlCall& call) {
+    const int64_t digest = Digest(call.Argument(1));
+    const auto [it, fresh] = first.emplace(call.Argument(0).Int(), digest);
     if (fresh || it->second == digest)
-        sqlite3_result_null(ctx);
+        call.SetNull();
     else
-        sqlite3_result_int64(ctx, digest);
+        call.SetInt(digest);
 }
 
 // A table of the database as the history sees it.
@@ -182,8 +184,7 @@ bool Attach(CDatabase& db) {
     CStatement mode(db, "PRAGMA main.journal_mode");
     if (!mode.Step() || Upper(mode.ColumnText(0)) != "DELETE") return false;
     mode = CStatement();
-    sqlite3_create_function(db.Handle(), "nc_history_digest", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            &DigestFunction, nullptr, nullptr);
+    db.CreateFunction("nc_history_digest", 1, &DigestFunction, SqlFunctionKind::Deterministic);
     // An attached file opens with the flags of the main one, which never creates: an empty file is an
     // empty database.
     const std::string path = HistoryPath(db.Path());
@@ -334,8 +335,7 @@ struct CHistoryScopeNC::CRecording {
     CRecording(CDatabase& d, int64_t dataNo, const std::vector<CTableInfo>& tables,
                const std::set<std::string>& appendOnly = {})
         : db(d), data(dataNo) {
-        sqlite3_create_function(db.Handle(), "nc_history_nv", 2, SQLITE_UTF8, &first, &NewValueFunction,
-                                nullptr, nullptr);
+        db.CreateFunction("nc_history_nv", 2, [this](CSqlCall& call) { NewValueFunction(first, call); });
         const std::string dn = std::to_string(data);
         db.Execute(
             "INSERT INTO " + H("counters") + " SELECT " + dn +
@@ -402,8 +402,7 @@ struct CHistoryScopeNC::CRecording {
         for (const auto& t : triggers)
             db.Execute("DROP TRIGGER IF EXISTS temp." + t, false);
         triggers.clear();
-        sqlite3_create_function(db.Handle(), "nc_history_nv", 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                                nullptr);
+        db.DropFunction("nc_history_nv", 2);
     }
 
     // Inside the transaction, when the work is done: the parts nothing was written into go, the others

@@ -1,9 +1,9 @@
 #include "core/history/RecordedRunNC.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/history/HistoryNC.h"
 
 #include <optional>

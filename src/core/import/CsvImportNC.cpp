@@ -3,18 +3,16 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -459,10 +457,7 @@ void CCsvImporter::EnsureWorkName(const std::string& name) {
 }
 
 void CCsvImporter::BindKeptText(CStatement& st, int parameter, std::string_view value) {
-    static const char kEmpty[] = "";
-    const int rc = sqlite3_bind_text64(st.Handle(), parameter, value.empty() ? kEmpty : value.data(),
-                                       value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (rc != SQLITE_OK) st.BindText(parameter, std::string(value)); // reports the failure
+    st.BindTextNoCopy(parameter, value);
 }
 
 void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, std::string_view value) {

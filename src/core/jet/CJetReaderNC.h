@@ -3,8 +3,8 @@
 // relations and their records, values taken from the raw bytes so that nothing is lost
 // on the way (nulls apart from empty texts, characters outside the 16-bit range, doubles
 // bit for bit). mdbtools stays behind this class: no other file includes it.
-#include "core/db/CVariant.h"
 #include "core/db/TableDefinitions.h"
+#include "core/engine/CVariant.h"
 
 #include <cstdint>
 #include <functional>

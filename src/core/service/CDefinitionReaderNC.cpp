@@ -1,6 +1,6 @@
 #include "core/service/CDefinitionReaderNC.h"
 
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 
 namespace nc {
 

@@ -3,17 +3,16 @@
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -37,18 +36,19 @@ bool IsText(const CFieldInfo& f) {
 }
 
 CVariant ColumnVariant(const CStatement& st, int col) {
-    switch (st.ColumnStorageClass(col)) {
-    case SQLITE_INTEGER:
+    switch (st.ColumnKind(col)) {
+    case StorageKind::Integer:
         return CVariant::FromLong(st.ColumnInt(col));
-    case SQLITE_FLOAT:
+    case StorageKind::Real:
         return CVariant::FromDouble(st.ColumnDouble(col));
-    case SQLITE_TEXT:
+    case StorageKind::Text:
         return CVariant::FromText(st.ColumnText(col));
-    case SQLITE_NULL:
+    case StorageKind::Null:
         return CVariant::Null();
-    default:
-        return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
+    case StorageKind::Blob:
+        break;
     }
+    return CVariant::Other(VariantKind::Binary, st.ColumnText(col));
 }
 
 std::string ValueText(const CVariant& v) {

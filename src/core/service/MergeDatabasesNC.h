@@ -2,7 +2,7 @@
 // Merging and adding databases: bringing the records of a source database into a goal
 // database of the same structure. The goal is backed up first and changed one table at a
 // time, each table in one transaction; the source is only read.
-#include "core/db/CVariant.h"
+#include "core/engine/CVariant.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "core/service/StructureCheckNC.h"
 
 #include "core/app/IdentifyDatabase.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/service/CDefinitionReaderNC.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/app/IdentifyDatabase.h"
 #include "core/db/BackupCopies.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CProgressNC.h"
-#include "core/db/CStatement.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/service/CDefinitionReaderNC.h"
 
@@ -107,7 +107,7 @@ bool WorkNamesStep(CUserInteractionNC& port, CDatabase& db, CDefinitionReaderNC&
         add.Step();
         CStatement names(db, "SELECT [SpeciesName] FROM [Collections] GROUP BY [SpeciesName]");
         while (names.Step()) {
-            if (names.ColumnStorageClass(0) != 3 /* SQLITE_TEXT */) continue;
+            if (names.ColumnKind(0) != StorageKind::Text) continue;
             const std::string name = names.ColumnText(0);
             // "Unknown" in any case is the one work name "unknown" already added.
             if (name.empty() || Upper(name) == "UNKNOWN") continue;

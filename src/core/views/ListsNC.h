@@ -4,9 +4,9 @@
 // file that no record of the filter holds, and the records whose species name differs
 // from the original one. Lists go to the document's preview or into a file.
 #include "core/app/CCommandContextNC.h"
-#include "core/db/CVariant.h"
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/DataSet.h"
+#include "core/engine/CVariant.h"
 #include "core/lists/CTableau.h"
 #include "core/port/COutcomeNC.h"
 #include "core/port/CUserInteractionNC.h"

@@ -2,10 +2,10 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CBoundRecordSet.h"
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
 #include "core/db/CRecordSet.h"
-#include "core/db/CStatement.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
 
 namespace nc {

@@ -4,7 +4,7 @@
 #include "core/app/CommandLineNC.h"
 #include "core/app/RecentDatabasesNC.h"
 #include "core/app/ShellCommandsNC.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/RecordStatusLineNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CAboutDialog.h"

@@ -1,6 +1,6 @@
 #include "gui/app/CNerivoCollectionsApp.h"
 
-#include "core/db/CEngineError.h"
+#include "core/engine/CEngineError.h"
 
 #include <QMessageBox>
 

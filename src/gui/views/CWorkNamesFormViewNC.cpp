@@ -2,8 +2,8 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/RecordRoutinesNC.h"
-#include "core/db/CEngineError.h"
 #include "core/edits/FieldEditCommandsNC.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/import/CsvImportNC.h"

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-
 namespace nc {
 
 // True when text matches the pattern. escape, when non-zero, makes the next pattern
@@ -19,11 +17,9 @@ bool LikeMatch(std::string_view pattern, std::string_view text, char32_t escape 
 // serve; any other filter comes back as it is.
 std::string WithLikePrefixRange(const std::string& filter);
 
-// Registers like(pattern, text) and like(pattern, text, escape) on the connection.
-void RegisterDialect(sqlite3* db);
-
 // Case folding used by LIKE: lower case of one code point, and of a whole UTF-8 text
-// (also registered as nc_fold(text) for statements).
+// (also registered as nc_fold(text) for statements). Every connection registers our LIKE and
+// nc_fold when it opens.
 char32_t FoldCase(char32_t c);
 std::string FoldText(std::string_view text);
 

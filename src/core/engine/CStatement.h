@@ -1,10 +1,12 @@
 #pragma once
 // A prepared statement (RAII). Prepared once, then reset, bound and stepped as
 // often as needed. Exactly one statement per text: trailing statements are refused.
-#include "core/db/CVariant.h"
+#include "core/engine/CVariant.h"
+#include "core/engine/StorageKind.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sqlite3_stmt;
 
@@ -31,6 +33,9 @@ public:
     void BindInt(int index, int64_t value);
     void BindDouble(int index, double value);
     void BindText(int index, const std::string& value);
+    // Binds the text without a copy: it must stay as it is until the next Reset or bind of the
+    // parameter. For loops whose values outlive the step (the fields of a line being imported).
+    void BindTextNoCopy(int index, std::string_view value);
     void BindVariant(int index, const CVariant& value);
 
     int ColumnCount() const;
@@ -40,10 +45,9 @@ public:
     int64_t ColumnInt(int col) const;
     double ColumnDouble(int col) const;
     std::string ColumnText(int col) const;
-    int ColumnStorageClass(int col) const; // SQLITE_INTEGER, SQLITE_FLOAT, ...
+    // What the value is stored as, whatever the column's declared type.
+    StorageKind ColumnKind(int col) const;
     bool IsReadOnly() const;
-
-    sqlite3_stmt* Handle() const { return m_stmt; }
 
 private:
     // Raises the engine error of a failed bind.

@@ -1,10 +1,10 @@
-#include "core/db/CStatement.h"
+#include "core/engine/CStatement.h"
 
-#include "core/db/CDatabase.h"
-#include "core/db/CEngineError.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/SqliteEngine.h"
 
 #include <cstring>
-#include <sqlite3.h>
 
 namespace nc {
 
@@ -105,6 +105,13 @@ void CStatement::BindText(int index, const std::string& value) {
               index);
 }
 
+void CStatement::BindTextNoCopy(int index, std::string_view value) {
+    static const char kEmpty[] = ""; // an empty view may have no address, which would bind null
+    CheckBind(sqlite3_bind_text64(m_stmt, index, value.empty() ? kEmpty : value.data(), value.size(),
+                                  SQLITE_STATIC, SQLITE_UTF8),
+              index);
+}
+
 void CStatement::BindVariant(int index, const CVariant& v) {
     switch (v.Kind()) {
     case VariantKind::Empty:
@@ -156,8 +163,8 @@ std::string CStatement::ColumnText(int col) const {
     return std::string(reinterpret_cast<const char*>(t),
                        static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)));
 }
-int CStatement::ColumnStorageClass(int col) const {
-    return sqlite3_column_type(m_stmt, col);
+StorageKind CStatement::ColumnKind(int col) const {
+    return KindOfStorageClass(sqlite3_column_type(m_stmt, col));
 }
 bool CStatement::IsReadOnly() const {
     return sqlite3_stmt_readonly(m_stmt) != 0;

@@ -3,7 +3,7 @@
 // (empty, null, boolean, 16/32-bit integer, single, double, text, ...). Integers are
 // carried in 64 bits whatever the kind, so a value another tool wrote beyond the
 // field's range reads back as it is stored, never wrapped.
-#include "core/db/NumberConversions.h"
+#include "core/engine/TextNumbers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,13 @@
-#include "core/db/EngineDialect.h"
+#include "core/engine/EngineDialect.h"
 
-#include "core/db/TextFunctions.h"
+#include "core/engine/EngineText.h"
+#include "core/engine/SqliteEngine.h"
 
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
 #include <optional>
 #include <regex>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 

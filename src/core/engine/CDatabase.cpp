@@ -1,9 +1,11 @@
-#include "core/db/CDatabase.h"
+#include "core/engine/CDatabase.h"
 
-#include "core/db/CEngineError.h"
-#include "core/db/CStatement.h"
-#include "core/db/EngineDialect.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
+#include "core/engine/SqliteEngine.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <sqlite3.h>
 
@@ -13,6 +15,22 @@ namespace {
 
 bool Contains(const std::string& hay, const char* needle) {
     return hay.find(needle) != std::string::npos;
+}
+
+// Function names compare as the engine compares them: ASCII letters in any case.
+bool SameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+int KeepGoing(void* handler) {
+    try {
+        return (*static_cast<std::function<bool()>*>(handler))() ? 0 : 1; // non-zero interrupts
+    } catch (...) {
+        return 1; // nothing may unwind through the engine
+    }
 }
 
 } // namespace
@@ -157,15 +175,19 @@ void CDatabase::Configure(bool exclusive) {
 }
 
 void CDatabase::Close() {
+    RemoveProgressHandler();
     while (!m_pendingReads.empty()) {
         auto finish = std::move(m_pendingReads.back().second);
         m_pendingReads.pop_back();
         finish(false);
     }
     if (m_db) {
+        // The connection deletes our functions when it really closes, which a statement not yet
+        // finalized may put off.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_functions.clear();
     m_path.clear();
 }
 
@@ -203,6 +225,90 @@ int CDatabase::Execute(const std::string& sql, bool failOnError) {
 
 int CDatabase::RecordsAffected() const {
     return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+int64_t CDatabase::TotalRecordsChanged() const {
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
+void CDatabase::SetLockWait(std::chrono::milliseconds wait) {
+    if (!m_db) throw CEngineError(EngineErrorNo::NotOpen, "The database is not open.");
+    sqlite3_busy_timeout(
+        m_db, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX)));
+}
+
+struct CDatabase::CFunctionSlot {
+    std::string name;
+    int arguments;
+    SqlFunctionKind kind;
+    SqlFunctionBody body;
+};
+
+CDatabase::CFunctionSlot* CDatabase::FindFunction(const std::string& name, int arguments) const {
+    for (CFunctionSlot* slot : m_functions)
+        if (slot->arguments == arguments && SameName(slot->name, name)) return slot;
+    return nullptr;
+}
+
+void CDatabase::CallFunction(sqlite3_context* context, int count, sqlite3_value** values) {
+    auto* slot = static_cast<CFunctionSlot*>(sqlite3_user_data(context));
+    CSqlCall call(context, count, values);
+    if (!slot->body) {
+        call.SetError("no such function: " + slot->name);
+        return;
+    }
+    try {
+        slot->body(call);
+    } catch (const std::exception& e) {
+        call.SetError(e.what());
+    } catch (...) {
+        call.SetError("the function " + slot->name + " failed");
+    }
+}
+
+void CDatabase::CreateFunction(const std::string& name, int arguments, SqlFunctionBody body,
+                               SqlFunctionKind kind) {
+    if (!m_db) throw CEngineError(EngineErrorNo::NotOpen, "The database is not open.");
+    CFunctionSlot* known = FindFunction(name, arguments);
+    if (known && known->kind == kind) {
+        // Made anew, a function would expire every prepared statement, and the engine refuses that
+        // while one runs.
+        known->body = std::move(body);
+        return;
+    }
+    auto* slot = new CFunctionSlot{name, arguments, kind, std::move(body)};
+    const int flags = SQLITE_UTF8 | (kind == SqlFunctionKind::Deterministic ? SQLITE_DETERMINISTIC : 0);
+    // From here the connection owns the slot, also when it refuses it.
+    const int rc =
+        sqlite3_create_function_v2(m_db, name.c_str(), arguments, flags, slot, &CallFunction, nullptr,
+                                   nullptr, [](void* p) { delete static_cast<CFunctionSlot*>(p); });
+    if (rc != SQLITE_OK) Raise(rc);
+    if (known) std::erase(m_functions, known); // replaced, so deleted
+    m_functions.push_back(slot);
+}
+
+void CDatabase::DropFunction(const std::string& name, int arguments) noexcept {
+    CFunctionSlot* known = FindFunction(name, arguments);
+    if (!known || !m_db) return;
+    known->body = nullptr;
+    // Refused while a statement runs: the slot then stays, without a body.
+    if (sqlite3_create_function_v2(m_db, name.c_str(), arguments, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr) == SQLITE_OK)
+        std::erase(m_functions, known); // deleted by the connection
+}
+
+void CDatabase::SetProgressHandler(int steps, std::function<bool()> keepGoing) {
+    if (!m_db) return;
+    m_keepGoing = std::move(keepGoing);
+    if (m_keepGoing)
+        sqlite3_progress_handler(m_db, steps, &KeepGoing, &m_keepGoing);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
+void CDatabase::RemoveProgressHandler() noexcept {
+    if (m_db) sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    m_keepGoing = nullptr;
 }
 
 int64_t CDatabase::LastInsertRowid() const {

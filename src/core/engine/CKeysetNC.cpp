@@ -1,4 +1,4 @@
-#include "core/db/CKeysetNC.h"
+#include "core/engine/CKeysetNC.h"
 
 #include <algorithm>
 #include <limits>
