@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/CViewNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CDatabase.h"
@@ -11,7 +12,6 @@
 #include "core/db/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
-#include "core/views/SelectionDeletionNC.h"
 
 #include <sqlite3.h>
 
