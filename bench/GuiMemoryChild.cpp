@@ -24,7 +24,7 @@ int GuiMemoryChild(const std::string& db, long (*peak)()) {
     frame.resize(1400, 1000);
     frame.StartUp();
     frame.m_combinedCollections = true;
-    frame.OpenView("CCollectionsFormView");
+    frame.OpenView(nc::ViewKind::CollectionsForm);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     std::printf("%ld\n", peak());

@@ -150,7 +150,7 @@ long PreviewPeak(const std::string& db, int rows, PreviewCase what) {
         preview.show();
         struct Form : CViewNC {
             void OnUpdate(CViewNC*, int, const CZelle&) override {}
-            std::string ViewClassName() const override { return "CCollectionsFormView"; }
+            ViewKind Kind() const override { return ViewKind::CollectionsForm; }
         } form;
         doc.AddView(&preview);
         doc.AddView(&form);

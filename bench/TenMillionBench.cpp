@@ -23,7 +23,7 @@ namespace {
 
 struct QuietView : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
 };
 
 // The list model opened on the document's set with a sort, up to its first 40 rows.

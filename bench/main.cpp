@@ -6,6 +6,7 @@
 
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CCollectionsSet.h"
 #include "core/db/CRecordSet.h"
@@ -48,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 struct NoView : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
 };
 
 void ListOpen(Context& c) {

@@ -2,11 +2,12 @@
 #include "core/app/CommandLineNC.h"
 #include "core/app/JetOpeningNC.h"
 #include "core/service/StructureUpdateNC.h"
+#include "gui/CQtInteractionNC.h"
 #include "gui/app/CJetProcessConverterNC.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CQSettingsStoreNC.h"
-#include "gui/app/CQtInteractionNC.h"
 #include "gui/lists/ListWindowsNC.h"
+#include "gui/service/ServicePanelsNC.h"
 #include "gui/views/RecordViewsNC.h"
 
 #include "gui/app/CNerivoCollectionsApp.h"
@@ -60,8 +61,11 @@ int main(int argc, char** argv) {
     nc::CAppContextNC context{port, settings, {}, QCoreApplication::applicationDirPath() + "/"};
     nc::CMainFrame frame(context);
     QApplication::setWindowIcon(nc::CMainFrame::ProgramIcon());
+    // The windows of the folders below the shell register themselves here, the only place that
+    // knows them all.
     nc::RegisterRecordViews(frame);
     nc::RegisterListWindows(frame);
+    nc::RegisterServicePanels(frame);
     port.SetParent(&frame);
     port.showHelp = [&frame](const QString& topic) { frame.ShowHelpTopic(topic); };
     port.showPreview = [&frame](const nc::CPreviewListNC& list) {

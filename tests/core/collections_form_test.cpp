@@ -14,12 +14,12 @@ namespace nc::test {
 namespace {
 struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle& hint) override { notices.emplace_back(code, hint); }
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
     std::vector<std::pair<int, CZelle>> notices;
 };
 struct Form : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsForm; }
 };
 } // namespace
 

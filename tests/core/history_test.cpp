@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/db/CProgressNC.h"

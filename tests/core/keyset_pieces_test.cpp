@@ -255,7 +255,7 @@ TEST_F(KeysetPiecesTest, ListShowsTheFirstRowsAndGrowsToTheWholeCount) {
     CMemorySettingsStoreNC settings;
     struct View : CViewNC {
         void OnUpdate(CViewNC*, int, const CZelle&) override {}
-        std::string ViewClassName() const override { return "CCollectionsListView"; }
+        ViewKind Kind() const override { return ViewKind::CollectionsList; }
     } view;
     CListViewModelNC model(port, settings, CollectionsListColumns());
     CRecordSet& set = doc.CollectionsSet(path);

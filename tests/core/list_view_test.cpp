@@ -13,12 +13,12 @@ struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle& hint) override {
         notices.emplace_back(code, hint.bookmark);
     }
-    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsForm; }
     std::vector<std::pair<int, int64_t>> notices;
 };
 struct ListView : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
 };
 } // namespace
 

@@ -26,7 +26,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle&) override { codes.push_back(code); }
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
     std::vector<int> codes;
 };
 

@@ -12,18 +12,18 @@ namespace nc::test {
 
 // A view that records the notices it hears.
 struct RecordingView : CViewNC {
-    explicit RecordingView(std::string viewClass = "CCollectionsListView") : cls(std::move(viewClass)) {}
+    explicit RecordingView(ViewKind viewKind = ViewKind::CollectionsList) : kind(viewKind) {}
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override {
         heard.push_back({sender, code, hint});
     }
-    std::string ViewClassName() const override { return cls; }
+    ViewKind Kind() const override { return kind; }
     void ActivateFrame() override { ++activated; }
     struct Heard {
         CViewNC* sender;
         int code;
         CZelle hint;
     };
-    std::string cls;
+    ViewKind kind;
     std::vector<Heard> heard;
     int activated = 0;
 };
@@ -258,7 +258,7 @@ TEST_F(PrepareResultTest, ApostrophesInNamesWorkInCriteria) {
 
 TEST(Document, NoticesReachEveryOtherViewAndUnsavedEditsAreGuarded) {
     CNerivoCollectionsDoc doc;
-    RecordingView list, form("CCollectionsFormView"), wform("CWorkNamesFormViewNC");
+    RecordingView list, form(ViewKind::CollectionsForm), wform(ViewKind::WorkNamesForm);
     doc.AddView(&list);
     doc.AddView(&form);
     doc.AddView(&wform);

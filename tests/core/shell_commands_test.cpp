@@ -220,7 +220,7 @@ TEST_F(RoutinesTest, JumpStoresItsDistanceAndRepeats) {
         void OnUpdate(CViewNC*, int code, const CZelle& hint) override {
             notices.emplace_back(code, hint.id);
         }
-        std::string ViewClassName() const override { return "CCollectionsListView"; }
+        ViewKind Kind() const override { return ViewKind::CollectionsList; }
         std::vector<std::pair<int, int32_t>> notices;
     } listener;
     doc.AddView(&listener);

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/db/CForwardSet.h"
 #include "core/engine/CEngineError.h"
 #include "core/filter/SortSearchNC.h"
@@ -54,11 +55,11 @@ double PublishedRan3(int* idum) {
 
 struct Sender : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsForm; }
 };
 struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle&) override { codes.push_back(code); }
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
     std::vector<int> codes;
 };
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/db/CForwardSet.h"
@@ -13,7 +14,7 @@ namespace {
 
 struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle&) override { codes.push_back(code); }
-    std::string ViewClassName() const override { return "CCollectionsListView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsList; }
     std::vector<int> codes;
 };
 

@@ -13,12 +13,12 @@ namespace nc::test {
 namespace {
 struct Listener : CViewNC {
     void OnUpdate(CViewNC*, int code, const CZelle& hint) override { notices.emplace_back(code, hint); }
-    std::string ViewClassName() const override { return "CCollectionsFormView"; }
+    ViewKind Kind() const override { return ViewKind::CollectionsForm; }
     std::vector<std::pair<int, CZelle>> notices;
 };
 struct Form : CViewNC {
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return "CWorkNamesFormViewNC"; }
+    ViewKind Kind() const override { return ViewKind::WorkNamesForm; }
 };
 CWorkNamesFormData Typed(const std::string& name, bool selection = false, bool picklist = false) {
     CWorkNamesFormData d;

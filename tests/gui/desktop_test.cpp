@@ -150,7 +150,7 @@ private slots:
         Shell s;
         s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("large.mdb"), 5000));
         s.frame.StartUp();
-        s.frame.OpenView("CCollectionsListView");
+        s.frame.OpenView(ViewKind::CollectionsList);
         QApplication::setActiveWindow(&s.frame);
         // The list shows its first rows before the keyset is read; the count follows by itself.
         QTRY_COMPARE(s.frame.RecordStatusText(), QStringLiteral("5,000 of 5,000 records"));
@@ -162,7 +162,7 @@ private slots:
         s.frame.resize(1300, 900);
         s.frame.StartUp();
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         QApplication::setActiveWindow(&s.frame);
         auto* list = s.Find<CListViewNC>();
         QVERIFY(list);
@@ -216,7 +216,7 @@ private slots:
         s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("keys.mdb"), 3));
         s.frame.StartUp();
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         QVERIFY(form);
         std::set<QString> menus;
@@ -235,8 +235,8 @@ private slots:
         Shell s;
         s.settings.WriteText("Database", "DBFilename", MakeDatabase(QStringLiteral("windows.mdb"), 3));
         s.frame.StartUp();
-        s.frame.OpenView("CCollectionsFormView");
-        s.frame.OpenView("CWorkNamesFormViewNC");
+        s.frame.OpenView(ViewKind::CollectionsForm);
+        s.frame.OpenView(ViewKind::WorkNamesForm);
         QMenu* window = nullptr;
         for (QAction* a : s.frame.menuBar()->actions())
             if (a->text() == QStringLiteral("&Window")) window = a->menu();
@@ -268,7 +268,7 @@ private slots:
         s.frame.showNormal();
         s.frame.setGeometry(0, 0, 1366, 768 - 60); // less the desktop's panel and the title bar
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         QVERIFY(form);
         QCoreApplication::processEvents();

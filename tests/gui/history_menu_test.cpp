@@ -31,7 +31,7 @@ class HistoryMenuTest : public QObject {
             frame.resize(1300, 900);
             frame.StartUp();
             frame.m_combinedCollections = true;
-            frame.OpenView("CCollectionsFormView");
+            frame.OpenView(ViewKind::CollectionsForm);
             QApplication::setActiveWindow(&frame);
         }
     };

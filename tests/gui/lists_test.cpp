@@ -25,10 +25,10 @@ using namespace nc;
 namespace {
 
 struct Sender : CViewNC {
-    explicit Sender(std::string c) : cls(std::move(c)) {}
+    explicit Sender(ViewKind k) : kind(k) {}
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return cls; }
-    std::string cls;
+    ViewKind Kind() const override { return kind; }
+    ViewKind kind;
 };
 
 // A list of the given columns of 330 units and rows, header in row 0.
@@ -62,7 +62,7 @@ class ListsTest : public QObject {
         CAppContextNC context{port, settings, {}, {}};
         CNerivoCollectionsDoc doc;
         CPreview view{context, doc};
-        Sender form{"CCollectionsFormView"};
+        Sender form{ViewKind::CollectionsForm};
         Preview() {
             doc.AddView(&view);
             doc.AddView(&form);
@@ -82,7 +82,7 @@ private slots:
         Preview p;
         QVERIFY(!p.view.Table().HasTable());
         const CTableau t = WideList(2, 5);
-        Sender panel("CStartPanelFormViewNC");
+        Sender panel(ViewKind::StartPanel);
         p.doc.AddView(&panel);
         p.Show(t, 2, 5, &panel);
         QVERIFY(!p.view.Table().HasTable());
@@ -197,7 +197,7 @@ private slots:
         s.settings.WriteText("Database", "DBFilename", path);
         s.frame.resize(1200, 800);
         s.frame.StartUp();
-        s.frame.OpenView("CCollectionsListView");
+        s.frame.OpenView(ViewKind::CollectionsList);
         auto* list = s.Find<CListViewNC>();
         QVERIFY(list);
         QAction* listFields = nullptr;
@@ -226,7 +226,7 @@ private slots:
                 s.frame, {&shown.table, shown.columns, shown.rows, &listFrame->Document(), list}));
         int previews = 0;
         for (CChildFrame* c : s.frame.Children())
-            previews += c->HasView("CPreview") ? 1 : 0;
+            previews += c->HasView(ViewKind::Preview) ? 1 : 0;
         QCOMPARE(previews, 1);
         auto* preview = s.Find<CPreview>();
         QCOMPARE(s.frame.ActiveChild()->View(), static_cast<CViewNC*>(preview));

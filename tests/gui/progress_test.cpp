@@ -6,10 +6,10 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
+#include "gui/CQtInteractionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
-#include "gui/app/CQtInteractionNC.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
 #include "gui/views/RecordViewsNC.h"
@@ -74,7 +74,7 @@ private slots:
         const std::string before = Marks(path);
         Shell s(path);
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         QApplication::setActiveWindow(&s.frame);
         CCollectionsFormView* form = nullptr;
         for (CChildFrame* c : s.frame.Children())

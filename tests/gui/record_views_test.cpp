@@ -80,7 +80,7 @@ class RecordViewsTest : public QObject {
     // The combined Collections window: the form and the list of one document.
     static std::pair<CCollectionsFormView*, CListViewNC*> OpenCombined(Shell& s) {
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         QApplication::setActiveWindow(&s.frame);
         return {s.Find<CCollectionsFormView>(), s.Find<CListViewNC>()};
     }
@@ -136,7 +136,7 @@ private slots:
         const std::string path = MakeDatabase(5);
         Shell s(path);
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         QVERIFY(s.Find<CCollectionsFormView>());
         s.port.files = {path};
         s.port.answers = {Answer::Ok};
@@ -160,7 +160,7 @@ private slots:
     void unsavedEditsStopEveryMove() {
         Shell s(MakeDatabase(50));
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         auto* list = s.Find<CListViewNC>();
         QVERIFY(form->nextAction->isEnabled());
@@ -183,7 +183,7 @@ private slots:
     void saveAndNewThroughTheForm() {
         Shell s(MakeDatabase(5));
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         auto* list = s.Find<CListViewNC>();
         form->Form().speciesName->clear();
@@ -213,7 +213,7 @@ private slots:
             db.Execute("UPDATE [Collections] SET [Latitude]=10.25 WHERE [ID]=1");
         }
         Shell s(path);
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         QVERIFY(form);
         QCOMPARE(form->Form().latitude->text(), QStringLiteral("10.25"));
@@ -232,7 +232,7 @@ private slots:
     void standardFilterFromTheFormNarrowsTheListToo() {
         Shell s(MakeDatabase(40));
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         auto* list = s.Find<CListViewNC>();
         s.port.dialogs.push_back([](CDialogModel& m) {
@@ -258,7 +258,7 @@ private slots:
     void searchAndDeleteFromTheList() {
         Shell s(MakeDatabase(30));
         s.frame.m_combinedCollections = true;
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         auto* list = s.Find<CListViewNC>();
         s.port.dialogs.push_back([](CDialogModel& m) {
@@ -294,7 +294,7 @@ private slots:
             db.Execute("UPDATE [Collections] SET [Changed]=TRUE WHERE [ID]=2");
         }
         Shell s(path);
-        s.frame.OpenView("CCollectionsListView");
+        s.frame.OpenView(ViewKind::CollectionsList);
         auto* list = s.Find<CListViewNC>();
         QVERIFY(list);
         list->resize(700, 300);
@@ -318,7 +318,7 @@ private slots:
 
     void workNamesListRefusesToDeleteANameThatRecordsUse() {
         Shell s(MakeDatabase(5));
-        s.frame.OpenView("CWorkNamesListViewNC");
+        s.frame.OpenView(ViewKind::WorkNamesList);
         auto* list = s.Find<CListViewNC>();
         QVERIFY(list);
         QApplication::setActiveWindow(&s.frame);
@@ -338,9 +338,9 @@ private slots:
 
     void pageKeysMoveByTheListRowsAlsoInSeparateWindows() {
         Shell s(MakeDatabase(300));
-        s.frame.OpenView("CCollectionsListView");
+        s.frame.OpenView(ViewKind::CollectionsList);
         auto* list = s.Find<CListViewNC>();
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* form = s.Find<CCollectionsFormView>();
         QVERIFY(list && form);
         QCOMPARE(s.frame.Children().size(), 2); // two windows, one document

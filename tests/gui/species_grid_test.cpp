@@ -25,7 +25,7 @@ class SpeciesGridTest : public QObject {
             RegisterRecordViews(frame);
             settings.WriteText("Database", "DBFilename", db);
             frame.StartUp();
-            frame.OpenView("CCollectionsFormView");
+            frame.OpenView(ViewKind::CollectionsForm);
         }
     };
 

@@ -69,7 +69,7 @@ private slots:
         for (CChildFrame* c : s.frame.Children())
             if (c->Views().contains(form))
                 for (CViewNC* v : c->Views())
-                    listBeside = listBeside || v->ViewClassName() == "CWorkNamesListViewNC";
+                    listBeside = listBeside || v->Kind() == ViewKind::WorkNamesList;
         QVERIFY(listBeside);
         QCOMPARE(form->Form().name->text(), QStringLiteral("Abies alba"));
         QCOMPARE(form->Form().shortInfo->text(), QStringLiteral("3 | 1"));
@@ -87,7 +87,7 @@ private slots:
 
     void editingGuardsTheRecordUntilSaved() {
         Shell s(MakeDatabase());
-        s.frame.OpenView("CWorkNamesFormViewNC");
+        s.frame.OpenView(ViewKind::WorkNamesForm);
         auto* form = s.Find<CWorkNamesFormViewNC>();
         QVERIFY(form);
         QVERIFY(!form->saveAction->isEnabled());
@@ -110,7 +110,7 @@ private slots:
 
     void commandsThatNeedTheForm() {
         Shell s(MakeDatabase());
-        s.frame.OpenView("CCollectionsFormView");
+        s.frame.OpenView(ViewKind::CollectionsForm);
         auto* collections = s.Find<CCollectionsFormView>();
         QVERIFY(collections);
         QAction* import = Command(collections, QStringLiteral("Import csv file..."));
@@ -119,11 +119,11 @@ private slots:
         import->trigger();
         QCOMPARE(s.port.shown.back().caption, std::string("CSV Import"));
 
-        s.frame.OpenView("CWorkNamesListViewNC");
+        s.frame.OpenView(ViewKind::WorkNamesList);
         auto* list = s.Find<CListViewNC>();
         for (CChildFrame* c : s.frame.Children())
             for (CViewNC* v : c->Views())
-                if (v->ViewClassName() == "CWorkNamesListViewNC") list = dynamic_cast<CListViewNC*>(v);
+                if (v->Kind() == ViewKind::WorkNamesList) list = dynamic_cast<CListViewNC*>(v);
         QVERIFY(list);
         for (const QString& text : {QStringLiteral("&New record"), QStringLiteral("&Copy record")}) {
             s.port.shown.clear();

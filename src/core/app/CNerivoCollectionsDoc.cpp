@@ -59,19 +59,19 @@ CWorkNamesSetNC& CNerivoCollectionsDoc::WorkNamesSet(const std::string& path) {
 }
 
 bool CNerivoCollectionsDoc::HasUnsavedChanges(CUserInteractionNC& port) {
-    std::string table, form;
+    std::string table;
+    ViewKind form = ViewKind::CollectionsForm;
     if (m_collectionsChanged) {
         table = "[Collections]";
-        form = "CCollectionsFormView";
     } else if (m_workNamesChanged) {
         table = "[WorkNames]";
-        form = "CWorkNamesFormViewNC";
+        form = ViewKind::WorkNamesForm;
     } else {
         return false;
     }
     port.ShowMessage("Data changes of " + table + " arn't saved or rejected!");
     for (auto* v : std::vector<CViewNC*>(m_views))
-        if (v->ViewClassName() == form) v->ActivateFrame();
+        if (v->Kind() == form) v->ActivateFrame();
     return true;
 }
 

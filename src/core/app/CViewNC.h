@@ -1,13 +1,56 @@
 #pragma once
-// What a document knows of a view: it can be told about changes (update notices)
-// and its window can be brought to the front.
+// What a document knows of a view: its kind and record set, it can be told about changes
+// (update notices) and its window can be brought to the front.
 #include "core/app/CZelle.h"
-
-#include <string>
 
 namespace nc {
 
 class CNerivoCollectionsDoc;
+class CRecordSet;
+
+// The kinds of view the program has; a view answers its kind, never a name to compare.
+enum class ViewKind {
+    StartPanel,
+    CollectionsForm,
+    CollectionsList,
+    WorkNamesForm,
+    WorkNamesList,
+    Preview,
+    CheckPanel,
+    UpdatePanel,
+    MergePanel,
+};
+
+// The class name of a kind's view, as messages show it and as object names keep it.
+constexpr const char* ViewClassName(ViewKind kind) {
+    switch (kind) {
+    case ViewKind::StartPanel:
+        return "CStartPanelFormViewNC";
+    case ViewKind::CollectionsForm:
+        return "CCollectionsFormView";
+    case ViewKind::CollectionsList:
+        return "CCollectionsListView";
+    case ViewKind::WorkNamesForm:
+        return "CWorkNamesFormViewNC";
+    case ViewKind::WorkNamesList:
+        return "CWorkNamesListViewNC";
+    case ViewKind::Preview:
+        return "CPreview";
+    case ViewKind::CheckPanel:
+        return "CCheckPanelFormViewNC";
+    case ViewKind::UpdatePanel:
+        return "CUpdatePanelFormViewNC";
+    case ViewKind::MergePanel:
+        return "CMergePanelFormViewNC";
+    }
+    return "";
+}
+
+// The views of records, the forms and lists of both tables: they hand lists to the preview.
+constexpr bool IsRecordView(ViewKind kind) {
+    return kind == ViewKind::CollectionsForm || kind == ViewKind::CollectionsList ||
+           kind == ViewKind::WorkNamesForm || kind == ViewKind::WorkNamesList;
+}
 
 // Update notice codes sent between the views of a document.
 namespace Notice {
@@ -44,8 +87,9 @@ public:
     virtual ~CViewNC() = default;
     // A notice from another view of the document; views ignore codes they do not handle.
     virtual void OnUpdate(CViewNC* sender, int code, const CZelle& hint) = 0;
-    // The view's class name: "CCollectionsFormView", "CStartPanelFormViewNC", ...
-    virtual std::string ViewClassName() const = 0;
+    virtual ViewKind Kind() const = 0;
+    // The record set the view shows; none for the panels and the preview.
+    virtual CRecordSet* RecordSet() const { return nullptr; }
     // Brings the view's window to the front.
     virtual void ActivateFrame() {}
 

@@ -25,6 +25,7 @@ bool MoveBy(CUserInteractionNC& port, int n, CNerivoCollectionsDoc& doc, CRecord
 
 // The jump dialog: one edit field holding the distance.
 struct CJumpDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title = "Jump to a distant record";
     std::string information =
         "Sometimes you want to go to a record quite a distance from those of the current "
@@ -43,6 +44,7 @@ bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set
 
 // The replace dialog: two lists of every work name.
 struct CErsetzenDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title = "Replace the code of a species name";
     std::string information =
         "In all records of all tables in the database the first text will be replaced by "

@@ -17,6 +17,7 @@ class CRecordSet;
 // The dialog of both commands: a text, the resolution list (grid references only) and two check
 // boxes, the second offering the backup.
 struct CGridDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title;
     std::string text;
     std::string helpTopic;

@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/CViewNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CRecordSet.h"
@@ -10,7 +11,6 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
-#include "core/views/SelectionDeletionNC.h"
 
 #include <optional>
 #include <vector>

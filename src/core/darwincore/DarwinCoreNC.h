@@ -19,6 +19,7 @@ class CSettingsStoreNC;
 
 // The dataset's metadata and the codes of the occurrence IDs; kept in section "DarwinCore".
 struct CDialogDarwinCoreNC : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     enum Licence { Cc0 = 0, CcBy = 1, CcByNc = 2 };
     std::string institutionCode;
     std::string collectionCode;

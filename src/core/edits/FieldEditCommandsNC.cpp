@@ -2,12 +2,12 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/RechenFunktionen.h"
-#include "core/views/SelectionDeletionNC.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -17,6 +17,7 @@ class CRecordSet;
 // "Set field entry": the field, the value control that follows the field's kind, and for a
 // text field Append and Prepend, each with its separator.
 struct CSetFieldEntryDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title = "Set field entry";
     std::string information;
     std::vector<CFieldDescriptor> fields;
@@ -34,6 +35,7 @@ std::string SetEntryValueLabel(const CFieldDescriptor& field);
 std::string SetEntryExplanation(const CFieldDescriptor& field);
 
 struct CCopyContentsDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title = "Copy contents";
     std::string information;
     std::vector<CFieldDescriptor> fields;
@@ -50,6 +52,7 @@ struct CCopyContentsDialogModel : CDialogModel {
 bool OffersJoining(const CFieldDescriptor& toField);
 
 struct CCalculateDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title = "Calculate field entries";
     std::string information;
     std::string helpTopic = "CalculateFieldEntries.htm";
@@ -69,6 +72,7 @@ std::string CheckedConstant(CUserInteractionNC& port, const std::string& typed, 
 // Trim field values and Change field characters case: a field list, and for the case the two
 // check boxes.
 struct CFieldCaseDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title;
     std::string information;
     std::string prompt;

@@ -25,6 +25,7 @@ struct CFilterResult {
 
 // The dialog of "Create a file for filter".
 struct CFilterFileDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::vector<std::string> fields;
     int field = 0;
     std::string path = "Filter_01.txt";

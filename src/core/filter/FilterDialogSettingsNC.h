@@ -24,6 +24,7 @@ struct CFilterGroup {
 
 // The filter dialog: both groups, the connection, and the lists the combos show.
 struct CFilterDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title;
     std::vector<std::string> tables;       // "Collections" or "WorkNames"
     std::vector<std::string> fields;       // plain names, first group

@@ -19,6 +19,7 @@ class CViewNC;
 constexpr int MaxSortRows = 50;
 
 struct CSortDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::vector<std::string> fields;       // plain names
     std::vector<std::pair<int, int>> rows; // field index, direction (0 ascend, 1 descend)
 };
@@ -31,6 +32,7 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
 bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 struct CSearchDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::vector<std::string> fields; // plain names
     int field = 0;
     std::string text;

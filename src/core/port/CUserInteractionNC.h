@@ -12,6 +12,25 @@ class CNerivoCollectionsDoc;
 class CTableau;
 class CViewNC;
 
+// The dialog models; each lives beside the command that fills it.
+struct CCalculateDialogModel;
+struct CConfirmDialogModel;
+struct CCopyContentsDialogModel;
+struct CDialogDarwinCoreNC;
+struct CDialogMergeControlModel;
+struct CDialogOpenTwoDatabasesModel;
+struct CErsetzenDialogModel;
+struct CFieldCaseDialogModel;
+struct CFilterDialogModel;
+struct CFilterFileDialogModel;
+struct CGridDialogModel;
+struct CJumpDialogModel;
+struct CListFieldsDialogModel;
+struct CMissingEntriesDialogModel;
+struct CSearchDialogModel;
+struct CSetFieldEntryDialogModel;
+struct CSortDialogModel;
+
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
@@ -26,10 +45,36 @@ struct FileDialogRequest {
     bool confirmOverwrite = false;
 };
 
+// One Visit per dialog model: a port that shows dialogs implements every one, so a model
+// without its dialog does not compile. Each answers true on OK.
+class CDialogModelVisitorNC {
+public:
+    virtual ~CDialogModelVisitorNC() = default;
+    virtual bool Visit(CCalculateDialogModel& model) = 0;
+    virtual bool Visit(CConfirmDialogModel& model) = 0;
+    virtual bool Visit(CCopyContentsDialogModel& model) = 0;
+    virtual bool Visit(CDialogDarwinCoreNC& model) = 0;
+    virtual bool Visit(CDialogMergeControlModel& model) = 0;
+    virtual bool Visit(CDialogOpenTwoDatabasesModel& model) = 0;
+    virtual bool Visit(CErsetzenDialogModel& model) = 0;
+    virtual bool Visit(CFieldCaseDialogModel& model) = 0;
+    virtual bool Visit(CFilterDialogModel& model) = 0;
+    virtual bool Visit(CFilterFileDialogModel& model) = 0;
+    virtual bool Visit(CGridDialogModel& model) = 0;
+    virtual bool Visit(CJumpDialogModel& model) = 0;
+    virtual bool Visit(CListFieldsDialogModel& model) = 0;
+    virtual bool Visit(CMissingEntriesDialogModel& model) = 0;
+    virtual bool Visit(CSearchDialogModel& model) = 0;
+    virtual bool Visit(CSetFieldEntryDialogModel& model) = 0;
+    virtual bool Visit(CSortDialogModel& model) = 0;
+};
+
 // The controls of one dialog as plain data. Each dialog has its model class; the
 // windows show the matching dialog, the tests fill the model from a script.
 struct CDialogModel {
     virtual ~CDialogModel() = default;
+    // Hands the model to the visitor's Visit of its own class.
+    virtual bool Accept(CDialogModelVisitorNC& visitor) = 0;
 };
 
 // A finished list for the preview window of its document: rows run from -1 to rows - 1.

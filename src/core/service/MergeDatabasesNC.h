@@ -21,6 +21,7 @@ inline constexpr int64_t kProgressFromRecords = 100;
 
 // The Open databases dialog: the two files of a merge or addition.
 struct CDialogOpenTwoDatabasesModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string text = "Please choose carefully the two databases you want to merge. Notice that the goal "
                        "database will be changed by the merging process. Therefore a backup will be stored "
                        "automatically. The source database will be unchanced.";
@@ -47,6 +48,7 @@ struct CMergeFieldRowNC {
 
 // The control-merging dialog: one parked record against its goal record; on OK the decision code.
 struct CDialogMergeControlModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string keyText;
     int recordNumber = 0;
     int recordCount = 0;

@@ -429,7 +429,8 @@ bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CV
                              const CZelle& hint) {
     CCollectionsSet& set = doc.Collections();
     if (!set.IsOpen()) return false;
-    const std::string cls = sender ? sender->ViewClassName() : std::string();
+    const bool fromWorkNames =
+        sender && (sender->Kind() == ViewKind::WorkNamesList || sender->Kind() == ViewKind::WorkNamesForm);
     auto findAgain = [&](int64_t id) {
         set.Requery();
         if (!set.FindFirst("[ID]=" + std::to_string(id))) set.MoveFirst();
@@ -440,7 +441,7 @@ bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CV
         else if (set.IsBOF() || set.IsEOF())
             set.MoveFirst();
     };
-    if (cls == "CWorkNamesListViewNC" || cls == "CWorkNamesFormViewNC") {
+    if (fromWorkNames) {
         switch (code) {
         case Notice::RecordMoved:
         case Notice::ViewOpened:

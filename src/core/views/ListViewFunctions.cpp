@@ -475,13 +475,14 @@ void CListViewModelNC::OnUpdate(CViewNC* sender, int code, const CZelle&) {
     default:
         break;
     }
-    const std::string cls = sender ? sender->ViewClassName() : std::string();
-    if (cls != "CCollectionsFormView" && cls != "CWorkNamesFormViewNC") return; // not ours to judge
+    const bool fromForm =
+        sender && (sender->Kind() == ViewKind::CollectionsForm || sender->Kind() == ViewKind::WorkNamesForm);
+    if (!fromForm) return; // not ours to judge
     if (m_set->TableName() == "Collections") {
         m_port.ShowMessage(std::string(code == Notice::ViewOpened
                                            ? "Error 112346: invalid update of View plots (List)!\n"
                                            : "Error 112345: invalid update of View plots (List)!") +
-                           "Class " + cls);
+                           "Class " + ViewClassName(sender->Kind()));
     } else {
         m_port.ShowMessage("Error 311722: invalid update in Species work names (List)!");
     }

@@ -44,6 +44,7 @@ struct CListFieldRowNC {
 };
 
 struct CListFieldsDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::vector<std::string> tables; // what "Database table" offers: the view's table
     std::vector<std::string> fields; // the fields' display names
     std::vector<CListFieldRowNC> rows;
@@ -131,6 +132,7 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set);
 // --- Missing entries and the pair of fields ---------------------------------------------
 
 struct CMissingEntriesDialogModel : CDialogModel {
+    bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::vector<std::string> fields; // display names
     int field = 0;
     std::string path;

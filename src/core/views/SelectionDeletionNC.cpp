@@ -3,6 +3,7 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
@@ -119,10 +120,6 @@ double CSubtractiveRandomNC::Next(int& seed) {
     if (mj < 0) mj += kBig;
     m_table[static_cast<size_t>(m_next)] = mj;
     return static_cast<double>(mj) * (1.0 / static_cast<double>(kBig)); // as published: times 1/modulus
-}
-
-std::string ConfirmationWord(CSettingsStoreNC& settings) {
-    return settings.GetText("Confirmation", "Word", "Efface");
 }
 
 CRandomSelectDialogModel::CRandomSelectDialogModel() {

@@ -27,24 +27,10 @@ private:
     bool m_ready = false;
 };
 
-// The confirmation word of the destructive commands (a setting, "Efface" unless changed).
-std::string ConfirmationWord(CSettingsStoreNC& settings);
-
+// The jump dialog with the texts of Random select: it keeps the jump's Accept, and with it
+// the jump's dialog.
 struct CRandomSelectDialogModel : CJumpDialogModel {
     CRandomSelectDialogModel();
-};
-
-// A dialog asking for the confirmation word, with a "Backup" check box where it is offered.
-struct CConfirmDialogModel : CDialogModel {
-    std::string title;
-    std::string text;
-    std::string prompt;
-    std::string helpTopic;
-    bool askPassword = true;
-    bool offerBackup = true;
-    bool backup = true;
-    std::string backupLabel; // the check box's own text, where it has one
-    std::string password;
 };
 
 enum class SelectionChange { Select, Deselect };

@@ -97,11 +97,10 @@ void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& sett
     doc.m_workNamesChanged = false;
 }
 
-bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const std::string& senderClass, int code,
-                           const CZelle& hint) {
+bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const CViewNC* sender, int code, const CZelle& hint) {
     CWorkNamesSetNC& set = doc.WorkNames();
     if (!set.IsOpen()) return false;
-    const bool fromWorkNames = senderClass == "CWorkNamesListViewNC";
+    const bool fromWorkNames = sender && sender->Kind() == ViewKind::WorkNamesList;
     switch (code) {
     case Notice::NameChanged:
     case Notice::RecordChanged:

@@ -31,10 +31,9 @@ CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set);
 void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                 CNerivoCollectionsDoc& doc, const std::string& databasePath);
 
-// Notices from other views (senderClass: the sending view's class); true when the form must
+// Notices from other views (sender: the view that sent it, if any); true when the form must
 // reload its record. Moves of the Collections views are theirs, not the work names'.
-bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const std::string& senderClass, int code,
-                           const CZelle& hint);
+bool WorkNamesFormOnUpdate(CNerivoCollectionsDoc& doc, const CViewNC* sender, int code, const CZelle& hint);
 
 // Save with the rename rules; false (nothing saved) on refusal.
 bool SaveWorkNamesForm(const CCommandContextNC& ctx, CWorkNamesSetNC& set, const CWorkNamesFormData& data);

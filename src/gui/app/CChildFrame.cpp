@@ -3,8 +3,6 @@
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CMainFrame.h"
-#include "gui/views/CCollectionsFormView.h"
-#include "gui/views/CListViewNC.h"
 
 #include <QCloseEvent>
 
@@ -32,22 +30,20 @@ CViewNC* CChildFrame::View() const {
     return views.isEmpty() ? nullptr : views.front();
 }
 
-bool CChildFrame::HasView(const std::string& viewClass) const {
+bool CChildFrame::HasView(ViewKind kind) const {
     for (const CViewNC* v : Views())
-        if (v->ViewClassName() == viewClass) return true;
+        if (v->Kind() == kind) return true;
     return false;
 }
 
 CRecordSet* CChildFrame::RecordSet() const {
-    for (CViewNC* v : Views()) {
-        if (dynamic_cast<CCollectionsFormView*>(v)) return &m_document->Collections();
-        if (auto* list = dynamic_cast<CListViewNC*>(v)) return &list->Set();
-    }
+    for (const CViewNC* v : Views())
+        if (CRecordSet* set = v->RecordSet()) return set;
     return nullptr;
 }
 
 bool CChildFrame::IsStartPanel() const {
-    return HasView("CStartPanelFormViewNC");
+    return HasView(ViewKind::StartPanel);
 }
 
 void CChildFrame::ForceClose() {

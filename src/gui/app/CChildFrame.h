@@ -20,7 +20,7 @@ public:
     // The view in the window (the form, for a combined window), and all of them.
     CViewNC* View() const;
     QList<CViewNC*> Views() const;
-    bool HasView(const std::string& viewClass) const;
+    bool HasView(ViewKind kind) const;
     bool IsStartPanel() const;
     // The record set the window shows (the form's, in a combined window); none for a panel.
     CRecordSet* RecordSet() const;

@@ -12,8 +12,7 @@
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CHistoryMenuNC.h"
 #include "gui/app/CStartPanelFormViewNC.h"
-#include "gui/app/CommandMenusNC.h"
-#include "gui/service/ServicePanelsNC.h"
+#include "gui/app/CommandCatalogueNC.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,6 +30,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 // The help pages and pictures are compiled into the (static) GUI library; make
 // sure the linker keeps them.
@@ -56,7 +57,7 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     setCentralWidget(m_mdi);
     CreateMenusAndToolbar();
     CreateStatusBar();
-    RegisterView("CStartPanelFormViewNC", ViewKind::StartPanel,
+    RegisterView(ViewKind::StartPanel, OpenRule::StartPanel,
                  [this](CAppContextNC& ctx, CNerivoCollectionsDoc&) {
                      auto* panel = new CStartPanelFormViewNC(ctx);
                      connect(panel, &CStartPanelFormViewNC::openRequested, this, &CMainFrame::OnFileOpen);
@@ -67,7 +68,6 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
                      }
                      return panel;
                  });
-    RegisterServicePanels(*this);
     qApp->installEventFilter(this);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateRecordsMenu();
@@ -121,6 +121,14 @@ void CMainFrame::AddStartPanelButton(const QString& text, std::function<void()> 
     m_startButtons.emplace_back(text, std::move(action));
 }
 
+QAction* CMainFrame::AddServiceTool(const QString& text, const QString& tip, std::function<void()> action) {
+    auto* entry = new QAction(text, this);
+    entry->setStatusTip(tip);
+    connect(entry, &QAction::triggered, this, std::move(action));
+    m_toolsMenuAction->menu()->insertAction(m_resetSettingsAction, entry);
+    return entry;
+}
+
 void CMainFrame::UpdateRecordsMenu() {
     // The commands of the active window's views, each in the menu it names ("&Records",
     // "&To Do", "&Lists", ...), the menus in the order their first command comes.
@@ -133,6 +141,10 @@ void CMainFrame::UpdateRecordsMenu() {
     std::map<QMenu*, const QWidget*> lastView; // a separator between the views' commands
     // A window showing a form beside its list offers a command both have once, the first view's.
     std::map<QMenu*, QSet<QString>> titles;
+    auto key = [](const QAction* a) {
+        const auto id = ActionCommand(a);
+        return id ? QString::number(static_cast<int>(*id)) : QString(a->text()).remove(QLatin1Char('&'));
+    };
     if (child)
         for (CViewNC* v : child->Views())
             if (auto* w = dynamic_cast<QWidget*>(v))
@@ -140,7 +152,7 @@ void CMainFrame::UpdateRecordsMenu() {
                     const QString title = a->property(kViewMenuProperty).toString();
                     if (title.isEmpty()) continue;
                     QMenu* menu = CommandMenu(title);
-                    const QString text = QString(a->text()).remove(QLatin1Char('&'));
+                    const QString text = key(a);
                     if (titles[menu].contains(text)) continue;
                     titles[menu].insert(text);
                     if (lastView.count(menu) && lastView[menu] != w) menu->addSeparator();
@@ -197,22 +209,13 @@ void CMainFrame::CreateMenusAndToolbar() {
     // Without an Alt letter: the forms' labels hold every letter of its name.
     AddHistoryMenu(*this, menuBar()->addMenu(QStringLiteral("Edit")));
 
+    // The service panels add their entries above Reset settings when they register.
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Service tools"));
     m_toolsMenuAction = tools->menuAction();
-    tools
-        ->addAction(QStringLiteral("Update database structure"), this,
-                    [this] { OpenServicePanel(*this, "CUpdatePanelFormViewNC"); })
-        ->setStatusTip(QStringLiteral("Bring a database of an older structure to the latest one"));
-    tools
-        ->addAction(QStringLiteral("Check database structure"), this,
-                    [this] { OpenServicePanel(*this, "CCheckPanelFormViewNC"); })
-        ->setStatusTip(QStringLiteral("Compare a database with the expected structure and write a log"));
-    tools
-        ->addAction(QStringLiteral("Merge two databases"), this,
-                    [this] { OpenServicePanel(*this, "CMergePanelFormViewNC"); })
-        ->setStatusTip(QStringLiteral("Merge or add the records of one database into another"));
-    tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings)
-        ->setStatusTip(QStringLiteral("Forget every stored setting: database path, filters, sort criteria"));
+    m_resetSettingsAction =
+        tools->addAction(QStringLiteral("Reset settings"), this, &CMainFrame::OnResetSettings);
+    m_resetSettingsAction->setStatusTip(
+        QStringLiteral("Forget every stored setting: database path, filters, sort criteria"));
 
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     window->addAction(QStringLiteral("Close &all windows"), this, &CMainFrame::OnCloseAllWindows);
@@ -279,6 +282,16 @@ void CMainFrame::CreateStatusBar() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // F1 on a command in one of the command menus: the command's help page.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1)
+        if (auto* menu = qobject_cast<QMenu*>(watched);
+            menu && std::find(m_commandMenus.begin(), m_commandMenus.end(), menu) != m_commandMenus.end())
+            if (QAction* a = menu->activeAction(); a && a->property(kHelpTopicProperty).isValid()) {
+                const QString topic = a->property(kHelpTopicProperty).toString();
+                menu->close();
+                ShowHelpTopic(topic);
+                return true;
+            }
     // The lock keys' state as far as the program has seen them pressed.
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -305,7 +318,7 @@ void CMainFrame::StartUp(const std::optional<std::string>& file) {
     showMaximized();
     m_context.state.currentDatabasePath = StartupDatabasePath(m_context.port, m_context.settings);
     UpdateTitle();
-    OpenView("CStartPanelFormViewNC");
+    OpenView(ViewKind::StartPanel);
     if (file) OpenDatabasePath(*file);
 }
 
@@ -313,8 +326,8 @@ void CMainFrame::UpdateTitle() {
     setWindowTitle(QString::fromStdString(MainWindowTitle(m_context.state.currentDatabasePath)));
 }
 
-void CMainFrame::RegisterView(const std::string& viewClass, ViewKind kind, ViewFactory factory) {
-    m_views[viewClass] = {kind, std::move(factory)};
+void CMainFrame::RegisterView(ViewKind kind, OpenRule rule, ViewFactory factory) {
+    m_views[kind] = {rule, std::move(factory)};
 }
 
 QList<CChildFrame*> CMainFrame::Children() const {
@@ -354,21 +367,21 @@ QWidget* CMainFrame::MakeView(const ViewFactory& factory, CNerivoCollectionsDoc&
     }
 }
 
-CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
-    auto reg = m_views.find(viewClass);
+CChildFrame* CMainFrame::OpenView(ViewKind viewKind) {
+    auto reg = m_views.find(viewKind);
     if (reg == m_views.end()) return nullptr;
-    const ViewKind kind = reg->second.kind;
+    const OpenRule rule = reg->second.rule;
     // 1. A data window replaces the start panel of its group.
-    if (CChildFrame* active = ActiveChild(); active && kind != ViewKind::StartPanel) {
+    if (CChildFrame* active = ActiveChild(); active && rule != OpenRule::StartPanel) {
         const auto doc = active->SharedDocument();
         for (CChildFrame* c : Children())
             if (c->IsStartPanel() && c->SharedDocument() == doc) c->ForceClose();
     }
     // 2. An active window: its document gets the view (or shows the one it has).
-    if (CChildFrame* active = ActiveChild(); active && kind == ViewKind::DataView) {
+    if (CChildFrame* active = ActiveChild(); active && rule == OpenRule::DataView) {
         const auto doc = active->SharedDocument();
         for (CChildFrame* c : Children())
-            if (c->SharedDocument() == doc && c->HasView(viewClass)) {
+            if (c->SharedDocument() == doc && c->HasView(viewKind)) {
                 m_mdi->setActiveSubWindow(c);
                 return c;
             }
@@ -379,13 +392,13 @@ CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
         return frame;
     }
     // 3. Otherwise a new document with the view.
-    if (kind == ViewKind::DataView && !IsReadableFile(m_context.state.currentDatabasePath)) {
+    if (rule == OpenRule::DataView && !IsReadableFile(m_context.state.currentDatabasePath)) {
         m_context.port.ShowMessage(
             "Caution: Invalid name of database\nPlease open a valid database with menu: file>open");
         if (FindStartPanel()) return nullptr;
-        return OpenView("CStartPanelFormViewNC");
+        return OpenView(ViewKind::StartPanel);
     }
-    if (kind == ViewKind::StartPanel) {
+    if (rule == OpenRule::StartPanel) {
         if (CChildFrame* existing = FindStartPanel()) {
             m_mdi->setActiveSubWindow(existing);
             return existing;
@@ -395,7 +408,7 @@ CChildFrame* CMainFrame::OpenView(const std::string& viewClass) {
     QWidget* view = MakeView(reg->second.factory, *doc);
     if (!view) return nullptr;
     CChildFrame* frame = AddChild(doc, view);
-    if (kind == ViewKind::Panel) {
+    if (rule == OpenRule::Panel) {
         frame->setGeometry(0, 0, 450, 300);
         frame->show();
     } else {
@@ -528,7 +541,7 @@ void CMainFrame::OnCloseAllWindows() {
     }
     for (CChildFrame* c : Children())
         c->ForceClose();
-    OpenView("CStartPanelFormViewNC");
+    OpenView(ViewKind::StartPanel);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -547,9 +560,9 @@ void CMainFrame::OnHelp() {
     // The topic of the active window's records, or the introduction.
     QString topic = QStringLiteral("introduction.htm");
     if (CChildFrame* child = ActiveChild()) {
-        if (child->HasView("CCollectionsFormView") || child->HasView("CCollectionsListView"))
+        if (child->HasView(ViewKind::CollectionsForm) || child->HasView(ViewKind::CollectionsList))
             topic = QStringLiteral("CollectionsView.htm");
-        else if (child->HasView("CWorkNamesFormViewNC") || child->HasView("CWorkNamesListViewNC"))
+        else if (child->HasView(ViewKind::WorkNamesForm) || child->HasView(ViewKind::WorkNamesList))
             topic = QStringLiteral("WorkNamesView.htm");
     }
     ShowHelpTopic(topic);

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menus, toolbar, status bar and the area of child windows;
 // the File commands, Reset settings, the window-opening rules and help.
+#include "core/app/CViewNC.h"
 #include "gui/app/CAppContextNC.h"
 
 #include <QMainWindow>
@@ -23,8 +24,10 @@ class CNerivoCollectionsDoc;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
-    enum class ViewKind { StartPanel, DataView, Panel };
-    // Makes the view widget of a registered view class for a document.
+    // How a view's window opens: the start panel once, a data view in the group of the active
+    // window, a panel in a small window of its own.
+    enum class OpenRule { StartPanel, DataView, Panel };
+    // Makes the view widget of a registered view kind for a document.
     using ViewFactory = std::function<QWidget*(CAppContextNC&, CNerivoCollectionsDoc&)>;
 
     explicit CMainFrame(CAppContextNC& context);
@@ -42,9 +45,9 @@ public:
     Q_INVOKABLE void RefreshRecordStatus();
     void UpdateTitle();
 
-    // The window-opening rules for a registered view class.
-    void RegisterView(const std::string& viewClass, ViewKind kind, ViewFactory factory);
-    CChildFrame* OpenView(const std::string& viewClass);
+    // The window-opening rule and the factory of a view kind; the views register themselves.
+    void RegisterView(ViewKind kind, OpenRule rule, ViewFactory factory);
+    CChildFrame* OpenView(ViewKind kind);
     CChildFrame* FindStartPanel() const;
     CChildFrame* ActiveChild() const;
     QList<CChildFrame*> Children() const;
@@ -53,6 +56,8 @@ public:
     QMenu* ViewMenu();
     // A button of the start panel's "Choose view" group.
     void AddStartPanelButton(const QString& text, std::function<void()> action);
+    // An entry of the Service tools menu, above Reset settings.
+    QAction* AddServiceTool(const QString& text, const QString& tip, std::function<void()> action);
     CAppContextNC& Context() { return m_context; }
 
     // Combined-window flags, read by a child window when it is created.
@@ -88,7 +93,7 @@ private:
     QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
 
     struct Registration {
-        ViewKind kind;
+        OpenRule rule;
         ViewFactory factory;
     };
     CAppContextNC& m_context;
@@ -97,8 +102,9 @@ private:
     QMenu* m_viewMenu = nullptr;
     std::vector<QPointer<QMenu>> m_commandMenus; // the menus of the active window's commands
     QAction* m_toolsMenuAction = nullptr;
+    QAction* m_resetSettingsAction = nullptr;
     std::vector<std::pair<QString, std::function<void()>>> m_startButtons;
-    std::map<std::string, Registration> m_views;
+    std::map<ViewKind, Registration> m_views;
     QMenu* m_recentMenu = nullptr;
     QLabel* m_recordStatus = nullptr;
     // What the total count was read for: the table is counted again only when the set changed.

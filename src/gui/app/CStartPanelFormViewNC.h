@@ -24,7 +24,7 @@ public:
     ~CStartPanelFormViewNC() override;
 
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override;
-    std::string ViewClassName() const override { return "CStartPanelFormViewNC"; }
+    ViewKind Kind() const override { return ViewKind::StartPanel; }
     void ActivateFrame() override;
 
     // The frame box, centred in the panel.

@@ -7,6 +7,9 @@ namespace nc {
 inline constexpr const char* kRecordsMenu = "&Records";
 inline constexpr const char* kToDoMenu = "&To Do";
 inline constexpr const char* kListsMenu = "&Lists";
+inline constexpr const char* kPrintExportMenu = "Print / Export";
+inline constexpr const char* kMergeMenu = "&Merge";
+inline constexpr const char* kAddMenu = "&Add";
 inline constexpr const char* kViewMenuProperty = "viewMenu";
 
 } // namespace nc

@@ -1,8 +1,8 @@
 #pragma once
 // The sort dialog (rows of field and direction added at run time), the search
 // dialog, and the confirmation dialog of the destructive commands.
+#include "core/app/ConfirmationNC.h"
 #include "core/filter/SortSearchNC.h"
-#include "core/views/SelectionDeletionNC.h"
 
 #include <QDialog>
 #include <functional>

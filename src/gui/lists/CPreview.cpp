@@ -3,7 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/views/ListsNC.h"
 #include "gui/app/CAppContextNC.h"
-#include "gui/views/ViewActionsNC.h"
+#include "gui/app/CommandCatalogueNC.h"
 
 #include <QEvent>
 #include <QPageLayout>
@@ -25,10 +25,7 @@ QColor CellColour(uint32_t c) {
 }
 
 bool HandsListsOver(const CViewNC* sender) {
-    if (!sender) return false;
-    const std::string c = sender->ViewClassName();
-    return c == "CCollectionsFormView" || c == "CCollectionsListView" || c == "CWorkNamesFormViewNC" ||
-           c == "CWorkNamesListViewNC";
+    return sender && IsRecordView(sender->Kind());
 }
 
 } // namespace
@@ -40,22 +37,16 @@ CPreview::CPreview(CAppContextNC& context, CNerivoCollectionsDoc& doc) : m_conte
     viewport()->setBackgroundRole(QPalette::Base);
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(16);
-    const auto commands = AddViewCommands(
-        this, m_actions,
-        {
-            {QStringLiteral("Export in File"), {}, [this] { ExportInFile(); }, kPrintExportMenu},
-            {QStringLiteral("&Print"), QKeySequence::Print, [this] { Print(); }, kPrintExportMenu},
-            {QStringLiteral("Print pre&view"), {}, [this] { PrintPreview(); }, kPrintExportMenu},
-            {QStringLiteral("Close view"),
-             {},
-             [this] {
-                 if (QWidget* w = parentWidget()) w->close();
-             },
-             kPrintExportMenu},
-        });
-    commands[0]->setStatusTip(QStringLiteral("Exports the content into a csv file\nExport in flile"));
-    commands[1]->setStatusTip(QStringLiteral("Prints the list"));
-    commands[2]->setStatusTip(QStringLiteral("Shows the printed pages of the list"));
+    AddCommandActions(this, m_actions,
+                      {
+                          {CommandId::ExportInFile, [this] { ExportInFile(); }},
+                          {CommandId::Print, [this] { Print(); }},
+                          {CommandId::PrintPreview, [this] { PrintPreview(); }},
+                          {CommandId::CloseView,
+                           [this] {
+                               if (QWidget* w = parentWidget()) w->close();
+                           }},
+                      });
     UpdateScrollBars();
 }
 

@@ -14,8 +14,6 @@ namespace nc {
 struct CAppContextNC;
 class CNerivoCollectionsDoc;
 
-inline constexpr const char* kPrintExportMenu = "Print / Export";
-
 class CPreview : public QAbstractScrollArea, public CViewNC {
     Q_OBJECT
 public:
@@ -23,7 +21,7 @@ public:
     ~CPreview() override;
 
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override;
-    std::string ViewClassName() const override { return "CPreview"; }
+    ViewKind Kind() const override { return ViewKind::Preview; }
     void ActivateFrame() override;
 
     const CPreviewTableNC& Table() const { return m_table; }

@@ -13,7 +13,7 @@ namespace {
 
 CChildFrame* PreviewFrame(CMainFrame& frame, const CNerivoCollectionsDoc* doc) {
     for (CChildFrame* c : frame.Children())
-        if (&c->Document() == doc && c->HasView("CPreview")) return c;
+        if (&c->Document() == doc && c->HasView(ViewKind::Preview)) return c;
     return nullptr;
 }
 
@@ -21,7 +21,7 @@ CChildFrame* PreviewFrame(CMainFrame& frame, const CNerivoCollectionsDoc* doc) {
 
 void RegisterListWindows(CMainFrame& frame) {
     frame.RegisterView(
-        "CPreview", CMainFrame::ViewKind::DataView,
+        ViewKind::Preview, CMainFrame::OpenRule::DataView,
         [](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* { return new CPreview(ctx, doc); });
 }
 
@@ -35,7 +35,7 @@ bool ShowListInPreview(CMainFrame& frame, const CPreviewListNC& list) {
                 frame.MdiArea()->setActiveSubWindow(c);
                 break;
             }
-        frame.OpenView("CPreview");
+        frame.OpenView(ViewKind::Preview);
         preview = PreviewFrame(frame, list.doc);
         if (!preview) return false;
     }

@@ -6,7 +6,7 @@ namespace nc {
 
 class CMainFrame;
 
-// Registers the preview ("CPreview") as a window of a document's group.
+// Registers the preview as a window of a document's group.
 void RegisterListWindows(CMainFrame& frame);
 // Opens the document's preview when it has none, hands it the list and brings it to the front.
 bool ShowListInPreview(CMainFrame& frame, const CPreviewListNC& list);

@@ -5,8 +5,7 @@
 #include "core/service/StructureCheckNC.h"
 #include "core/service/StructureUpdateNC.h"
 #include "gui/app/CAppContextNC.h"
-#include "gui/app/CommandMenusNC.h"
-#include "gui/views/ViewActionsNC.h"
+#include "gui/app/CommandCatalogueNC.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,15 +15,9 @@
 
 namespace nc {
 
-namespace {
-constexpr const char* kMergeMenu = "&Merge";
-constexpr const char* kAddMenu = "&Add";
-} // namespace
-
-CServicePanelNC::CServicePanelNC(CAppContextNC& context, const char* title, const char* viewClass,
-                                 QWidget* parent)
-    : QWidget(parent), m_context(context), m_title(title), m_viewClass(viewClass) {
-    setObjectName(QString::fromLatin1(viewClass));
+CServicePanelNC::CServicePanelNC(CAppContextNC& context, const char* title, ViewKind kind, QWidget* parent)
+    : QWidget(parent), m_context(context), m_title(title), m_kind(kind) {
+    setObjectName(QString::fromLatin1(ViewClassName(kind)));
     auto* column = new QVBoxLayout(this);
     m_buttons = new QHBoxLayout;
     column->addLayout(m_buttons);
@@ -73,7 +66,7 @@ void CServicePanelNC::SetPanelTitle(const std::string& path) {
 }
 
 CCheckPanelFormViewNC::CCheckPanelFormViewNC(CAppContextNC& context, QWidget* parent)
-    : CServicePanelNC(context, kCheckPanelTitle, "CCheckPanelFormViewNC", parent) {
+    : CServicePanelNC(context, kCheckPanelTitle, ViewKind::CheckPanel, parent) {
     AddButton(QStringLiteral("Open database"), [this] {
         auto path = ChooseDatabase();
         if (!path) return;
@@ -91,7 +84,7 @@ CCheckPanelFormViewNC::CCheckPanelFormViewNC(CAppContextNC& context, QWidget* pa
 }
 
 CUpdatePanelFormViewNC::CUpdatePanelFormViewNC(CAppContextNC& context, QWidget* parent)
-    : CServicePanelNC(context, kUpdatePanelTitle, "CUpdatePanelFormViewNC", parent) {
+    : CServicePanelNC(context, kUpdatePanelTitle, ViewKind::UpdatePanel, parent) {
     AddButton(QStringLiteral("Open database"), [this] {
         auto path = ChooseDatabase();
         if (!path) return;
@@ -118,7 +111,7 @@ CUpdatePanelFormViewNC::CUpdatePanelFormViewNC(CAppContextNC& context, QWidget* 
 }
 
 CMergePanelFormViewNC::CMergePanelFormViewNC(CAppContextNC& context, QWidget* parent)
-    : CServicePanelNC(context, kMergePanelTitle, "CMergePanelFormViewNC", parent) {
+    : CServicePanelNC(context, kMergePanelTitle, ViewKind::MergePanel, parent) {
     AddButton(QStringLiteral("Open databases"), [this] { OpenDatabases(); });
     auto mainRun = [this] {
         if (!HaveDatabases()) return;
@@ -142,32 +135,25 @@ CMergePanelFormViewNC::CMergePanelFormViewNC(CAppContextNC& context, QWidget* pa
     m_control = AddButton(QStringLiteral("Control merging"), control);
     m_control->setEnabled(false);
     QList<QAction*> actions;
-    AddViewCommands(this, actions,
-                    {
-                        {QStringLiteral("&Merge databases"), {}, mainRun, kMergeMenu},
-                        {QStringLiteral("&Control merging"), {}, control, kMergeMenu},
-                        {QStringLiteral("Merges databases table [Collections]"), {}, byId, kMergeMenu},
-                        {QStringLiteral("Enable control merging"),
-                         {},
-                         [this] { m_control->setEnabled(true); },
-                         kMergeMenu},
-                        {QStringLiteral("Check preconditions for addition"),
-                         {},
-                         [this] {
-                             if (HaveDatabases())
-                                 CheckPreconditionsForAddition(m_context.port, m_source, m_goal);
-                         },
-                         kAddMenu},
-                        {QStringLiteral("Add databases"),
-                         {},
-                         [this] {
-                             if (!HaveDatabases()) return;
-                             const bool done =
-                                 AddDatabases(m_context.port, {.source = m_source, .goal = m_goal});
-                             ShowPaths(done ? "The addition is done." : "The addition did not end.");
-                         },
-                         kAddMenu},
-                    });
+    AddCommandActions(this, actions,
+                      {
+                          {CommandId::MergeDatabases, mainRun},
+                          {CommandId::ControlMerging, control},
+                          {CommandId::MergeCollectionsTable, byId},
+                          {CommandId::EnableControlMerging, [this] { m_control->setEnabled(true); }},
+                          {CommandId::CheckAdditionPreconditions,
+                           [this] {
+                               if (HaveDatabases())
+                                   CheckPreconditionsForAddition(m_context.port, m_source, m_goal);
+                           }},
+                          {CommandId::AddDatabases,
+                           [this] {
+                               if (!HaveDatabases()) return;
+                               const bool done =
+                                   AddDatabases(m_context.port, {.source = m_source, .goal = m_goal});
+                               ShowPaths(done ? "The addition is done." : "The addition did not end.");
+                           }},
+                      });
     ShowPaths({});
 }
 

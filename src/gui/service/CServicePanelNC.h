@@ -18,10 +18,9 @@ struct CAppContextNC;
 class CServicePanelNC : public QWidget, public CViewNC {
     Q_OBJECT
 public:
-    CServicePanelNC(CAppContextNC& context, const char* title, const char* viewClass,
-                    QWidget* parent = nullptr);
+    CServicePanelNC(CAppContextNC& context, const char* title, ViewKind kind, QWidget* parent = nullptr);
     void OnUpdate(CViewNC*, int, const CZelle&) override {}
-    std::string ViewClassName() const override { return m_viewClass; }
+    ViewKind Kind() const override { return m_kind; }
     QString Info() const;
     QPushButton* Button(const QString& text) const;
 
@@ -38,7 +37,7 @@ protected:
 
 private:
     const char* m_title;
-    std::string m_viewClass;
+    ViewKind m_kind;
     QHBoxLayout* m_buttons;
 };
 

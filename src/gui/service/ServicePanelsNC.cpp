@@ -12,24 +12,34 @@
 namespace nc {
 
 void RegisterServicePanels(CMainFrame& frame) {
-    frame.RegisterView("CCheckPanelFormViewNC", CMainFrame::ViewKind::Panel,
+    frame.RegisterView(ViewKind::CheckPanel, CMainFrame::OpenRule::Panel,
                        [](CAppContextNC& ctx, CNerivoCollectionsDoc&) -> QWidget* {
                            return new CCheckPanelFormViewNC(ctx);
                        });
-    frame.RegisterView("CUpdatePanelFormViewNC", CMainFrame::ViewKind::Panel,
+    frame.RegisterView(ViewKind::UpdatePanel, CMainFrame::OpenRule::Panel,
                        [](CAppContextNC& ctx, CNerivoCollectionsDoc&) -> QWidget* {
                            return new CUpdatePanelFormViewNC(ctx);
                        });
-    frame.RegisterView("CMergePanelFormViewNC", CMainFrame::ViewKind::Panel,
+    frame.RegisterView(ViewKind::MergePanel, CMainFrame::OpenRule::Panel,
                        [](CAppContextNC& ctx, CNerivoCollectionsDoc&) -> QWidget* {
                            return new CMergePanelFormViewNC(ctx);
                        });
+    CMainFrame* f = &frame;
+    frame.AddServiceTool(QStringLiteral("Update database structure"),
+                         QStringLiteral("Bring a database of an older structure to the latest one"),
+                         [f] { OpenServicePanel(*f, ViewKind::UpdatePanel); });
+    frame.AddServiceTool(QStringLiteral("Check database structure"),
+                         QStringLiteral("Compare a database with the expected structure and write a log"),
+                         [f] { OpenServicePanel(*f, ViewKind::CheckPanel); });
+    frame.AddServiceTool(QStringLiteral("Merge two databases"),
+                         QStringLiteral("Merge or add the records of one database into another"),
+                         [f] { OpenServicePanel(*f, ViewKind::MergePanel); });
 }
 
-void OpenServicePanel(CMainFrame& frame, const std::string& viewClass) {
+void OpenServicePanel(CMainFrame& frame, ViewKind panel) {
     frame.Context().state.currentDatabasePath.clear();
     frame.UpdateTitle();
-    CChildFrame* child = frame.OpenView(viewClass);
+    CChildFrame* child = frame.OpenView(panel);
     if (!child) return;
     QPointer<CMainFrame> f(&frame);
     QObject::connect(child, &QObject::destroyed, [f] {
@@ -41,7 +51,7 @@ void OpenServicePanel(CMainFrame& frame, const std::string& viewClass) {
             ctx.state.currentDatabasePath =
                 ctx.settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
             f->UpdateTitle();
-            f->OpenView("CStartPanelFormViewNC");
+            f->OpenView(ViewKind::StartPanel);
         });
     });
 }

@@ -16,8 +16,6 @@
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
-#include "gui/views/FormRecordCommandsNC.h"
-#include "gui/views/ViewActionsNC.h"
 #include "ui_CCollectionsFormView.h"
 
 #include <QAction>
@@ -35,21 +33,14 @@ QString Q(const std::string& s) {
 std::string S(const QString& s) {
     return s.toStdString();
 }
-
-void Colour(QWidget* w, const QColor& back, const QColor& text = QColor()) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, back);
-    p.setColor(QPalette::Base, back);
-    if (text.isValid()) p.setColor(QPalette::WindowText, text);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
 } // namespace
 
 CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollectionsDoc& doc,
                                            QWidget* parent)
-    : QWidget(parent), m_context(context), m_doc(doc), m_ui(std::make_unique<Ui::CCollectionsFormView>()) {
+    : CRecordFormViewNC(context, doc, &CNerivoCollectionsDoc::m_collectionsChanged, parent),
+      m_ui(std::make_unique<Ui::CCollectionsFormView>()) {
     m_ui->setupUi(this);
+    m_focusField = m_ui->speciesName;
     m_ui->herbarLocation->setVisible(false);
     m_ui->herbarLocationLabel->setVisible(false);
     // Height the window has to spare goes to the long text boxes, and they give way first when
@@ -77,153 +68,65 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         w->installEventFilter(this);
     Colour(m_ui->sortInfo, QColor(0, 0, 255), Qt::white);
 
-    saveAction = AddAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] { Save(); });
-    undoAction = AddAction(QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { Undo(); });
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                                    [this] { NewRecord(true); }));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                                    [this] { NewRecord(false); }));
-    firstAction = AddAction(QStringLiteral("&First record"), QKeySequence(), [this] { MoveBy(MoveToFirst); });
-    previousAction =
-        AddAction(QStringLiteral("&Previous record"), QKeySequence(Qt::Key_Up), [this] { MoveBy(-1); });
-    nextAction = AddAction(QStringLiteral("Ne&xt record"), QKeySequence(Qt::Key_Down), [this] { MoveBy(1); });
-    lastAction = AddAction(QStringLiteral("&Last record"), QKeySequence(), [this] { MoveBy(MoveToLast); });
-    AddAction(QStringLiteral("Page down"), QKeySequence(Qt::Key_PageDown), [this] { MoveBy(PageRows()); });
-    AddAction(QStringLiteral("Page up"), QKeySequence(Qt::Key_PageUp), [this] { MoveBy(-PageRows()); });
-    m_cleanOnly.push_back(AddAction(QStringLiteral("Select / unselect"),
-                                    QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { ToggleSelection(); }));
-    m_cleanOnly.push_back(
-        AddAction(QStringLiteral("&Jump..."), QKeySequence(), [this] { Jump(JumpKind::Ask); }));
-    m_cleanOnly.push_back(AddAction(QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3),
-                                    [this] { Jump(JumpKind::Repeat); }));
-    AddAction(QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
-        if (showList) showList();
-    });
+    AddSaveAndUndo();
+    AddCleanOnlyAction(CommandId::NewRecord, [this] { NewRecord(true); });
+    AddCleanOnlyAction(CommandId::CopyRecord, [this] { NewRecord(false); });
+    AddMoves();
+    AddAction(CommandId::PageDown, [this] { MoveBy(PageRows()); });
+    AddAction(CommandId::PageUp, [this] { MoveBy(-PageRows()); });
+    AddCleanOnlyAction(CommandId::ToggleSelection, [this] { ToggleSelection(); });
+    AddCleanOnlyAction(CommandId::Jump, [this] { Jump(JumpKind::Ask); });
+    AddCleanOnlyAction(CommandId::RepeatJump, [this] { Jump(JumpKind::Repeat); });
+    AddSwitchView();
     // The record's own name and components: the form's texts change, the record is saved as usual.
-    AddAction(
-        QStringLiteral("Sp&lit species name"), {},
-        [this] {
-            CCollectionsFormData d = Data();
-            SplitSpeciesNameInForm(m_context.port, d);
-            m_ui->family->setText(Q(d.family));
-            m_ui->genus->setText(Q(d.genus));
-            m_ui->epithet->setText(Q(d.epithet));
-            m_ui->subspecies->setText(Q(d.subspecies));
-            m_ui->variety->setText(Q(d.variety));
-            SetModified(true);
-        },
-        kToDoMenu)
-        ->setStatusTip(QStringLiteral(
-            "The content of genus, epithet, and so on will be taken by splitting the species name."));
-    AddAction(
-        QStringLiteral("Construct species &name"), {},
-        [this] {
-            CCollectionsFormData d = Data();
-            ConstructSpeciesNameInForm(m_context.port, d);
-            m_ui->speciesName->setText(Q(d.speciesName));
-            m_lastSpecies = d.speciesName;
-            SetModified(true);
-        },
-        kToDoMenu)
-        ->setStatusTip(QStringLiteral("Build species name out of genus, epithet, and so on"));
-    // The commands on the records of the filter: one core command each, run while the form
-    // holds no unsaved edit and its record can be read; the form shows the record afterwards.
-    using CRecordCommand = CFormCommandNC;
-    std::vector<CRecordCommand> commands = FilterSortSearchCommands();
-    commands.insert(
-        commands.end(),
-        {
-            {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete), DeleteRecordCommand,
-             false},
-            {QStringLiteral("Delete all shown records..."), {}, DeleteAllShownCommand, false},
-            {QStringLiteral("Delete all duplicates..."), {}, DeleteDuplicatesCommand, false},
-            {QStringLiteral("Import csv file..."), {}, ImportCsvCommand, false},
-            {QStringLiteral("Import Darwin Core occurrences..."),
-             {},
-             ImportDarwinCoreCommand,
-             false,
-             kRecordsMenu,
-             QStringLiteral("Imports an occurrence file or archive of the biodiversity aggregators.")},
-            {QStringLiteral("Split &all species names"),
-             {},
-             SplitAllSpeciesNamesCommand,
-             false,
-             kToDoMenu,
-             QStringLiteral("Split species names - all in the current filter.")},
-            {QStringLiteral("L&ift names to species level"),
-             {},
-             LiftNamesCommand,
-             true,
-             kToDoMenu,
-             QStringLiteral("A call of this function lifts the subspecies and varieties to species level ")},
-            {QStringLiteral("Calculate &grid references"),
-             {},
-             CalculateGridReferencesCommand,
-             true,
-             kToDoMenu,
-             QStringLiteral(
-                 "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.")},
-            {QStringLiteral("Calculate c&o-ordinates"),
-             {},
-             CalculateCoordinatesCommand,
-             true,
-             kToDoMenu,
-             QStringLiteral(
-                 "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.")},
-            {QStringLiteral("Set field &entries"), QKeySequence(Qt::CTRL | Qt::Key_W), SetFieldEntriesCommand,
-             false, kToDoMenu},
-            {QStringLiteral("&Copy contents"), {}, CopyContentsCommand, false, kToDoMenu},
-            {QStringLiteral("Calculate field entries"), {}, CalculateFieldEntriesCommand, false, kToDoMenu},
-            {QStringLiteral("&Trim field values"), {}, TrimFieldValuesCommand, false, kToDoMenu},
-            {QStringLiteral("C&hange characters case"), {}, ChangeFieldCaseCommand, false, kToDoMenu},
-            {QStringLiteral("Standardise date format"), {}, StandardiseDateFormatCommand, false, kToDoMenu},
-            {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
-             ListSelectedFieldsCommand, false, kListsMenu,
-             QStringLiteral("The function lists up to 15 specified fields.")},
-            {QStringLiteral("List all missing entries..."),
-             {},
-             ListMissingEntriesCommand,
-             false,
-             kListsMenu,
-             QStringLiteral(
-                 "The function lists all values of a specified field which are in a file but not in "
-                 "the database.")},
-            {QStringLiteral("Compare &pair of fields..."),
-             {},
-             ComparePairOfFieldsCommand,
-             true,
-             kListsMenu,
-             QStringLiteral("The function compares the content of two fields.")},
-            {QStringLiteral("Export Darwin Core Archive..."),
-             {},
-             ExportDarwinCoreCommand,
-             false,
-             kListsMenu,
-             QStringLiteral("Writes the records of the current filter as a Darwin Core Archive.")},
-        });
-    for (const auto& c : commands) {
-        m_cleanOnly.push_back(AddAction(
-            c.label, c.key,
-            [this, run = c.run, moves = c.moves] {
-                if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
-                const bool done = run(Context(), m_doc.Collections());
-                Load();
-                if (done && moves) NotifyMoved();
-            },
-            c.menu));
-        if (!c.tip.isEmpty()) m_cleanOnly.back()->setStatusTip(c.tip);
-    }
-    for (QAction* a : m_actions)
-        if (const std::string tip = FieldEditPrompt(S(a->text())); !tip.empty()) a->setStatusTip(Q(tip));
-
-    connect(m_ui->firstButton, &QPushButton::clicked, firstAction, &QAction::trigger);
-    connect(m_ui->previousButton, &QPushButton::clicked, previousAction, &QAction::trigger);
-    connect(m_ui->nextButton, &QPushButton::clicked, nextAction, &QAction::trigger);
-    connect(m_ui->lastButton, &QPushButton::clicked, lastAction, &QAction::trigger);
-    connect(m_ui->saveButton, &QPushButton::clicked, saveAction, &QAction::trigger);
-    connect(m_ui->undoButton, &QPushButton::clicked, undoAction, &QAction::trigger);
-    connect(m_ui->newRecordButton, &QPushButton::clicked, m_cleanOnly[0], &QAction::trigger);
-    connect(m_ui->copyRecordButton, &QPushButton::clicked, m_cleanOnly[1], &QAction::trigger);
+    AddAction(CommandId::SplitSpeciesName, [this] {
+        CCollectionsFormData d = Data();
+        SplitSpeciesNameInForm(m_context.port, d);
+        m_ui->family->setText(Q(d.family));
+        m_ui->genus->setText(Q(d.genus));
+        m_ui->epithet->setText(Q(d.epithet));
+        m_ui->subspecies->setText(Q(d.subspecies));
+        m_ui->variety->setText(Q(d.variety));
+        SetModified(true);
+    });
+    AddAction(CommandId::ConstructSpeciesName, [this] {
+        CCollectionsFormData d = Data();
+        ConstructSpeciesNameInForm(m_context.port, d);
+        m_ui->speciesName->setText(Q(d.speciesName));
+        m_lastSpecies = d.speciesName;
+        SetModified(true);
+    });
+    // The commands on the records of the filter: one core command each.
+    AddRecordCommands(FilterSortSearchCommands());
+    AddRecordCommands({
+        {CommandId::DeleteRecord, DeleteRecordCommand},
+        {CommandId::DeleteAllShown, DeleteAllShownCommand},
+        {CommandId::DeleteDuplicates, DeleteDuplicatesCommand},
+        {CommandId::ImportCsv, ImportCsvCommand},
+        {CommandId::ImportDarwinCore, ImportDarwinCoreCommand},
+        {CommandId::SplitAllSpeciesNames, SplitAllSpeciesNamesCommand},
+        {CommandId::LiftNames, LiftNamesCommand, true},
+        {CommandId::CalculateGridReferences, CalculateGridReferencesCommand, true},
+        {CommandId::CalculateCoordinates, CalculateCoordinatesCommand, true},
+        {CommandId::SetFieldEntries, SetFieldEntriesCommand},
+        {CommandId::CopyContents, CopyContentsCommand},
+        {CommandId::CalculateFieldEntries, CalculateFieldEntriesCommand},
+        {CommandId::TrimFieldValues, TrimFieldValuesCommand},
+        {CommandId::ChangeCharactersCase, ChangeFieldCaseCommand},
+        {CommandId::StandardiseDateFormat, StandardiseDateFormatCommand},
+        {CommandId::ListSelectedFields, ListSelectedFieldsCommand},
+        {CommandId::ListMissingEntries, ListMissingEntriesCommand},
+        {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
+        {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
+    });
+    ConnectRecordButtons({.first = m_ui->firstButton,
+                          .previous = m_ui->previousButton,
+                          .next = m_ui->nextButton,
+                          .last = m_ui->lastButton,
+                          .newRecord = m_ui->newRecordButton,
+                          .copyRecord = m_ui->copyRecordButton,
+                          .undo = m_ui->undoButton,
+                          .save = m_ui->saveButton});
 
     // Every edit sets the modified flag.
     for (QLineEdit* e : findChildren<QLineEdit*>())
@@ -250,26 +153,10 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     Load();
 }
 
-CCollectionsFormView::~CCollectionsFormView() {
-    if (GetDocument()) {
-        GetDocument()->m_collectionsChanged = false; // the window is gone, and its edit with it
-        GetDocument()->RemoveView(this);
-    }
-}
+CCollectionsFormView::~CCollectionsFormView() = default;
 
-QAction* CCollectionsFormView::AddAction(const QString& text, const QKeySequence& key,
-                                         std::function<void()> f, const char* menu) {
-    return AddViewAction(this, m_actions, text, key, std::move(f), menu);
-}
-
-void CCollectionsFormView::ActivateFrame() {
-    if (QWidget* w = window()) w->activateWindow();
-    if (auto* sub = parentWidget()) sub->setFocus();
-    m_ui->speciesName->setFocus();
-}
-
-bool CCollectionsFormView::IsModified() const {
-    return m_doc.m_collectionsChanged;
+CRecordSet* CCollectionsFormView::RecordSet() const {
+    return &m_doc.Collections();
 }
 
 CCollectionsFormData CCollectionsFormView::Data() const {
@@ -337,7 +224,7 @@ void CCollectionsFormView::Load() {
     const CCollectionsFormData d = ShowCollectionsRecord(m_context.port, m_doc, this);
     Show(d);
     SetReadable(d.readable);
-    UpdateInfoLines();
+    ShowFilterAndSort(m_ui->filterInfo, m_ui->sortInfo);
     SetModified(false);
 }
 
@@ -360,54 +247,16 @@ void CCollectionsFormView::SetReadable(bool readable) {
 
 int CCollectionsFormView::PageRows() const {
     for (CViewNC* v : m_doc.Views())
-        if (auto* list = dynamic_cast<CListViewNC*>(v);
-            list && list->ViewClassName() == "CCollectionsListView")
-            return list->Model().VisibleRows();
+        if (v->Kind() == ViewKind::CollectionsList)
+            if (auto* list = dynamic_cast<CListViewNC*>(v)) return list->Model().VisibleRows();
     return 20;
 }
 
-void CCollectionsFormView::UpdateInfoLines() {
-    const std::string filter = FormFilterLine(m_context.port, m_context.settings, m_doc.Collections());
-    m_ui->filterInfo->setText(Q(filter));
-    Colour(m_ui->filterInfo, filter == "no filter" ? palette().color(QPalette::Button) : QColor(255, 255, 0));
-    // The stored rows describe the sort only while one is in force.
-    m_ui->sortInfo->setText(
-        m_doc.Collections().GetSort().empty()
-            ? QString()
-            : Q(SortDescription(m_context.port, m_context.settings, m_doc.Collections())));
-}
-
-void CCollectionsFormView::SetModified(bool modified) {
-    if (m_loading) return;
-    m_doc.m_collectionsChanged = modified;
+void CCollectionsFormView::ModifiedChanged(bool modified) {
     if (!modified) {
         CTypingHelp none;
         ShowProposals(none);
     }
-    UpdateCommands();
-}
-
-void CCollectionsFormView::UpdateCommands() {
-    const bool clean = !m_doc.m_collectionsChanged;
-    CCollectionsSet& set = m_doc.Collections();
-    const int64_t pos = set.IsOpen() ? set.GetAbsolutePosition() : -1;
-    const int64_t count = set.IsOpen() ? set.GetRecordCount() : 0;
-    saveAction->setEnabled(!clean && m_readable);
-    undoAction->setEnabled(!clean || !m_readable); // unread: Undo reads the record again
-    firstAction->setEnabled(clean && pos > 0);
-    previousAction->setEnabled(clean && pos > 0);
-    nextAction->setEnabled(clean && pos >= 0 && pos < count - 1);
-    lastAction->setEnabled(clean && pos >= 0 && pos < count - 1);
-    for (QAction* a : m_cleanOnly)
-        a->setEnabled(clean && m_readable);
-    m_ui->saveButton->setEnabled(saveAction->isEnabled());
-    m_ui->undoButton->setEnabled(undoAction->isEnabled());
-    m_ui->firstButton->setEnabled(firstAction->isEnabled());
-    m_ui->previousButton->setEnabled(previousAction->isEnabled());
-    m_ui->nextButton->setEnabled(nextAction->isEnabled());
-    m_ui->lastButton->setEnabled(lastAction->isEnabled());
-    m_ui->newRecordButton->setEnabled(clean && m_readable);
-    m_ui->copyRecordButton->setEnabled(clean && m_readable);
 }
 
 void CCollectionsFormView::ShowProposals(const CTypingHelp& help) {
@@ -492,28 +341,15 @@ bool CCollectionsFormView::Save() {
 }
 
 void CCollectionsFormView::NewRecord(bool reset) {
-    if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
+    if (!ReadyForCommand()) return;
     if (!NewCollectionsRecord(m_context.port, m_doc, this, reset)) return;
     Load();
     m_ui->speciesName->setFocus();
     m_ui->speciesName->selectAll();
 }
 
-void CCollectionsFormView::Undo() {
-    m_doc.m_collectionsChanged = false;
-    m_doc.Collections().Move(0);
-    Load();
-}
-
-void CCollectionsFormView::MoveBy(int n) {
-    int64_t bookmark = 0;
-    if (!nc::MoveBy(m_context.port, n, m_doc, m_doc.Collections(), bookmark)) return;
-    Load();
-    NotifyMoved();
-}
-
 void CCollectionsFormView::ToggleSelection() {
-    if (m_doc.HasUnsavedChanges(m_context.port) || !Reread()) return;
+    if (!ReadyForCommand()) return;
     if (ToggleSelectionCommand(Context(), m_doc.Collections())) Load();
 }
 
@@ -536,10 +372,6 @@ QWidget* CCollectionsFormView::DetachButtonRow() {
     delete m_ui->buttonRow;
     m_ui->buttonRow = nullptr;
     return bar;
-}
-
-CCommandContextNC CCollectionsFormView::Context() {
-    return {m_context.port, m_context.settings, &m_doc, this};
 }
 
 void CCollectionsFormView::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {

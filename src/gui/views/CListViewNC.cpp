@@ -7,7 +7,7 @@
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
-#include "gui/views/ViewActionsNC.h"
+#include "gui/app/CommandCatalogueNC.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +27,9 @@ constexpr int64_t kIdleKeys = 16384;
 } // namespace
 
 CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set,
-                         std::vector<CListColumnNC> columns, std::string viewClass, const QString& title)
+                         std::vector<CListColumnNC> columns, ViewKind kind, const QString& title)
     : m_context(context), m_doc(doc), m_set(set), m_model(context.port, context.settings, columns),
-      m_viewClass(std::move(viewClass)) {
+      m_kind(kind) {
     setWindowTitle(title);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
@@ -39,51 +39,42 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     m_model.Attach(&doc, &set, this);
     m_model.InitialUpdate();
 
-    // The list's commands: every one is a core command of the list model.
+    // The list's commands: every one is a core command of the list model. The arrow keys of
+    // Previous and Next move the list as they move a form.
     CListViewModelNC& m = m_model;
-    AddViewCommands(
+    const auto repaint = [this] {
+        SyncScrollBar();
+        viewport()->update();
+    };
+    AddCommandActions(
         this, m_actions,
         {
-            {QStringLiteral("&First record"), {}, [&m] { m.Navigate(NavCode::Home); }},
-            {QStringLiteral("&Previous record"), {}, [&m] { m.Navigate(NavCode::Up); }},
-            {QStringLiteral("&Next record"), {}, [&m] { m.Navigate(NavCode::Down); }},
-            {QStringLiteral("&Last record"), {}, [&m] { m.Navigate(NavCode::End); }},
-            {QStringLiteral("&Jump..."), {}, [&m] { m.Jump(JumpKind::Ask); }},
-            {QStringLiteral("&Repeat jump"), QKeySequence(Qt::CTRL | Qt::Key_F3),
-             [&m] { m.Jump(JumpKind::Repeat); }},
-            {QStringLiteral("Set a standard &filter..."), QKeySequence(Qt::Key_F10),
-             [&m] { m.RunStandardFilter(); }},
-            {QStringLiteral("&No filter"), QKeySequence(Qt::SHIFT | Qt::Key_F10), [&m] { m.RunNoFilter(); }},
-            {QStringLiteral("Set an &extended filter..."), QKeySequence(Qt::CTRL | Qt::Key_F10),
-             [&m] { m.RunExtendedFilter(); }},
-            {QStringLiteral("&Recover last extended filter"), {}, [&m] { m.RunRecoverExtendedFilter(); }},
-            {QStringLiteral("&Create a file for filter..."), {}, [&m] { m.RunCreateFilterFile(); }},
-            {QStringLiteral("&Sort..."), QKeySequence(Qt::Key_F11), [&m] { m.RunSort(); }},
-            {QStringLiteral("Searc&h..."), QKeySequence(Qt::CTRL | Qt::Key_F),
-             [&m] { m.RunSearch(SearchMode::First); }},
-            {QStringLiteral("Search ne&xt"), QKeySequence(Qt::Key_F3),
-             [&m] { m.RunSearch(SearchMode::Next); }},
-            {QStringLiteral("Search pre&vious"), QKeySequence(Qt::SHIFT | Qt::Key_F3),
-             [&m] { m.RunSearch(SearchMode::Previous); }},
-            {QStringLiteral("Select / unselect"), QKeySequence(Qt::CTRL | Qt::Key_Space),
-             [&m] { m.RunToggleSelection(); }},
-            {QStringLiteral("Select records"), QKeySequence(Qt::Key_F8),
-             [&m] { m.RunSelectRecords(SelectionChange::Select); }},
-            {QStringLiteral("Deselect records"), QKeySequence(Qt::Key_F9),
-             [&m] { m.RunSelectRecords(SelectionChange::Deselect); }},
-            {QStringLiteral("Random select..."), QKeySequence(Qt::CTRL | Qt::Key_F8),
-             [&m] { m.RunRandomSelect(); }},
-            {QStringLiteral("&Delete record"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-             [&m] { m.RunDeleteRecord(); }},
-            {QStringLiteral("Switch &view"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+            {CommandId::FirstRecord, [&m] { m.Navigate(NavCode::Home); }},
+            {CommandId::PreviousRecord, [&m] { m.Navigate(NavCode::Up); }},
+            {CommandId::NextRecord, [&m] { m.Navigate(NavCode::Down); }},
+            {CommandId::LastRecord, [&m] { m.Navigate(NavCode::End); }},
+            {CommandId::Jump, [&m] { m.Jump(JumpKind::Ask); }},
+            {CommandId::RepeatJump, [&m] { m.Jump(JumpKind::Repeat); }},
+            {CommandId::StandardFilter, [&m] { m.RunStandardFilter(); }},
+            {CommandId::NoFilter, [&m] { m.RunNoFilter(); }},
+            {CommandId::ExtendedFilter, [&m] { m.RunExtendedFilter(); }},
+            {CommandId::RecoverExtendedFilter, [&m] { m.RunRecoverExtendedFilter(); }},
+            {CommandId::CreateFilterFile, [&m] { m.RunCreateFilterFile(); }},
+            {CommandId::Sort, [&m] { m.RunSort(); }},
+            {CommandId::Search, [&m] { m.RunSearch(SearchMode::First); }},
+            {CommandId::SearchNext, [&m] { m.RunSearch(SearchMode::Next); }},
+            {CommandId::SearchPrevious, [&m] { m.RunSearch(SearchMode::Previous); }},
+            {CommandId::ToggleSelection, [&m] { m.RunToggleSelection(); }},
+            {CommandId::SelectRecords, [&m] { m.RunSelectRecords(SelectionChange::Select); }},
+            {CommandId::DeselectRecords, [&m] { m.RunSelectRecords(SelectionChange::Deselect); }},
+            {CommandId::RandomSelect, [&m] { m.RunRandomSelect(); }},
+            {CommandId::DeleteRecord, [&m] { m.RunDeleteRecord(); }},
+            {CommandId::SwitchView,
              [this] {
                  if (showForm) showForm();
              }},
         },
-        [this] {
-            SyncScrollBar();
-            viewport()->update();
-        });
+        repaint);
 
     // The lists of the records of the filter, on either table.
     auto list = [this](bool (*command)(const CCommandContextNC&, CRecordSet&)) {
@@ -92,38 +83,18 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
             command(m_model.Context(), m_set);
         };
     };
-    const auto lists = AddViewCommands(
-        this, m_actions,
-        {
-            {QStringLiteral("List selected fields..."), QKeySequence(Qt::CTRL | Qt::Key_L),
-             list(ListSelectedFieldsCommand), kListsMenu},
-            {QStringLiteral("List all missing entries..."), {}, list(ListMissingEntriesCommand), kListsMenu},
-        });
-    lists[0]->setStatusTip(QStringLiteral("The function lists up to 15 specified fields."));
-    lists[1]->setStatusTip(QStringLiteral(
-        "The function lists all values of a specified field which are in a file but not in the database."));
-
-    if (m_set.Kind() == DataSet::Collections) {
-        const auto darwinCore = AddViewCommands(this, m_actions,
-                                                {
-                                                    {QStringLiteral("Export Darwin Core Archive..."),
-                                                     {},
-                                                     list(ExportDarwinCoreCommand),
-                                                     kListsMenu},
-                                                    {QStringLiteral("Import Darwin Core occurrences..."),
-                                                     {},
-                                                     list(ImportDarwinCoreCommand),
-                                                     kRecordsMenu},
-                                                },
-                                                [this] {
-                                                    SyncScrollBar();
-                                                    viewport()->update();
-                                                });
-        darwinCore[0]->setStatusTip(
-            QStringLiteral("Writes the records of the current filter as a Darwin Core Archive."));
-        darwinCore[1]->setStatusTip(
-            QStringLiteral("Imports an occurrence file or archive of the biodiversity aggregators."));
-    }
+    AddCommandActions(this, m_actions,
+                      {
+                          {CommandId::ListSelectedFields, list(ListSelectedFieldsCommand)},
+                          {CommandId::ListMissingEntries, list(ListMissingEntriesCommand)},
+                      });
+    if (m_set.Kind() == DataSet::Collections)
+        AddCommandActions(this, m_actions,
+                          {
+                              {CommandId::ExportDarwinCore, list(ExportDarwinCoreCommand)},
+                              {CommandId::ImportDarwinCore, list(ImportDarwinCoreCommand)},
+                          },
+                          repaint);
 
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {

@@ -16,12 +16,14 @@ class CNerivoCollectionsDoc;
 class CListViewNC : public QAbstractScrollArea, public CViewNC {
     Q_OBJECT
 public:
+    // kind: the Collections list or the Work names list.
     CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRecordSet& set,
-                std::vector<CListColumnNC> columns, std::string viewClass, const QString& title);
+                std::vector<CListColumnNC> columns, ViewKind kind, const QString& title);
     ~CListViewNC() override;
 
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint) override;
-    std::string ViewClassName() const override { return m_viewClass; }
+    ViewKind Kind() const override { return m_kind; }
+    CRecordSet* RecordSet() const override { return &m_set; }
     void ActivateFrame() override;
 
     CListViewModelNC& Model() { return m_model; }
@@ -60,7 +62,7 @@ private:
     CNerivoCollectionsDoc& m_doc;
     CRecordSet& m_set;
     CListViewModelNC m_model;
-    std::string m_viewClass;
+    ViewKind m_kind;
     std::vector<int> m_widths;
     QList<QAction*> m_actions;
     bool m_syncing = false;

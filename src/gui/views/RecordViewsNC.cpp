@@ -5,10 +5,10 @@
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
+#include "gui/app/CommandCatalogueNC.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
 #include "gui/views/CWorkNamesFormViewNC.h"
-#include "gui/views/ViewActionsNC.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -24,8 +24,8 @@ namespace {
 CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
         new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsListColumns(),
-                        "CCollectionsListView", QStringLiteral("Collections (List) "));
-    list->showForm = [&frame] { frame.OpenView("CCollectionsFormView"); };
+                        ViewKind::CollectionsList, QStringLiteral("Collections (List) "));
+    list->showForm = [&frame] { frame.OpenView(ViewKind::CollectionsForm); };
     return list;
 }
 
@@ -33,14 +33,12 @@ CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoC
 CListViewNC* MakeWorkNamesList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
         new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath), WorkNamesListColumns(),
-                        "CWorkNamesListViewNC", QStringLiteral("Species work names (list)"));
-    list->showForm = [&frame] { frame.OpenView("CWorkNamesFormViewNC"); };
+                        ViewKind::WorkNamesList, QStringLiteral("Species work names (list)"));
+    list->showForm = [&frame] { frame.OpenView(ViewKind::WorkNamesForm); };
     QList<QAction*> added;
     auto underConstruction = [&ctx] { ctx.port.ShowMessage("Error 343456: under construction!"); };
-    AddViewCommands(
-        list, added,
-        {{QStringLiteral("&New record"), QKeySequence(Qt::CTRL | Qt::Key_N), underConstruction},
-         {QStringLiteral("&Copy record"), QKeySequence(Qt::CTRL | Qt::Key_D), underConstruction}});
+    AddCommandActions(
+        list, added, {{CommandId::NewRecord, underConstruction}, {CommandId::CopyRecord, underConstruction}});
     return list;
 }
 
@@ -55,18 +53,18 @@ bool DatabaseReadable(CMainFrame& frame) {
 
 void RegisterRecordViews(CMainFrame& frame) {
     CMainFrame* f = &frame;
-    frame.RegisterView("CCollectionsListView", CMainFrame::ViewKind::DataView,
+    frame.RegisterView(ViewKind::CollectionsList, CMainFrame::OpenRule::DataView,
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            return MakeCollectionsList(*f, ctx, doc);
                        });
-    frame.RegisterView("CWorkNamesListViewNC", CMainFrame::ViewKind::DataView,
+    frame.RegisterView(ViewKind::WorkNamesList, CMainFrame::OpenRule::DataView,
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            return MakeWorkNamesList(*f, ctx, doc);
                        });
-    frame.RegisterView("CWorkNamesFormViewNC", CMainFrame::ViewKind::DataView,
+    frame.RegisterView(ViewKind::WorkNamesForm, CMainFrame::OpenRule::DataView,
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            auto* form = new CWorkNamesFormViewNC(ctx, doc);
-                           form->showList = [f] { f->OpenView("CWorkNamesListViewNC"); };
+                           form->showList = [f] { f->OpenView(ViewKind::WorkNamesList); };
                            if (!f->m_combinedWorkNames) return form;
                            // The combined window: the form on the left, the list on the right.
                            auto* split = new QSplitter(Qt::Horizontal);
@@ -77,10 +75,10 @@ void RegisterRecordViews(CMainFrame& frame) {
                            split->setStretchFactor(1, 1);
                            return split;
                        });
-    frame.RegisterView("CCollectionsFormView", CMainFrame::ViewKind::DataView,
+    frame.RegisterView(ViewKind::CollectionsForm, CMainFrame::OpenRule::DataView,
                        [f](CAppContextNC& ctx, CNerivoCollectionsDoc& doc) -> QWidget* {
                            auto* form = new CCollectionsFormView(ctx, doc);
-                           form->showList = [f] { f->OpenView("CCollectionsListView"); };
+                           form->showList = [f] { f->OpenView(ViewKind::CollectionsList); };
                            // The fields scroll up and down when the window is lower than the form
                            // (never sideways: they stretch to the pane); the record buttons stay
                            // below them, always in view.
@@ -112,35 +110,35 @@ void RegisterRecordViews(CMainFrame& frame) {
     auto combined = [f] {
         if (!DatabaseReadable(*f)) return;
         f->m_combinedCollections = true;
-        f->OpenView("CCollectionsFormView");
+        f->OpenView(ViewKind::CollectionsForm);
     };
     view->addAction(QStringLiteral("Collections"), f, combined);
     view->addAction(QStringLiteral("Collections\t(list)"), f, [f] {
         f->m_combinedCollections = false;
-        f->OpenView("CCollectionsListView");
+        f->OpenView(ViewKind::CollectionsList);
     });
     view->addAction(QStringLiteral("Collections\t(form)"), f, [f] {
         f->m_combinedCollections = false;
-        f->OpenView("CCollectionsFormView");
+        f->OpenView(ViewKind::CollectionsForm);
     });
     view->addAction(QStringLiteral("Work names"), f, [f] {
         if (!DatabaseReadable(*f)) return;
         f->m_combinedWorkNames = true;
-        f->OpenView("CWorkNamesFormViewNC");
+        f->OpenView(ViewKind::WorkNamesForm);
     });
     view->addAction(QStringLiteral("Work names\t(list)"), f, [f] {
         f->m_combinedWorkNames = false;
-        f->OpenView("CWorkNamesListViewNC");
+        f->OpenView(ViewKind::WorkNamesList);
     });
     view->addAction(QStringLiteral("Work names\t(form)"), f, [f] {
         f->m_combinedWorkNames = false;
-        f->OpenView("CWorkNamesFormViewNC");
+        f->OpenView(ViewKind::WorkNamesForm);
     });
     view->addSeparator();
     view->addAction(QStringLiteral("Open all list views"), f, [f] {
         if (!DatabaseReadable(*f)) return;
-        f->OpenView("CCollectionsListView");
-        f->OpenView("CWorkNamesListViewNC");
+        f->OpenView(ViewKind::CollectionsList);
+        f->OpenView(ViewKind::WorkNamesList);
         f->MdiArea()->tileSubWindows();
     });
     frame.AddStartPanelButton(QStringLiteral("&Collections"), combined);

@@ -1,6 +1,7 @@
 #pragma once
 // The interaction port of the windows: message boxes, questions, file dialogs,
-// the wait cursor, a progress dialog, and one dialog class per dialog model.
+// the wait cursor, a progress dialog, and one dialog class per dialog model. It knows
+// every dialog of every folder, so it stands beside main(), above them all.
 #include "core/port/CUserInteractionNC.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "gui/app/CQtInteractionNC.h"
+#include "gui/CQtInteractionNC.h"
 
 #include "core/filter/RecordStatusLineNC.h"
 #include "gui/dialogs/CDialogDarwinCoreNC.h"
@@ -40,6 +40,93 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 QString Caption(const std::string& caption) {
     return caption.empty() ? QStringLiteral("NerivoCollections") : QString::fromStdString(caption);
 }
+
+template <class Dialog> bool Run(Dialog& dialog) {
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Shows the dialog of each model. A model without a Visit here leaves the class abstract, and
+// RunDialog below does not compile.
+class CDialogRunnerNC final : public CDialogModelVisitorNC {
+public:
+    using Help = std::function<void(const QString&)>;
+    CDialogRunnerNC(CUserInteractionNC& port, const Help& help, QWidget* parent)
+        : m_port(port), m_help(help), m_parent(parent) {}
+
+    bool Visit(CCalculateDialogModel& m) override {
+        CDialogCalculateNC d(m, m_port, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CConfirmDialogModel& m) override {
+        CDialogConfirm d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CCopyContentsDialogModel& m) override {
+        CDialogCopyContentsNC d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CDialogDarwinCoreNC& m) override {
+        CDialogDarwinCoreNCWidget d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CDialogMergeControlModel& m) override {
+        CDialogMergeControl d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CDialogOpenTwoDatabasesModel& m) override {
+        CDialogOpenTwoDatabasesNC d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CErsetzenDialogModel& m) override {
+        CErsetzenDialog d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CFieldCaseDialogModel& m) override {
+        CDialogFieldCaseNC d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CFilterDialogModel& m) override {
+        CDialogFilterGeneral d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CFilterFileDialogModel& m) override {
+        CDialogFilterFile d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CGridDialogModel& m) override {
+        CDialogGridNC d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CJumpDialogModel& m) override {
+        CJumpDialog d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CListFieldsDialogModel& m) override {
+        CDialogListFields d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CMissingEntriesDialogModel& m) override {
+        CDialogMissingEntries d(m, m_help, m_parent);
+        return Run(d);
+    }
+    bool Visit(CSearchDialogModel& m) override {
+        CDialogSearch d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CSetFieldEntryDialogModel& m) override {
+        CDialogSetFieldEntryNC d(m, m_parent);
+        return Run(d);
+    }
+    bool Visit(CSortDialogModel& m) override {
+        CDialogSort d(m, m_parent);
+        return Run(d);
+    }
+
+private:
+    CUserInteractionNC& m_port;
+    const Help& m_help;
+    QWidget* m_parent;
+};
 
 } // namespace
 
@@ -94,76 +181,8 @@ std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest&
 }
 
 bool CQtInteractionNC::RunDialog(CDialogModel& model) {
-    if (auto* jump = dynamic_cast<CJumpDialogModel*>(&model)) {
-        CJumpDialog dialog(*jump, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* darwinCore = dynamic_cast<CDialogDarwinCoreNC*>(&model)) {
-        CDialogDarwinCoreNCWidget dialog(*darwinCore, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* replace = dynamic_cast<CErsetzenDialogModel*>(&model)) {
-        CErsetzenDialog dialog(*replace, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* sort = dynamic_cast<CSortDialogModel*>(&model)) {
-        CDialogSort dialog(*sort, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* search = dynamic_cast<CSearchDialogModel*>(&model)) {
-        CDialogSearch dialog(*search, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* confirm = dynamic_cast<CConfirmDialogModel*>(&model)) {
-        CDialogConfirm dialog(*confirm, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* filter = dynamic_cast<CFilterDialogModel*>(&model)) {
-        CDialogFilterGeneral dialog(*filter, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* file = dynamic_cast<CFilterFileDialogModel*>(&model)) {
-        CDialogFilterFile dialog(*file, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* grid = dynamic_cast<CGridDialogModel*>(&model)) {
-        CDialogGridNC dialog(*grid, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* set = dynamic_cast<CSetFieldEntryDialogModel*>(&model)) {
-        CDialogSetFieldEntryNC dialog(*set, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* copy = dynamic_cast<CCopyContentsDialogModel*>(&model)) {
-        CDialogCopyContentsNC dialog(*copy, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* calculate = dynamic_cast<CCalculateDialogModel*>(&model)) {
-        CDialogCalculateNC dialog(*calculate, *this, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* field = dynamic_cast<CFieldCaseDialogModel*>(&model)) {
-        CDialogFieldCaseNC dialog(*field, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* fields = dynamic_cast<CListFieldsDialogModel*>(&model)) {
-        CDialogListFields dialog(*fields, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* missing = dynamic_cast<CMissingEntriesDialogModel*>(&model)) {
-        CDialogMissingEntries dialog(*missing, showHelp, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* two = dynamic_cast<CDialogOpenTwoDatabasesModel*>(&model)) {
-        CDialogOpenTwoDatabasesNC dialog(*two, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    if (auto* control = dynamic_cast<CDialogMergeControlModel*>(&model)) {
-        CDialogMergeControl dialog(*control, m_parent);
-        return dialog.exec() == QDialog::Accepted;
-    }
-    ShowMessage("Error 534200: impossible case", {}, MessageIcon::Error);
-    return false;
+    CDialogRunnerNC runner(*this, showHelp, m_parent);
+    return model.Accept(runner);
 }
 
 void CQtInteractionNC::BeginWait() {

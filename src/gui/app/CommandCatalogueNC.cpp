@@ -1,0 +1,300 @@
+#include "gui/app/CommandCatalogueNC.h"
+
+#include <QAction>
+#include <QWidget>
+
+namespace nc {
+
+namespace {
+
+// The help pages of the commands, by their topic file.
+constexpr const char* kFilterTopic = "Filter.htm";
+constexpr const char* kSortSearchTopic = "SortSearch.htm";
+constexpr const char* kDeleteTopic = "DeleteAllRecords.htm";
+constexpr const char* kSpeciesNamesTopic = "SpeciesNames.htm";
+constexpr const char* kFieldEditsTopic = "CalculateFieldEntries.htm";
+constexpr const char* kWorkNamesTopic = "WorkNamesView.htm";
+constexpr const char* kDarwinCoreTopic = "DarwinCore.htm";
+constexpr const char* kMissingTopic = "ListMissingItems.htm";
+
+QKeySequence Key(QKeyCombination key) {
+    return QKeySequence(key);
+}
+
+} // namespace
+
+CCommandInfoNC CommandInfo(CommandId id) {
+    // A switch without a default: a command added to the enumeration without its entry here
+    // does not compile.
+    switch (id) {
+    case CommandId::Save:
+        return {"&Save", Key(Qt::CTRL | Qt::Key_S)};
+    case CommandId::Undo:
+        return {"&Undo", Key(Qt::CTRL | Qt::Key_U)};
+    case CommandId::NewRecord:
+        return {"&New record", Key(Qt::CTRL | Qt::Key_N)};
+    case CommandId::CopyRecord:
+        return {"&Copy record", Key(Qt::CTRL | Qt::Key_D)};
+    case CommandId::FirstRecord:
+        return {"&First record"};
+    case CommandId::PreviousRecord:
+        return {"&Previous record", Key(Qt::Key_Up)};
+    case CommandId::NextRecord:
+        return {"Ne&xt record", Key(Qt::Key_Down)};
+    case CommandId::LastRecord:
+        return {"&Last record"};
+    case CommandId::PageDown:
+        return {"Page down", Key(Qt::Key_PageDown)};
+    case CommandId::PageUp:
+        return {"Page up", Key(Qt::Key_PageUp)};
+    case CommandId::ToggleSelection:
+        return {"Select / unselect", Key(Qt::CTRL | Qt::Key_Space), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::Jump:
+        return {"&Jump..."};
+    case CommandId::RepeatJump:
+        return {"&Repeat jump", Key(Qt::CTRL | Qt::Key_F3)};
+    case CommandId::SwitchView:
+        return {"Switch &view", Key(Qt::CTRL | Qt::Key_Q)};
+
+    case CommandId::StandardFilter:
+        return {"Set a standard &filter...", Key(Qt::Key_F10), kRecordsMenu, nullptr, kFilterTopic};
+    case CommandId::NoFilter:
+        return {"&No filter", Key(Qt::SHIFT | Qt::Key_F10), kRecordsMenu, nullptr, kFilterTopic};
+    case CommandId::ExtendedFilter:
+        return {"Set an &extended filter...", Key(Qt::CTRL | Qt::Key_F10), kRecordsMenu, nullptr,
+                kFilterTopic};
+    case CommandId::RecoverExtendedFilter:
+        return {"&Recover last extended filter", {}, kRecordsMenu, nullptr, kFilterTopic};
+    case CommandId::CreateFilterFile:
+        return {"&Create a file for filter...", {}, kRecordsMenu, nullptr, kFilterTopic};
+    case CommandId::Sort:
+        return {"&Sort...", Key(Qt::Key_F11), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::Search:
+        return {"Searc&h...", Key(Qt::CTRL | Qt::Key_F), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::SearchNext:
+        return {"Search ne&xt", Key(Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::SearchPrevious:
+        return {"Search pre&vious", Key(Qt::SHIFT | Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::SelectRecords:
+        return {"Select records", Key(Qt::Key_F8), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::DeselectRecords:
+        return {"Deselect records", Key(Qt::Key_F9), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::RandomSelect:
+        return {"Random select...", Key(Qt::CTRL | Qt::Key_F8), kRecordsMenu, nullptr, "RandomSelect.htm"};
+
+    case CommandId::DeleteRecord:
+        return {"&Delete record", Key(Qt::CTRL | Qt::Key_Delete), kRecordsMenu,
+                "Deletes the current record; a work name only when no Collections record uses it",
+                kSortSearchTopic};
+    case CommandId::DeleteAllShown:
+        return {"Delete all shown records...", {}, kRecordsMenu, nullptr, kDeleteTopic};
+    case CommandId::DeleteDuplicates:
+        return {"Delete all duplicates...", {}, kRecordsMenu, nullptr, kDeleteTopic};
+    case CommandId::DeleteUnlinkedWorkNames:
+        return {"Delete all unlinked records...",
+                {},
+                kRecordsMenu,
+                "Deletes every work name that no Collections record uses",
+                kWorkNamesTopic};
+    case CommandId::ImportCsv:
+        return {"Import csv file...", {}, kRecordsMenu, nullptr, "ImportCsv.htm"};
+    case CommandId::ImportDarwinCore:
+        return {"Import Darwin Core occurrences...",
+                {},
+                kRecordsMenu,
+                "Imports an occurrence file or archive of the biodiversity aggregators.",
+                kDarwinCoreTopic};
+    case CommandId::ImportWorkNames:
+        return {"&Import...",
+                {},
+                kToDoMenu,
+                "Imports work names from a semicolon-separated text file",
+                kWorkNamesTopic};
+
+    case CommandId::SplitSpeciesName:
+        return {"Sp&lit species name",
+                {},
+                kToDoMenu,
+                "The content of genus, epithet, and so on will be taken by splitting the species name.",
+                kSpeciesNamesTopic};
+    case CommandId::ConstructSpeciesName:
+        return {"Construct species &name",
+                {},
+                kToDoMenu,
+                "Build species name out of genus, epithet, and so on",
+                kSpeciesNamesTopic};
+    case CommandId::SplitAllSpeciesNames:
+        return {"Split &all species names",
+                {},
+                kToDoMenu,
+                "Split species names - all in the current filter.",
+                kSpeciesNamesTopic};
+    case CommandId::LiftNames:
+        return {"L&ift names to species level",
+                {},
+                kToDoMenu,
+                "A call of this function lifts the subspecies and varieties to species level ",
+                kSpeciesNamesTopic};
+    case CommandId::CalculateGridReferences:
+        return {"Calculate &grid references",
+                {},
+                kToDoMenu,
+                "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.",
+                "CalculateGridReference.htm"};
+    case CommandId::CalculateCoordinates:
+        return {"Calculate c&o-ordinates",
+                {},
+                kToDoMenu,
+                "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.",
+                "CalculateCoordinates.htm"};
+    case CommandId::SetFieldEntries:
+        return {"Set field &entries", Key(Qt::CTRL | Qt::Key_W), kToDoMenu,
+                "The function sets in a specified field a constant value. All records in the current filter "
+                "will be changed.",
+                kFieldEditsTopic};
+    case CommandId::CopyContents:
+        return {"&Copy contents",
+                {},
+                kToDoMenu,
+                "The function copies the content of one field in another field of the same record. "
+                "The current filter expression will be considered.",
+                kFieldEditsTopic};
+    case CommandId::CalculateFieldEntries:
+        return {"Calculate field entries",
+                {},
+                kToDoMenu,
+                "The function calculates a field entry by the current field entry and a constant.",
+                kFieldEditsTopic};
+    case CommandId::TrimFieldValues:
+        return {"&Trim field values",
+                {},
+                kToDoMenu,
+                "The function removes blanks at the begin and end of the content of a specified field.",
+                kFieldEditsTopic};
+    case CommandId::ChangeCharactersCase:
+        return {
+            "C&hange characters case",
+            {},
+            kToDoMenu,
+            "The function changes the character cases of a field content (lower case <-> upper case), for "
+            "all records in the current filter.",
+            kFieldEditsTopic};
+    case CommandId::StandardiseDateFormat:
+        return {"Standardise date format",
+                {},
+                kToDoMenu,
+                "The function standardises the date into format yyyymmdd",
+                kFieldEditsTopic};
+    case CommandId::ReplaceWorkName:
+        return {"Replace &name...", Key(Qt::CTRL | Qt::Key_R), kToDoMenu,
+                "Replaces this work name in every Collections record by another one", kWorkNamesTopic};
+    case CommandId::SetVisibility:
+        return {"Set visibility item for all records in the current filter",
+                {},
+                kToDoMenu,
+                "Offers the work names of the filter in the Collections form",
+                kWorkNamesTopic};
+    case CommandId::RemoveVisibility:
+        return {"Remove visibility item for all records in the current filter",
+                {},
+                kToDoMenu,
+                "No longer offers the work names of the filter in the Collections form",
+                kWorkNamesTopic};
+
+    case CommandId::ListSelectedFields:
+        return {"List selected fields...", Key(Qt::CTRL | Qt::Key_L), kListsMenu,
+                "The function lists up to 15 specified fields.", "ListSeveralFields.htm"};
+    case CommandId::ListMissingEntries:
+        return {"List all missing entries...",
+                {},
+                kListsMenu,
+                "The function lists all values of a specified field which are in a file but not in the "
+                "database.",
+                kMissingTopic};
+    case CommandId::ComparePairOfFields:
+        return {"Compare &pair of fields...",
+                {},
+                kListsMenu,
+                "The function compares the content of two fields.",
+                kMissingTopic};
+    case CommandId::ExportDarwinCore:
+        return {"Export Darwin Core Archive...",
+                {},
+                kListsMenu,
+                "Writes the records of the current filter as a Darwin Core Archive.",
+                kDarwinCoreTopic};
+    case CommandId::ListNameAndLength:
+        return {"List name and length",
+                {},
+                kListsMenu,
+                "Lists every work name with the number of its characters",
+                kWorkNamesTopic};
+
+    case CommandId::ExportInFile:
+        return {
+            "Export in File", {}, kPrintExportMenu, "Exports the content into a csv file\nExport in flile"};
+    case CommandId::Print:
+        return {"&Print", QKeySequence(QKeySequence::Print), kPrintExportMenu, "Prints the list"};
+    case CommandId::PrintPreview:
+        return {"Print pre&view", {}, kPrintExportMenu, "Shows the printed pages of the list"};
+    case CommandId::CloseView:
+        return {"Close view", {}, kPrintExportMenu};
+
+    case CommandId::MergeDatabases:
+        return {"&Merge databases", {}, kMergeMenu};
+    case CommandId::ControlMerging:
+        return {"&Control merging", {}, kMergeMenu};
+    case CommandId::MergeCollectionsTable:
+        return {"Merges databases table [Collections]", {}, kMergeMenu};
+    case CommandId::EnableControlMerging:
+        return {"Enable control merging", {}, kMergeMenu};
+    case CommandId::CheckAdditionPreconditions:
+        return {"Check preconditions for addition", {}, kAddMenu};
+    case CommandId::AddDatabases:
+        return {"Add databases", {}, kAddMenu};
+    }
+    return {};
+}
+
+std::vector<CommandId> AllCommands() {
+    std::vector<CommandId> all;
+    for (int i = 0; i <= static_cast<int>(CommandId::AddDatabases); ++i)
+        all.push_back(static_cast<CommandId>(i));
+    return all;
+}
+
+std::optional<CommandId> ActionCommand(const QAction* action) {
+    bool ok = false;
+    const int id = action ? action->property(kCommandIdProperty).toInt(&ok) : 0;
+    if (!ok || id < 0 || id > static_cast<int>(CommandId::AddDatabases)) return std::nullopt;
+    return static_cast<CommandId>(id);
+}
+
+QAction* AddCommandAction(QWidget* view, QList<QAction*>& list, CommandId id, std::function<void()> run) {
+    const CCommandInfoNC info = CommandInfo(id);
+    auto* a = new QAction(QString::fromUtf8(info.label), view);
+    a->setProperty(kViewMenuProperty, QString::fromUtf8(info.menu));
+    a->setProperty(kCommandIdProperty, static_cast<int>(id));
+    if (info.helpTopic) a->setProperty(kHelpTopicProperty, QString::fromUtf8(info.helpTopic));
+    if (!info.key.isEmpty()) a->setShortcut(info.key);
+    if (info.tip) a->setStatusTip(QString::fromUtf8(info.tip));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(a, &QAction::triggered, view, std::move(run));
+    view->addAction(a);
+    list.push_back(a);
+    return a;
+}
+
+std::vector<QAction*> AddCommandActions(QWidget* view, QList<QAction*>& list,
+                                        const std::vector<CViewCommandNC>& table,
+                                        const std::function<void()>& after) {
+    std::vector<QAction*> out;
+    for (const auto& c : table)
+        out.push_back(AddCommandAction(view, list, c.id, [run = c.run, after] {
+            run();
+            if (after) after();
+        }));
+    return out;
+}
+
+} // namespace nc

@@ -1,0 +1,180 @@
+// The commands of every kind of window as the menus show them: each label once in its menu,
+// each key bound to one command only, and a command's key the same in every window.
+#include "TestShellNC.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
+#include "gui/app/CHelpWindow.h"
+#include "gui/app/CommandCatalogueNC.h"
+#include "gui/lists/ListWindowsNC.h"
+#include "gui/views/RecordViewsNC.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QtTest>
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace nc;
+
+class CommandCatalogueTest : public QObject {
+    Q_OBJECT
+
+    struct Shell : nc::test::Shell {
+        explicit Shell(const std::string& db) {
+            RegisterRecordViews(frame);
+            RegisterListWindows(frame);
+            settings.WriteText("Database", "DBFilename", db);
+            frame.resize(1300, 900);
+            frame.StartUp();
+        }
+    };
+
+    // A window of each kind, opened as the menus open it.
+    struct WindowCase {
+        const char* name;
+        std::function<void(CMainFrame&)> open;
+        ViewKind shows; // a view the window must hold
+    };
+
+    static std::vector<WindowCase> Windows() {
+        auto view = [](ViewKind kind, bool combined = false) {
+            return [kind, combined](CMainFrame& f) {
+                f.m_combinedCollections = combined;
+                f.m_combinedWorkNames = combined;
+                f.OpenView(kind);
+            };
+        };
+        auto panel = [](ViewKind kind) { return [kind](CMainFrame& f) { OpenServicePanel(f, kind); }; };
+        return {
+            {"start panel", [](CMainFrame&) {}, ViewKind::StartPanel},
+            {"Collections form", view(ViewKind::CollectionsForm), ViewKind::CollectionsForm},
+            {"Collections list", view(ViewKind::CollectionsList), ViewKind::CollectionsList},
+            {"Collections form and list", view(ViewKind::CollectionsForm, true), ViewKind::CollectionsList},
+            {"Work names form", view(ViewKind::WorkNamesForm), ViewKind::WorkNamesForm},
+            {"Work names list", view(ViewKind::WorkNamesList), ViewKind::WorkNamesList},
+            {"Work names form and list", view(ViewKind::WorkNamesForm, true), ViewKind::WorkNamesList},
+            {"preview", view(ViewKind::Preview), ViewKind::Preview},
+            {"check panel", panel(ViewKind::CheckPanel), ViewKind::CheckPanel},
+            {"update panel", panel(ViewKind::UpdatePanel), ViewKind::UpdatePanel},
+            {"merge panel", panel(ViewKind::MergePanel), ViewKind::MergePanel},
+        };
+    }
+
+    std::string MakeDatabase() {
+        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
+        CScriptedInteractionNC quiet;
+        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
+        CDatabase db;
+        db.Open(path);
+        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Abies alba')");
+        db.Execute(
+            "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abies alba','Abies alba')");
+        return path;
+    }
+
+    static QString Label(const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); }
+
+    // What a key is bound to: a catalogue command, or an entry of the main window's own menus.
+    static QString Owner(const QAction* a) {
+        if (const auto id = ActionCommand(a)) return QStringLiteral("command %1").arg(static_cast<int>(*id));
+        return QStringLiteral("menu entry ") + Label(a);
+    }
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+private slots:
+    void everyWindowShowsEachCommandOnceWithOneKey() {
+        std::map<QString, std::set<QString>> keyOwners;             // key -> what it runs
+        std::map<int, std::map<QString, std::set<QString>>> idKeys; // command -> key -> windows
+        for (const WindowCase& w : Windows()) {
+            Shell s(MakeDatabase());
+            w.open(s.frame);
+            CChildFrame* child = s.frame.ActiveChild();
+            QVERIFY2(child && child->HasView(w.shows), w.name);
+            QList<QAction*> actions;
+            for (QAction* m : s.frame.menuBar()->actions()) {
+                if (!m->menu() || !m->isVisible()) continue;
+                QSet<QString> labels;
+                for (QAction* a : m->menu()->actions()) {
+                    if (a->isSeparator() || a->menu()) continue;
+                    QVERIFY2(
+                        !labels.contains(Label(a)),
+                        qPrintable(QStringLiteral("%1: %2 twice in %3").arg(w.name, a->text(), m->text())));
+                    labels.insert(Label(a));
+                    actions << a;
+                }
+            }
+            // The views' commands answer to their keys also where no menu lists them.
+            for (CViewNC* v : child->Views())
+                if (auto* widget = dynamic_cast<QWidget*>(v)) actions << widget->actions();
+            for (const QAction* a : actions) {
+                for (const QKeySequence& key : a->shortcuts())
+                    keyOwners[key.toString()].insert(Owner(a));
+                if (const auto id = ActionCommand(a))
+                    idKeys[static_cast<int>(*id)][a->shortcut().toString()].insert(QString::fromUtf8(w.name));
+            }
+        }
+        for (const auto& [key, owners] : keyOwners)
+            QVERIFY2(owners.size() == 1, qPrintable(key + QStringLiteral(" runs ") +
+                                                    QStringList(owners.begin(), owners.end()).join(", ")));
+        for (const auto& [id, keys] : idKeys) {
+            const CCommandInfoNC info = CommandInfo(static_cast<CommandId>(id));
+            QStringList seen;
+            for (const auto& [key, windows] : keys)
+                seen << QStringLiteral("'%1' in %2")
+                            .arg(key, QStringList(windows.begin(), windows.end()).join(", "));
+            QVERIFY2(keys.size() == 1 && keys.begin()->first == info.key.toString(),
+                     qPrintable(QString::fromUtf8(info.label) + QStringLiteral(": ") + seen.join("; ")));
+        }
+        // Every command of the catalogue is offered by some window.
+        for (CommandId id : AllCommands())
+            QVERIFY2(idKeys.count(static_cast<int>(id)), CommandInfo(id).label);
+    }
+
+    void everyHelpTopicOfTheCatalogueIsAPage() {
+        for (CommandId id : AllCommands())
+            if (const char* topic = CommandInfo(id).helpTopic)
+                QVERIFY2(!CHelpWindow::TopicResource(QString::fromUtf8(topic)).isEmpty(), topic);
+    }
+
+    void f1OnAMenuCommandOpensItsHelpPage() {
+        Shell s(MakeDatabase());
+        s.frame.m_combinedCollections = false;
+        s.frame.OpenView(ViewKind::CollectionsForm);
+        struct Case {
+            CommandId id;
+            const char* page;
+        };
+        const Case cases[] = {{CommandId::Sort, "SortSearch.htm"},
+                              {CommandId::SetFieldEntries, "CalculateFieldEntries.htm"},
+                              {CommandId::ExportDarwinCore, "DarwinCore.htm"}};
+        for (const Case& c : cases) {
+            const CCommandInfoNC info = CommandInfo(c.id);
+            QMenu* menu = nullptr;
+            QAction* entry = nullptr;
+            for (QAction* m : s.frame.menuBar()->actions())
+                if (m->menu() && m->text() == QString::fromUtf8(info.menu))
+                    for (QAction* a : m->menu()->actions())
+                        if (ActionCommand(a) == c.id) menu = m->menu(), entry = a;
+            QVERIFY2(entry, info.label);
+            menu->popup(QPoint(0, 0));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_F1);
+            auto* help = s.frame.findChild<CHelpWindow*>();
+            QVERIFY(help && help->isVisible());
+            QVERIFY(!menu->isVisible());
+            QVERIFY2(
+                help->Browser()->source().toString().endsWith(QString::fromUtf8(c.page), Qt::CaseInsensitive),
+                qPrintable(help->Browser()->source().toString()));
+        }
+    }
+};
+
+QTEST_MAIN(CommandCatalogueTest)
+#include "command_catalogue_test.moc"
