@@ -55,7 +55,7 @@ check_tree gui "${GUI_FLOORS[@]}"
 
 while IFS= read -r hit; do
     fail "$hit: only the engine room (src/core/engine) speaks to SQLite directly"
-done < <(grep -rlE 'sqlite3' src --include=*.h --include=*.cpp | grep -v '^src/core/engine/' || true)
+done < <(grep -rlE 'sqlite3|SQLITE_' src --include=*.h --include=*.cpp | grep -v '^src/core/engine/' || true)
 while IFS= read -r hit; do
     fail "$hit: the engine room includes nothing of the program above it"
 done < <(grep -rnE '#include "(core|gui|cli)/' src/core/engine 2>/dev/null | grep -v '#include "core/engine/' || true)
@@ -67,7 +67,7 @@ while IFS= read -r hit; do
 done < <(grep -rnE '#include "gui/' src/cli || true)
 
 if ((failures)); then
-    echo "check-layers: $failures include(s) against the layers"
+    echo "check-layers: $failures place(s) against the layers"
     exit 1
 fi
 echo "check-layers: every include runs down"

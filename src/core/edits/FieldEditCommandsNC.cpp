@@ -410,26 +410,4 @@ bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set)
     return true;
 }
 
-std::string FieldEditPrompt(const std::string& label) {
-    static const std::pair<const char*, const char*> prompts[] = {
-        {"Set field &entries",
-         "The function sets in a specified field a constant value. All records in the current filter will be "
-         "changed."},
-        {"&Copy contents",
-         "The function copies the content of one field in another field of the same record. "
-         "The current filter expression will be considered."},
-        {"Calculate field entries", "The function calculates a field entry by the current field entry and a "
-                                    "constant."},
-        {"&Trim field values",
-         "The function removes blanks at the begin and end of the content of a specified "
-         "field."},
-        {"C&hange characters case", "The function changes the character cases of a field content (lower case "
-                                    "<-> upper case), for all records in the current filter."},
-        {"Standardise date format", "The function standardises the date into format yyyymmdd"},
-    };
-    for (const auto& [l, p] : prompts)
-        if (label == l) return p;
-    return {};
-}
-
 } // namespace nc

@@ -91,7 +91,4 @@ bool TrimFieldValuesCommand(const CCommandContextNC& ctx, CRecordSet& set);
 bool ChangeFieldCaseCommand(const CCommandContextNC& ctx, CRecordSet& set);
 bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
-// The status-bar prompt of a command by its menu label; empty for another label.
-std::string FieldEditPrompt(const std::string& label);
-
 } // namespace nc
