@@ -53,76 +53,31 @@ public:
     CDialogRunnerNC(CUserInteractionNC& port, const Help& help, QWidget* parent)
         : m_port(port), m_help(help), m_parent(parent) {}
 
-    bool Visit(CCalculateDialogModel& m) override {
-        CDialogCalculateNC d(m, m_port, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CConfirmDialogModel& m) override {
-        CDialogConfirm d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CCopyContentsDialogModel& m) override {
-        CDialogCopyContentsNC d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CDialogDarwinCoreNC& m) override {
-        CDialogDarwinCoreNCWidget d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CDialogMergeControlModel& m) override {
-        CDialogMergeControl d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CDialogOpenTwoDatabasesModel& m) override {
-        CDialogOpenTwoDatabasesNC d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CErsetzenDialogModel& m) override {
-        CErsetzenDialog d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CFieldCaseDialogModel& m) override {
-        CDialogFieldCaseNC d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CFilterDialogModel& m) override {
-        CDialogFilterGeneral d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CFilterFileDialogModel& m) override {
-        CDialogFilterFile d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CGridDialogModel& m) override {
-        CDialogGridNC d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CJumpDialogModel& m) override {
-        CJumpDialog d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CListFieldsDialogModel& m) override {
-        CDialogListFields d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CMissingEntriesDialogModel& m) override {
-        CDialogMissingEntries d(m, m_help, m_parent);
-        return Run(d);
-    }
-    bool Visit(CSearchDialogModel& m) override {
-        CDialogSearch d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CSetFieldEntryDialogModel& m) override {
-        CDialogSetFieldEntryNC d(m, m_parent);
-        return Run(d);
-    }
-    bool Visit(CSortDialogModel& m) override {
-        CDialogSort d(m, m_parent);
+    bool Visit(CCalculateDialogModel& m) override { return Show<CDialogCalculateNC>(m, m_port, m_help); }
+    bool Visit(CConfirmDialogModel& m) override { return Show<CDialogConfirm>(m, m_help); }
+    bool Visit(CCopyContentsDialogModel& m) override { return Show<CDialogCopyContentsNC>(m); }
+    bool Visit(CDialogDarwinCoreNC& m) override { return Show<CDialogDarwinCoreNCWidget>(m); }
+    bool Visit(CDialogMergeControlModel& m) override { return Show<CDialogMergeControl>(m); }
+    bool Visit(CDialogOpenTwoDatabasesModel& m) override { return Show<CDialogOpenTwoDatabasesNC>(m); }
+    bool Visit(CErsetzenDialogModel& m) override { return Show<CErsetzenDialog>(m); }
+    bool Visit(CFieldCaseDialogModel& m) override { return Show<CDialogFieldCaseNC>(m); }
+    bool Visit(CFilterDialogModel& m) override { return Show<CDialogFilterGeneral>(m, m_help); }
+    bool Visit(CFilterFileDialogModel& m) override { return Show<CDialogFilterFile>(m, m_help); }
+    bool Visit(CGridDialogModel& m) override { return Show<CDialogGridNC>(m, m_help); }
+    bool Visit(CJumpDialogModel& m) override { return Show<CJumpDialog>(m); }
+    bool Visit(CListFieldsDialogModel& m) override { return Show<CDialogListFields>(m, m_help); }
+    bool Visit(CMissingEntriesDialogModel& m) override { return Show<CDialogMissingEntries>(m, m_help); }
+    bool Visit(CSearchDialogModel& m) override { return Show<CDialogSearch>(m); }
+    bool Visit(CSetFieldEntryDialogModel& m) override { return Show<CDialogSetFieldEntryNC>(m); }
+    bool Visit(CSortDialogModel& m) override { return Show<CDialogSort>(m); }
+
+private:
+    // The dialog of a model, made with the model, then any further arguments, then the parent.
+    template <class Dialog, class Model, class... Args> bool Show(Model& m, Args&... args) {
+        Dialog d(m, args..., m_parent);
         return Run(d);
     }
 
-private:
     CUserInteractionNC& m_port;
     const Help& m_help;
     QWidget* m_parent;

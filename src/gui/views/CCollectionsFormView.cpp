@@ -119,14 +119,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
         {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
     });
-    ConnectRecordButtons({.first = m_ui->firstButton,
-                          .previous = m_ui->previousButton,
-                          .next = m_ui->nextButton,
-                          .last = m_ui->lastButton,
-                          .newRecord = m_ui->newRecordButton,
-                          .copyRecord = m_ui->copyRecordButton,
-                          .undo = m_ui->undoButton,
-                          .save = m_ui->saveButton});
+    ConnectRecordButtonsOf(*m_ui);
 
     // Every edit sets the modified flag.
     for (QLineEdit* e : findChildren<QLineEdit*>())

@@ -92,6 +92,17 @@ protected:
     static std::vector<CFormCommandNC> FilterSortSearchCommands();
     // The buttons trigger their actions and follow their enabled state.
     void ConnectRecordButtons(const CRecordButtonsNC& buttons);
+    // The same for a form whose buttons carry the common names.
+    template <class Ui> void ConnectRecordButtonsOf(Ui& ui) {
+        ConnectRecordButtons({.first = ui.firstButton,
+                              .previous = ui.previousButton,
+                              .next = ui.nextButton,
+                              .last = ui.lastButton,
+                              .newRecord = ui.newRecordButton,
+                              .copyRecord = ui.copyRecordButton,
+                              .undo = ui.undoButton,
+                              .save = ui.saveButton});
+    }
 
     // False (after telling the user) while an edit is open, or when the record cannot be read.
     bool ReadyForCommand();

@@ -81,14 +81,7 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
          }},
         {CommandId::ImportWorkNames, ImportCsvCommand},
     });
-    ConnectRecordButtons({.first = m_ui->firstButton,
-                          .previous = m_ui->previousButton,
-                          .next = m_ui->nextButton,
-                          .last = m_ui->lastButton,
-                          .newRecord = m_ui->newRecordButton,
-                          .copyRecord = m_ui->copyRecordButton,
-                          .undo = m_ui->undoButton,
-                          .save = m_ui->saveButton});
+    ConnectRecordButtonsOf(*m_ui);
 
     // Every edit of the name and each click on a check box sets the modified flag.
     connect(m_ui->name, &QLineEdit::textEdited, this, [this] { SetModified(true); });
