@@ -2,12 +2,18 @@
 // The program's main window with a scripted port and an in-memory settings
 // store, as the GUI tests drive it; the service panels registered as the program does.
 #include "core/app/CMemorySettingsStoreNC.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/service/ServicePanelsNC.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <string>
+#include <vector>
 
 namespace nc::test {
 
@@ -27,5 +33,18 @@ struct Shell {
         return nullptr;
     }
 };
+
+// A new database in dir (db1.mdb, db2.mdb, ... as count goes up) with the statements run on it.
+inline std::string NewTestDatabase(const QTemporaryDir& dir, int& count,
+                                   const std::vector<std::string>& statements) {
+    const std::string path = dir.filePath(QStringLiteral("db%1.mdb").arg(++count)).toStdString();
+    CScriptedInteractionNC quiet;
+    if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
+    CDatabase db;
+    db.Open(path);
+    for (const std::string& sql : statements)
+        db.Execute(sql);
+    return path;
+}
 
 } // namespace nc::test

@@ -65,15 +65,10 @@ class CommandCatalogueTest : public QObject {
     }
 
     std::string MakeDatabase() {
-        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
-        CScriptedInteractionNC quiet;
-        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
-        CDatabase db;
-        db.Open(path);
-        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Abies alba')");
-        db.Execute(
-            "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abies alba','Abies alba')");
-        return path;
+        return NewTestDatabase(m_dir, m_count,
+                               {"INSERT INTO [WorkNames]([Name]) VALUES ('Abies alba')",
+                                "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES "
+                                "('Abies alba','Abies alba')"});
     }
 
     static QString Label(const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); }

@@ -37,18 +37,12 @@ class HistoryMenuTest : public QObject {
     };
 
     std::string MakeDatabase() {
-        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
-        CScriptedInteractionNC quiet;
-        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
-        CDatabase db;
-        db.Open(path);
-        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')");
+        std::vector<std::string> rows = {"INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')"};
         for (const char* collector : {"Dinter", "Rusch", "Seydel"})
-            db.Execute(
-                std::string("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Collector_Observer]) "
-                            "VALUES ('Acacia erioloba','x','") +
-                collector + "')");
-        return path;
+            rows.push_back(std::string("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],"
+                                       "[Collector_Observer]) VALUES ('Acacia erioloba','x','") +
+                           collector + "')");
+        return NewTestDatabase(m_dir, m_count, rows);
     }
 
     static QAction* Action(const QList<QAction*>& actions, const QString& text) {

@@ -30,15 +30,11 @@ class SpeciesGridTest : public QObject {
     };
 
     std::string MakeDatabase() {
-        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
-        CScriptedInteractionNC quiet;
-        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
-        CDatabase db;
-        db.Open(path);
-        db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')");
-        db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude]) VALUES "
-                   "('Acacia erioloba','x',-22.6,17.2)");
-        return path;
+        return NewTestDatabase(
+            m_dir, m_count,
+            {"INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')",
+             "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude]) "
+             "VALUES ('Acacia erioloba','x',-22.6,17.2)"});
     }
 
     static QAction* Action(CCollectionsFormView* form, const QString& text) {

@@ -41,16 +41,12 @@ class WorkNamesViewsTest : public QObject {
     }
 
     std::string MakeDatabase() {
-        const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
-        CScriptedInteractionNC quiet;
-        if (!CreateDatabase(quiet, path, true)) qFatal("cannot create a database");
-        CDatabase db;
-        db.Open(path);
+        std::vector<std::string> rows;
         for (const char* n : {"Abies alba", "Larix decidua", "Picea abies"})
-            db.Execute(std::string("INSERT INTO [WorkNames]([Name]) VALUES ('") + n + "')");
-        db.Execute(
+            rows.push_back(std::string("INSERT INTO [WorkNames]([Name]) VALUES ('") + n + "')");
+        rows.push_back(
             "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abies alba','Abies alba')");
-        return path;
+        return NewTestDatabase(m_dir, m_count, rows);
     }
 
     QTemporaryDir m_dir;
