@@ -65,10 +65,10 @@ class CommandCatalogueTest : public QObject {
     }
 
     std::string MakeDatabase() {
-        return NewTestDatabase(m_dir, m_count,
-                               {"INSERT INTO [WorkNames]([Name]) VALUES ('Abies alba')",
-                                "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES "
-                                "('Abies alba','Abies alba')"});
+        return test::NewTestDatabase(m_dir, m_count,
+                                     {"INSERT INTO [WorkNames]([Name]) VALUES ('Abies alba')",
+                                      "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES "
+                                      "('Abies alba','Abies alba')"});
     }
 
     static QString Label(const QAction* a) { return QString(a->text()).remove(QLatin1Char('&')); }

@@ -42,7 +42,7 @@ class HistoryMenuTest : public QObject {
             rows.push_back(std::string("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],"
                                        "[Collector_Observer]) VALUES ('Acacia erioloba','x','") +
                            collector + "')");
-        return NewTestDatabase(m_dir, m_count, rows);
+        return test::NewTestDatabase(m_dir, m_count, rows);
     }
 
     static QAction* Action(const QList<QAction*>& actions, const QString& text) {

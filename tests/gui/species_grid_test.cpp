@@ -30,7 +30,7 @@ class SpeciesGridTest : public QObject {
     };
 
     std::string MakeDatabase() {
-        return NewTestDatabase(
+        return test::NewTestDatabase(
             m_dir, m_count,
             {"INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')",
              "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal],[Latitude],[Longitude]) "

@@ -46,7 +46,7 @@ class WorkNamesViewsTest : public QObject {
             rows.push_back(std::string("INSERT INTO [WorkNames]([Name]) VALUES ('") + n + "')");
         rows.push_back(
             "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abies alba','Abies alba')");
-        return NewTestDatabase(m_dir, m_count, rows);
+        return test::NewTestDatabase(m_dir, m_count, rows);
     }
 
     QTemporaryDir m_dir;
