@@ -65,8 +65,9 @@ int RunGridRef(const std::vector<std::string>& args) {
     if (r.fault != GridRefFault::None) {
         std::cerr << (r.fault == GridRefFault::NorthOfEquator
                           ? "The tree-atlas notation takes no latitude > 0.\n"
-                          : "The tree-atlas notation takes longitudes from 0 "
-                            "up to below 100 only.\n");
+                      : r.fault == GridRefFault::LongitudeOutOfRange
+                          ? "The tree-atlas notation takes longitudes from 0 up to below 100 only.\n"
+                          : "Latitudes from -90 to 90 and longitudes from -180 to 180 only.\n");
         return ExitRefused;
     }
     std::cout << r.text << "\n";
@@ -194,7 +195,7 @@ void AddSpeciesGridCommands(CCliCommandTableNC& commands) {
                           {letters, a.Has("--tree-atlas") ? GridNotation::TreeAtlas : GridNotation::Qdgc},
                           counts);
                   },
-                  "no latitude or longitude, or outside the range of the tree-atlas notation.");
+                  kGridReferencesUnchanged);
           }}},
         {"coordinates",
          {"coordinates FILE [--filter TEXT] [--corner] [--backup]",
@@ -211,7 +212,7 @@ void AddSpeciesGridCommands(CCliCommandTableNC& commands) {
                           ctx, set, a.Has("--corner") ? GridPointKind::Corner : GridPointKind::Centre,
                           counts);
                   },
-                  "their grid references are empty or cannot be read.");
+                  kCoordinatesUnchanged);
           }}},
     });
 }

@@ -215,7 +215,8 @@ TEST_F(BatchCommandsTest, GridReferencesAndCoordinatesKeepWhatTheyCannotReplace)
               "-22.5:17.0|-22.5:17.0|-22.6:17.2|-0.5:0.5|-22.6:17.2|-22.6:17.2|-22.6:17.2");
     EXPECT_EQ(settings.GetInt("GridCalculation", "CentrePoint", 1), 0);
     EXPECT_EQ(port.LastText(), "Done,\n3 records have been changed.\n2 records were left unchanged: "
-                               "their grid references are empty or cannot be read.");
+                               "their grid references are empty, cannot be read or name the cell of "
+                               "co-ordinates not set (0/0).");
     ExpectSoundDatabase();
 
     // A filter the run empties goes.

@@ -48,6 +48,29 @@ void ShowRecordAgain(const CCommandContextNC& ctx, CRecordSet& set) {
     ctx.doc->UpdateAllViews(ctx.sender, Notice::RecordChanged, hint);
 }
 
+// Latitude and longitude are never null: 0/0 is how a record says that they are not set.
+bool CoordinatesNotSet(double latitude, double longitude) {
+    return latitude == 0 && longitude == 0;
+}
+
+// The cell whose corner is 0/0 is the one co-ordinates not set would give: its reference says
+// nothing about where the specimen was found.
+bool NamesCellOfCoordinatesNotSet(const std::string& grid) {
+    const auto corner = PointOfGridReference(grid, GridPointKind::Corner);
+    return corner && CoordinatesNotSet(corner->latitude, corner->longitude);
+}
+
+const char* FaultText(GridRefFault fault) {
+    switch (fault) {
+    case GridRefFault::NorthOfEquator:
+        return "A record with latitude > 0.0 exists:\n";
+    case GridRefFault::LongitudeOutOfRange:
+        return "A record with longitude < 0.0 or longitude >= 100.0 exists:\n";
+    default:
+        return "A record with co-ordinates outside the globe exists:\n";
+    }
+}
+
 std::string BackupLabel(const CRecordSet& set) {
     return "Backup in file: " + BackupName(set.Database()->Path());
 }
@@ -97,18 +120,15 @@ COutcomeNC CalculateGridReferences(const CCommandContextNC& ctx, CRecordSet& set
                 const CRow& r = rows[i];
                 const CGridRefResult ref =
                     GridReferenceOf(r.latitude, r.longitude, letters, options.notation);
-                if (ref.fault == GridRefFault::NotANumber) {
+                // A grid reference entered by hand is all the record knows of its place.
+                if (ref.fault == GridRefFault::NotANumber || CoordinatesNotSet(r.latitude, r.longitude)) {
                     ++run.counts.unchanged;
                     continue;
                 }
                 if (ref.fault != GridRefFault::None) {
-                    run.Report(
-                        std::string(ref.fault == GridRefFault::NorthOfEquator
-                                        ? "A record with latitude > 0.0 exists:\n"
-                                        : "A record with longitude < 0.0 or longitude >= 100.0 exists:\n") +
-                            "Lat.\t" + GeneralText(r.latitude, 6) + "\n" + "Long\t" +
-                            GeneralText(r.longitude, 6) + "\n",
-                        "Calculate grid references");
+                    run.Report(std::string(FaultText(ref.fault)) + "Lat.\t" + GeneralText(r.latitude, 6) +
+                                   "\n" + "Long\t" + GeneralText(r.longitude, 6) + "\n",
+                               "Calculate grid references");
                     continue;
                 }
                 update.Reset();
@@ -151,8 +171,7 @@ bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& se
     CBatchCountsNC counts;
     const COutcomeNC end = CalculateGridReferences(
         ctx, set, {m.resolution, m.checkOne ? GridNotation::Qdgc : GridNotation::TreeAtlas}, counts);
-    return Finish(ctx, set, end, counts,
-                  "no latitude or longitude, or outside the range of the tree-atlas notation.");
+    return Finish(ctx, set, end, counts, kGridReferencesUnchanged);
 }
 
 COutcomeNC CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, GridPointKind kind,
@@ -175,7 +194,7 @@ COutcomeNC CalculateCoordinates(const CCommandContextNC& ctx, CRecordSet& set, G
                 // An empty or unreadable reference says nothing about where the specimen was found:
                 // the co-ordinates the record has stay.
                 const auto point = PointOfGridReference(rows[i].grid, kind);
-                if (!point) {
+                if (!point || NamesCellOfCoordinatesNotSet(rows[i].grid)) {
                     ++run.counts.unchanged;
                     continue;
                 }
@@ -215,7 +234,7 @@ bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     CBatchCountsNC counts;
     const COutcomeNC end =
         CalculateCoordinates(ctx, set, m.checkOne ? GridPointKind::Centre : GridPointKind::Corner, counts);
-    return Finish(ctx, set, end, counts, "their grid references are empty or cannot be read.");
+    return Finish(ctx, set, end, counts, kCoordinatesUnchanged);
 }
 
 } // namespace nc

@@ -2,6 +2,7 @@
 
 #include "core/db/TextFunctions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,10 +10,16 @@ namespace nc {
 
 namespace {
 
-std::string Digits(long value, int width) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%0*ld", width, value);
+std::string Digits(int value, int width) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
     return buffer;
+}
+
+// The whole degrees of the cell that holds an absolute latitude or longitude up to its limit: a
+// point on the limit (a pole, the antimeridian) lies in the last cell inside the globe.
+int CellDegrees(double absolute, int limit) {
+    return std::min(static_cast<int>(absolute), limit - 1);
 }
 
 // The letters of a cell, from the fractional degrees of the absolute latitude and longitude.
@@ -46,24 +53,22 @@ int Number(const std::string& s, std::size_t from, std::size_t count) {
 
 CGridRefResult GridReferenceOf(double latitude, double longitude, int letters, GridNotation notation) {
     if (std::isnan(latitude) || std::isnan(longitude)) return {{}, GridRefFault::NotANumber};
+    const double phi = std::fabs(latitude), lambda = std::fabs(longitude);
+    // Checked before the degrees become integers, which they could not be far beyond.
+    if (!(phi <= kLatitudeLimit) || !(lambda <= kLongitudeLimit)) return {{}, GridRefFault::OutsideTheGlobe};
+    const int latDegrees = CellDegrees(phi, kLatitudeLimit),
+              lonDegrees = CellDegrees(lambda, kLongitudeLimit);
     std::string text;
-    double phi = latitude, lambda = longitude;
     if (notation == GridNotation::Qdgc) {
-        text = lambda >= 0 ? "E" : "W";
-        lambda = std::fabs(lambda);
-        text += Digits(static_cast<long>(std::trunc(lambda)), 3);
-        text += phi >= 0 ? "N" : "S";
-        phi = std::fabs(phi);
-        text += Digits(static_cast<long>(std::trunc(phi)), 2);
+        text = (longitude >= 0 ? "E" : "W") + Digits(lonDegrees, 3) + (latitude >= 0 ? "N" : "S") +
+               Digits(latDegrees, 2);
     } else {
-        if (phi > 0) return {{}, GridRefFault::NorthOfEquator};
-        if (lambda < 0 || lambda >= 100) return {{}, GridRefFault::LongitudeOutOfRange};
-        phi = std::fabs(phi);
+        if (latitude > 0) return {{}, GridRefFault::NorthOfEquator};
+        if (longitude < 0 || longitude >= 100) return {{}, GridRefFault::LongitudeOutOfRange};
         // Two digits each, so that the reading can tell latitude from longitude.
-        text =
-            Digits(static_cast<long>(std::trunc(phi)), 2) + Digits(static_cast<long>(std::trunc(lambda)), 2);
+        text = Digits(latDegrees, 2) + Digits(lonDegrees, 2);
     }
-    AppendLetters(text, phi - std::trunc(phi), lambda - std::trunc(lambda), letters);
+    AppendLetters(text, phi - latDegrees, lambda - lonDegrees, letters);
     return {text, GridRefFault::None};
 }
 
@@ -89,7 +94,8 @@ std::optional<CGridPoint> PointOfGridReference(const std::string& reference, Gri
         lonDegrees = Number(text, 2, 2);
         letterStart = 4;
     }
-    if (latDegrees > 90 || lonDegrees > 180) return std::nullopt;
+    // A cell from 90 degrees latitude or 180 degrees longitude on would lie beyond the globe.
+    if (latDegrees >= kLatitudeLimit || lonDegrees >= kLongitudeLimit) return std::nullopt;
     double latOffset = 0, lonOffset = 0, step = 1;
     for (std::size_t i = letterStart; i < text.size(); ++i) {
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
@@ -103,6 +109,9 @@ std::optional<CGridPoint> PointOfGridReference(const std::string& reference, Gri
         p.latitude += latSign * step * 0.5;
         p.longitude += lonSign * step * 0.5;
     }
+    // The corner at the origin is 0/0 in every hemisphere, never -0.
+    if (p.latitude == 0) p.latitude = 0;
+    if (p.longitude == 0) p.longitude = 0;
     return p;
 }
 

@@ -12,6 +12,10 @@ namespace nc {
 
 enum class GridNotation { Qdgc, TreeAtlas };
 
+// The largest absolute latitude and longitude on the globe.
+inline constexpr int kLatitudeLimit = 90;
+inline constexpr int kLongitudeLimit = 180;
+
 // Letters of the finest resolution offered (1/128 degree squares).
 inline constexpr int kMaxGridLetters = 5;
 
@@ -20,6 +24,7 @@ enum class GridRefFault {
     NorthOfEquator,      // tree-atlas: latitude > 0
     LongitudeOutOfRange, // tree-atlas: longitude < 0 or >= 100
     NotANumber,
+    OutsideTheGlobe, // latitude beyond +-90 or longitude beyond +-180
 };
 
 struct CGridRefResult {
@@ -27,7 +32,8 @@ struct CGridRefResult {
     GridRefFault fault = GridRefFault::None;
 };
 
-// The reference of the cell with letters quadrant letters (0 to kMaxGridLetters) that holds the point.
+// The reference of the cell with letters quadrant letters (0 to kMaxGridLetters) that holds the point;
+// a point on a pole or on 180 degrees longitude lies in the last cell inside the globe.
 CGridRefResult GridReferenceOf(double latitude, double longitude, int letters, GridNotation notation);
 
 struct CGridPoint {
@@ -40,7 +46,7 @@ struct CGridPoint {
 enum class GridPointKind { Centre, Corner };
 
 // The point of a reference, leading and trailing blanks ignored and letters in either case;
-// no value when the text is not a reference of either notation.
+// no value when the text is not a reference of either notation or its cell lies beyond the globe.
 std::optional<CGridPoint> PointOfGridReference(const std::string& text, GridPointKind kind);
 
 } // namespace nc

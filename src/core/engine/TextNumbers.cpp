@@ -8,6 +8,18 @@
 
 namespace nc {
 
+namespace {
+
+// Whether the text, after an optional sign, starts with a decimal digit or a point and a digit:
+// std::from_chars alone also reads "inf", "infinity" and "nan" (and so "Information").
+bool StartsWithDecimalNumber(std::string_view text) {
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    if (!text.empty() && text[0] == '.') text.remove_prefix(1);
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+} // namespace
+
 std::string_view WithoutPlus(std::string_view text) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     return text;
@@ -34,6 +46,7 @@ double LeadingDouble(std::string_view text) {
     while (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
         text.remove_prefix(1);
     text = WithoutPlus(text);
+    if (!StartsWithDecimalNumber(text)) return 0.0;
     double value = 0;
     const auto [ptr, ec] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);

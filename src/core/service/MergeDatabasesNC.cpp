@@ -208,10 +208,19 @@ private:
 
     bool MergeByKey(const std::string& key, CProgressNC* progress) {
         const size_t n = m_fields.size();
+        // A source record is compared only with goal records from before the run: one the run has
+        // appended is a source record itself, and a later source record with its key is no change of it.
+        int64_t lastBefore = 0;
+        {
+            CStatement last(m_db, "SELECT max(rowid) FROM main." + Bracket(m_table));
+            if (last.Step() && !last.ColumnIsNull(0)) lastBefore = last.ColumnInt(0);
+        }
         std::string select =
             "s.rowid," + ColumnList(m_fields, "s.") + ",s." + key + ",g.[ID]," + ColumnList(m_fields, "g.");
         CStatement rows(m_db, "SELECT " + select + " FROM src." + Bracket(m_table) + " s LEFT JOIN main." +
-                                  Bracket(m_table) + " g ON g." + key + "=s." + key + " ORDER BY s.rowid");
+                                  Bracket(m_table) + " g ON g." + key + "=s." + key +
+                                  " AND g.rowid<=?1 ORDER BY s.rowid");
+        rows.BindInt(1, lastBefore);
         CStatement append(m_db, "INSERT INTO main." + Bracket(m_table) + " (" + ColumnList(m_fields) +
                                     ") VALUES (" + Parameters(n) + ")");
         CStatement park(m_db, "INSERT INTO q." + Bracket(m_table) + " ([ID]," + ColumnList(m_fields) +
