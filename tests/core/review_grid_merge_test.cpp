@@ -1,5 +1,5 @@
-// Faults found by review: merge by ID against records of the same run, grid references at the
-// edges of the globe and for co-ordinates that are not set, and numbers read from text.
+// Merge by ID against records of the same run, grid references at the edges of the globe and for
+// co-ordinates that are not set, and numbers read from text.
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
