@@ -3,6 +3,7 @@
 #include "cli/CliCommandsNC.h"
 #include "core/engine/CDatabase.h"
 #include "core/history/HistoryNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <iostream>
 
@@ -31,8 +32,8 @@ int RunFlip(const std::vector<std::string>& args, bool undo) {
     db.Open(a->positional[0]);
     const CHistoryResultNC r = undo ? UndoLatestCommand(port, db) : RedoLatestCommand(port, db);
     return FinishCommand(r.outcome,
-                         (undo ? "Undone: " : "Redone: ") + r.caption + " (" + std::to_string(r.records) +
-                             " records)",
+                         (undo ? "Undone: " : "Redone: ") + r.caption + " (" +
+                             CountText(r.records, "record", "records") + ")",
                          undo ? "There is no command to undo." : "There is no command to redo.");
 }
 

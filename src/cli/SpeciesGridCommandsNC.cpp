@@ -155,7 +155,9 @@ void AddSpeciesGridCommands(CCliCommandTableNC& commands) {
           "Writes family, genus, epithet, subspecies and variety of every Collections record of\n"
           "the filter from its species name, in one transaction, and prints how many records\n"
           "changed and how many names could not be split (those records stay as they were).\n"
-          "--backup copies FILE to its next backup name first.",
+          "A record that cannot be written (a component longer than its field) stops the run\n"
+          "there: the records before it stay changed, the stop is said on stderr and the exit\n"
+          "status is 2. --backup copies FILE to its next backup name first.",
           [notSplit](const std::vector<std::string>& args) {
               return RunBatchCommand(
                   args, {}, {},
@@ -166,8 +168,10 @@ void AddSpeciesGridCommands(CCliCommandTableNC& commands) {
         {"lift",
          {"lift FILE [--filter TEXT] [--backup]",
           "Lifts the subspecies and varieties of the filter to species level: every record whose\n"
-          "species name holds \"ssp.\" or \"var.\" gets the name genus + epithet (added to the work\n"
-          "names where missing) and empty subspecies and variety. Prints the counts.",
+          "species name holds \"ssp.\", \"ssp\", \"subsp.\" or \"var.\" gets the name genus + epithet\n"
+          "(added to the work names where missing) and empty subspecies and variety. Prints the\n"
+          "counts. A record that cannot be written stops the run there: the records before it stay\n"
+          "changed, the stop is said on stderr and the exit status is 2.",
           [notSplit](const std::vector<std::string>& args) {
               return RunBatchCommand(
                   args, {}, {},

@@ -1,6 +1,7 @@
 #include "gui/CQtInteractionNC.h"
 
 #include "core/filter/RecordStatusLineNC.h"
+#include "core/port/CountTextNC.h"
 #include "gui/dialogs/CDialogDarwinCoreNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogGridNC.h"
@@ -149,7 +150,8 @@ void CQtInteractionNC::EndWait() {
 
 void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
     m_progressTable = QStringLiteral("Database table: ") + QString::fromStdString(table);
-    m_progressCount = QString::fromStdString(GroupedCount(total)) + QStringLiteral(" records");
+    m_progressCount = QString::fromStdString(GroupedCount(total) + " " +
+                                             std::string(CountWord(total, "record", "records")));
     // Owned here alone (no Qt parent, which could delete it first); modal for the whole program.
     m_progress = std::make_unique<QProgressDialog>(m_progressTable + '\n' + m_progressCount + '\n',
                                                    QStringLiteral("Stop"), 0, 1000);

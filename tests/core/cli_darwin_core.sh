@@ -18,7 +18,7 @@ meta=(--institution WIND --collection 'H & B' --title 'Herbarium <highlands>' --
       --contact "O'Brien" --email h@example.org --licence cc-by --date 2026-03-01)
 "$CLI" dwca d.mdb out.zip "${meta[@]}" --filter "[HerbarID]='W1'" >summary.txt 2>err.txt; rc=$?
 check "the archive is written" 0 "$rc"
-check "the summary" "Done. 1 records have been written to" "$(head -1 summary.txt)"
+check "the summary" "Done. 1 record has been written to" "$(head -1 summary.txt)"
 mkdir x && (cd x && unzip -q ../out.zip)
 check "the archive's files" $'eml.xml\nmeta.xml\noccurrence.txt' "$(ls x)"
 for f in meta eml; do
@@ -34,7 +34,7 @@ check "one record and the header" 2 "$(wc -l < x/occurrence.txt)"
 grep -q "catalogNumber" preview.txt; check "the preview names the mapping" 0 "$?"
 check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields HerbarID --filter "[HerbarID]='W1'" 2>/dev/null | tail -n +3)"
 "$CLI" import-dwc e.mdb out.zip >out.txt 2>err.txt; rc=$?
-check "the archive imported" "0 Done. 1 new records have been inserted." "$rc $(cat out.txt)"
+check "the archive imported" "0 Done. 1 new record has been inserted." "$rc $(cat out.txt)"
 "$CLI" import-dwc e.mdb "$FIXTURES/aggregator_download.txt" >out.txt 2>err.txt; rc=$?
 check "the aggregator's download imported" "0 Done. 3 new records have been inserted." "$rc $(cat out.txt)"
 "$CLI" import-dwc e.mdb >/dev/null 2>&1; rc=$?

@@ -131,7 +131,7 @@ printf 'Genus;Species name;Latitude\r\nAbies;Abies alba;47.5\r\nPicea;"Picea; ab
 check "import: the count" "Done. 2 new records have been inserted." "$("$CLI" import imp.mdb imp.csv)"
 check "import: work names made" "2" "$("$CLI" count imp.mdb WorkNames --filter "[Name] LIKE '*abies' OR [Name]='Abies alba'")"
 printf 'Name\nAbies alba\nLarix\n' > names.csv
-check "import: work names" "Done. 1 new records have been inserted." "$("$CLI" import imp.mdb names.csv --table WorkNames)"
+check "import: work names" "Done. 1 new record has been inserted." "$("$CLI" import imp.mdb names.csv --table WorkNames)"
 printf 'Species name;Latitude\nA;1\nB;north\n' > bad.csv
 err=$("$CLI" import imp.mdb bad.csv 2>&1 >/dev/null); rc=$?
 check "import: a refused file exits 1" 1 "$rc"

@@ -28,9 +28,9 @@ check "the corner at the origin" "0;0;" "$("$CLI" grid-point W000S00 --corner)"
     ('Acacia erioloba','x',0,0,'2217CA'),('Acacia erioloba','x',-22.6,17.2,''),
     ('Acacia erioloba','x',-1,1,'E000N00AA')" >/dev/null
 out=$("$CLI" grid-refs g.mdb --filter "[ID]<3")
-check "grid-refs counts 0/0 as not set" $'Done,\n1 records have been changed.\n1 records were left unchanged: no latitude or longitude (0/0 is taken as not set), or outside the globe or the range of the tree-atlas notation.' "$out"
+check "grid-refs counts 0/0 as not set" $'Done,\n1 record has been changed.\n1 record was left unchanged: no latitude or longitude (0/0 is taken as not set), or outside the globe or the range of the tree-atlas notation.' "$out"
 out=$("$CLI" coordinates g.mdb)
-check "coordinates counts the cell of 0/0" $'Done,\n2 records have been changed.\n1 records were left unchanged: their grid references are empty, cannot be read or name the cell of co-ordinates not set (0/0).' "$out"
+check "coordinates counts the cell of 0/0" $'Done,\n2 records have been changed.\n1 record was left unchanged: their grid references are empty, cannot be read or name the cell of co-ordinates not set (0/0).' "$out"
 check "the records afterwards" "-22.625;17.125;2217CA;|-22.625;17.125;E017S22CA;|-1;1;E000N00AA;" \
     "$("$CLI" query g.mdb "SELECT [Latitude],[Longitude],[GridRef] FROM [Collections] ORDER BY [ID]" | paste -sd'|')"
 

@@ -31,10 +31,10 @@ check "not a reference" 1 "$(status "$CLI" grid-point 517CA)"
     ('Abrus precatorius ssp. africanus','x','in',-22.6,17.2),('Acacia','x','in',-22.6,17.2),
     ('O''Brien x var. y','x','in',1.5,17.2),('Abrus precatorius ssp. africanus','x','out',-1,1)" >/dev/null
 out=$("$CLI" split-all c.mdb --filter "[Locality]='in'")
-check "split-all counts" $'Done,\n2 records have been changed.\n1 records were left unchanged: their species names could not be split.' "$out"
+check "split-all counts" $'Done,\n2 records have been changed.\n1 record was left unchanged: their species names could not be split.' "$out"
 check "split-all keeps outside the filter" "Abrus;precatorius; ;" "$("$CLI" query c.mdb "SELECT [Genus],[Epithet] FROM [Collections] WHERE [Locality]='in' AND [ID]=1") $("$CLI" query c.mdb "SELECT IFNULL([Genus],'') FROM [Collections] WHERE [Locality]='out'")"
 out=$("$CLI" grid-refs c.mdb --filter "[Locality]='in'" --tree-atlas --letters 1)
-check "grid-refs counts" $'Done,\n2 records have been changed.\n1 records were left unchanged: no latitude or longitude (0/0 is taken as not set), or outside the globe or the range of the tree-atlas notation.' "$out"
+check "grid-refs counts" $'Done,\n2 records have been changed.\n1 record was left unchanged: no latitude or longitude (0/0 is taken as not set), or outside the globe or the range of the tree-atlas notation.' "$out"
 check "grid-refs wrote" "2217C;|2217C;|;|;" "$("$CLI" query c.mdb "SELECT IFNULL([GridRef],'') FROM [Collections] ORDER BY [ID]" | paste -sd'|')"
 out=$("$CLI" coordinates c.mdb --corner --backup)
 check "coordinates counts and backup" $'Backup: cBackup1.mdb\nDone,\n2 records have been changed.\n2 records were left unchanged: their grid references are empty, cannot be read or name the cell of co-ordinates not set (0/0).' "$out"

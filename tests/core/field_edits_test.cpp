@@ -194,7 +194,7 @@ TEST_F(FieldEditsTest, CalculateRefusalChangesNoRecordOfTheFilter) {
         CalculateFieldEntries(port, {db, DataSet::Collections, ""},
                               {.field = "Altitude", .operation = CalcOperation::Add, .constant = 1});
     EXPECT_FALSE(r.IsDone());
-    EXPECT_EQ(port.LastText(), "Altitude: 32768.000000 value greater than 32767.000000");
+    EXPECT_EQ(port.LastText(), "Altitude (record with ID 2): 32768.000000 value greater than 32767.000000");
     EXPECT_EQ(Value("[Altitude]", 1), "100");
 }
 
@@ -394,7 +394,7 @@ TEST_F(FieldEditCommandsTest, SetFieldEntriesStoresTheDialogAndReportsTheCount) 
     set->SetFilter("[Locality]='Kuiseb'");
     set->Requery();
     EXPECT_TRUE(SetFieldEntriesCommand(Ctx(), *set));
-    EXPECT_EQ(port.LastText(), "1 record has been changed.");
+    EXPECT_EQ(port.LastText(), "Done,\n1 record has been changed.");
     EXPECT_EQ(settings.GetText("SetFieldEntryCollections", "FreeTermValue", ""), "seen");
     EXPECT_EQ(settings.GetText("SetFieldEntryCollections", "AppendString", ""), "true");
     EXPECT_EQ(settings.GetInt("SetFieldEntryCollections", "SeparatorAppendIndex", 0), 1);
@@ -447,7 +447,7 @@ TEST_F(FieldEditCommandsTest, StandardiseDatesOffersTheNextBackupName) {
     });
     EXPECT_TRUE(StandardiseDateFormatCommand(Ctx(), *set));
     EXPECT_TRUE(std::filesystem::exists(PathOf("testBackup1.mdb")));
-    EXPECT_EQ(port.LastText(), "0 records have been changed.");
+    EXPECT_EQ(port.LastText(), "Done,\n0 records have been changed.");
 }
 
 } // namespace nc::test

@@ -110,10 +110,8 @@ TEST(StandardiseDate, Forms) {
         {"", "", ""},
         {"1.2/2005", "1.2/2005", "Date could not be determined."},
         {"17.3", "17.3", "There is something wrong with the date format:\n17.3"},
-        {"1.2.123",
-         "123"
-         "0201",
-         "Year cannot be determined."},
+        {"1.2.123", "1.2.123", "Year cannot be determined."},
+        {"x.y.z", "x.y.z", "Year cannot be determined."},
         {"x.3.2005", "20050300", ""},
         {"3/2005", "20050300", ""},
     };

@@ -195,7 +195,7 @@ TEST_F(GridCommandsTest, GridReferencesLeaveRecordsWithoutCoordinatesAlone) {
               0u)
         << port.shown[0].text;
     EXPECT_EQ(BatchDoneMessage(counts, kGridReferencesUnchanged),
-              "Done,\n1 records have been changed.\n3 records were left unchanged: no latitude or longitude "
+              "Done,\n1 record has been changed.\n3 records were left unchanged: no latitude or longitude "
               "(0/0 is taken as not set), or outside the globe or the range of the tree-atlas notation.");
 }
 
@@ -230,7 +230,7 @@ TEST_F(GridCommandsTest, CoordinatesAreNotTakenFromTheCellOfUnsetCoordinates) {
         EXPECT_EQ(counts.unchanged, kept ? 1 : 0);
     }
     EXPECT_EQ(BatchDoneMessage({0, 1}, kCoordinatesUnchanged),
-              "Done,\n0 records have been changed.\n1 records were left unchanged: their grid references are "
+              "Done,\n0 records have been changed.\n1 record was left unchanged: their grid references are "
               "empty, cannot be read or name the cell of co-ordinates not set (0/0).");
 }
 

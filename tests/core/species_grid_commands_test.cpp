@@ -92,7 +92,7 @@ TEST_F(BatchCommandsTest, SplitAllWritesTheComponentsOfTheFilterOnly) {
     const std::string outside = Column(parts, "[Locality]='out'");
     ASSERT_TRUE(SplitAllSpeciesNamesCommand(Ctx(), *set));
     EXPECT_EQ(Column(parts, "[Locality]='in'"),
-              "Fabaceae:Acacia:erioloba::|unknown:Abrus:precatorius:africanus:|" + Column(parts, "[ID]=3") +
+              "Fabaceae:Acacia:erioloba::|Old:Abrus:precatorius:africanus:|" + Column(parts, "[ID]=3") +
                   "|"
                   "Malvaceae:Abutilon:angulatum::angulatum|Asphodelaceae:Aloe:dichotoma:O'Brien:");
     EXPECT_EQ(Column(parts, "[Locality]='out'"), outside);
@@ -103,7 +103,7 @@ TEST_F(BatchCommandsTest, SplitAllWritesTheComponentsOfTheFilterOnly) {
                                   "Press [No] \tif you want to go on and not to see further messages.\n"
                                   "Press [Cancel] \tif you want to stop the procedure.\n");
     EXPECT_EQ(port.LastText(), "Done,\n4 records have been changed.\n"
-                               "1 records were left unchanged: their species names could not be split.");
+                               "1 record was left unchanged: their species names could not be split.");
     EXPECT_EQ(listener.codes, std::vector<int>{Notice::FieldEditEnded});
     ExpectSoundDatabase();
 
@@ -115,7 +115,7 @@ TEST_F(BatchCommandsTest, SplitAllWritesTheComponentsOfTheFilterOnly) {
     set->Requery();
     ASSERT_TRUE(SplitAllSpeciesNamesCommand(Ctx(), *set));
     EXPECT_EQ(port.shown.size(), 2u);
-    EXPECT_EQ(port.LastText(), "Done,\n1 records have been changed.\n"
+    EXPECT_EQ(port.LastText(), "Done,\n1 record has been changed.\n"
                                "2 records were left unchanged: their species names could not be split.");
 }
 

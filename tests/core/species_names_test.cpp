@@ -44,10 +44,10 @@ TEST(SpeciesNames, SplitReadsTheGrammar) {
         {"Abrus precatorius ssp.   ", true, P("unknown", "Abrus", "precatorius"), ""},
         {"Abrus precatorius var.   ", true, P("unknown", "Abrus", "precatorius"), ""},
         {"  Acacia   erioloba  ", true, P("Fabaceae", "Acacia", "erioloba"), ""},
-        // The marker counts only without its point.
+        // The marker counts with and without its point, in lower case only.
         {"cf Acacia erioloba", true, P("Fabaceae", "Acacia", "erioloba", "", "", true, false), ""},
         {"Acacia cf erioloba", true, P("Fabaceae", "Acacia", "erioloba", "", "", false, true), ""},
-        {"cf. Acacia erioloba", true, P("unknown", "cf.", "Acacia"), ""},
+        {"cf. Acacia erioloba", true, P("Fabaceae", "Acacia", "erioloba", "", "", true, false), ""},
         {"CF Acacia erioloba", true, P("unknown", "CF", "Acacia"), ""},
         // Names that do not fit keep what could be read.
         {"Acacia", false, P("Fabaceae", "Acacia"), notAName},

@@ -101,7 +101,7 @@ private slots:
         });
         Action(form, QStringLiteral("Calculate &grid references"))->trigger();
         QCOMPARE(form->Form().gridRef->text(), QStringLiteral("E017S22CA"));
-        QCOMPARE(s.port.LastText(), std::string("Done,\n1 records have been changed."));
+        QCOMPARE(s.port.LastText(), std::string("Done,\n1 record has been changed."));
     }
 
     void theDialogShowsAndReturnsTheChoices() {

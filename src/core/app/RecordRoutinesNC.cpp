@@ -65,6 +65,15 @@ bool JumpByDistance(const CCommandContextNC& ctx, JumpKind kind, CRecordSet& set
     return true;
 }
 
+int64_t CarryWorkNameToCollections(CDatabase& db, const std::string& oldName, const std::string& newName) {
+    CStatement follow(db, "UPDATE [Collections] SET [SpeciesName]=?1 WHERE [SpeciesName]=?2 AND "
+                          "[SpeciesName]<>?1 COLLATE BINARY");
+    follow.BindText(1, newName);
+    follow.BindText(2, oldName);
+    follow.Step();
+    return db.RecordsAffected();
+}
+
 bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int setCode, std::string& oldName,
                                   std::string& newName, bool quiet) {
     if (setCode != SetCodeWorkNames) {

@@ -54,6 +54,11 @@ struct CErsetzenDialogModel : CDialogModel {
     int newIndex = -1; // selection in "by this text"
 };
 
+// A work name renamed from oldName to newName: the Collections records that carry it follow, also
+// where only its letter case changed, which the relation's cascading update does not see. Answers the
+// number of records that changed.
+int64_t CarryWorkNameToCollections(CDatabase& db, const std::string& oldName, const std::string& newName);
+
 // Renames old to new in the SpeciesName of every Collections record (set code 29 only).
 bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int setCode, std::string& oldName,
                                   std::string& newName, bool quiet);

@@ -3,6 +3,7 @@
 #include "core/db/CRecordSet.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
+#include "core/port/CountTextNC.h"
 
 namespace nc {
 
@@ -27,7 +28,7 @@ std::string RecordStatusText(int64_t count, int64_t total, const std::string& fi
                              const std::string& sortDescription) {
     // A count below zero is not known yet: the set's keyset is still being read.
     std::string text = (count < 0 ? std::string("counting\xE2\x80\xA6") : GroupedCount(count)) + " of " +
-                       GroupedCount(total) + " records";
+                       GroupedCount(total) + " " + std::string(CountWord(total, "record", "records"));
     if (!filterDescription.empty()) text += " \xC2\xB7 filter: " + filterDescription;
     if (!sortDescription.empty()) text += " \xC2\xB7 sorted by " + sortDescription;
     return text;

@@ -6,6 +6,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/history/RecordedRunNC.h"
+#include "core/port/CountTextNC.h"
 
 namespace nc {
 
@@ -55,10 +56,16 @@ void CBatchRunNC::Report(const std::string& text, const std::string& caption) {
     if (a == Answer::Cancel) throw CEngineError(EngineErrorNo::Stopped, kStoppedMessage);
 }
 
+void CBatchRunNC::StopAt(int64_t id, std::string why) {
+    counts.stoppedAt = id;
+    stopReason = std::move(why);
+}
+
 COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
                     const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
                     const std::string& filter) {
     counts = {};
+    std::string stopReason;
     const int64_t estimate = EstimatedRecords(db, "Collections");
     // Reading the rows reports through its own statement progress: the frame adds none.
     COutcomeNC outcome =
@@ -68,16 +75,32 @@ COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& 
                         work(run);
                         w.empty = run.rowsRead == 0;
                         counts = run.counts;
+                        stopReason = run.stopReason;
                         return run.counts.changed;
                     });
-    if (!outcome.IsDone() && outcome.kind != OutcomeKind::Empty) counts = {};
+    if (!outcome.IsDone() && outcome.kind != OutcomeKind::Empty) {
+        counts = {};
+        return outcome;
+    }
+    if (counts.stoppedAt > 0) {
+        // Committed up to the stop: the user learns where it stopped and what stays written, and the
+        // command does not end as done.
+        const std::string text =
+            stopReason + "\nStopped at the record with ID " + std::to_string(counts.stoppedAt) +
+            ": it and the records after it were left as they were.\n" +
+            CountText(counts.changed, "record changed before it has", "records changed before it have") +
+            " been kept.";
+        port.ShowMessage(text);
+        return COutcomeNC::Of(OutcomeKind::Failed, text);
+    }
     return outcome;
 }
 
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged) {
-    std::string text = "Done,\n" + std::to_string(counts.changed) + " records have been changed.";
+    std::string text = "Done,\n" + CountText(counts.changed, "record has", "records have") + " been changed.";
     if (counts.unchanged > 0)
-        text += "\n" + std::to_string(counts.unchanged) + " records were left unchanged: " + whyUnchanged;
+        text += "\n" + CountText(counts.unchanged, "record was", "records were") +
+                " left unchanged: " + whyUnchanged;
     return text;
 }
 

@@ -20,6 +20,7 @@ class CUserInteractionNC;
 struct CBatchCountsNC {
     int64_t changed = 0;   // records whose values the command wrote
     int64_t unchanged = 0; // records the command had to leave as they were
+    int64_t stoppedAt = 0; // the ID of the record whose write stopped the run; 0 when it ran to the end
 };
 
 class CBatchRunNC {
@@ -36,6 +37,11 @@ public:
     // A record the command leaves unchanged: the report with Yes (go on), No (go on without further
     // reports) and Cancel (stop: the work rolls back) while reports are on; counted either way.
     void Report(const std::string& text, const std::string& caption);
+    // The write of the record with this ID failed (why says how): the run ends here, what it wrote
+    // before stays written, and the command ends Failed with why and where it stopped.
+    void StopAt(int64_t id, std::string why);
+
+    std::string stopReason; // by StopAt
 
     CDatabase& db;
     CBatchCountsNC counts;
@@ -50,12 +56,14 @@ private:
 
 // Runs work over the Collections records inside one recorded run with progress (caption) and Stop.
 // The values it overwrites go to the history under caption and filter, so that the run can be undone.
-// Done carries the count of changed records; Empty where the work read no record.
+// Done carries the count of changed records; Empty where the work read no record. A run the work
+// stopped at a record (StopAt) is committed up to it and ends Failed, the stop said to the user.
 COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& caption,
                     const std::function<void(CBatchRunNC&)>& work, CBatchCountsNC& counts,
                     const std::string& filter = {});
 
 // The closing message: how many records changed, and how many were left as they were and why.
+// "1 record has been changed.", never "1 records".
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged);
 
 } // namespace nc

@@ -32,12 +32,12 @@ std::vector<CNamedRow> ReadNames(CBatchRunNC& run, const std::string& filter, co
     return rows;
 }
 
-// The record's update failed (a component too long for its field, a locked file): said with the
-// record's name; the records written before it stay written.
-void ShowUpdateFailure(CUserInteractionNC& port, const char* number, const CEngineError& e,
-                       const std::string& name) {
-    port.ShowMessage(std::string("Message ") + number + ":\n" + e.Description() + "\nSpecies name:\n" + name +
-                     "\n");
+// The record's update failed (a component too long for its field, a locked file): the run stops
+// there with the record's name and ID; the records written before it stay written.
+void StopAtFailure(CBatchRunNC& run, const char* number, const CEngineError& e, const CNamedRow& row) {
+    // Collections' ID is its rowid.
+    run.StopAt(row.rowid, std::string("Message ") + number + ":\n" + e.Description() + "\nSpecies name:\n" +
+                              row.name + "\n");
 }
 
 void Notify(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -62,13 +62,18 @@ COutcomeNC SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, C
         [&](CBatchRunNC& run) {
             const auto rows = ReadNames(run, set.GetFilter(), set.GetSort());
             // Written only where a value differs, letter case included: the count says what changed.
-            CStatement update(run.db, "UPDATE [Collections] SET [Family]=?1,[Genus]=?2,[Epithet]=?3,"
-                                      "[Subspecies]=?4,[Variety]=?5 WHERE rowid=?6 AND NOT ("
-                                      "IFNULL([Family],'')=?1 COLLATE BINARY AND "
-                                      "IFNULL([Genus],'')=?2 COLLATE BINARY AND "
-                                      "IFNULL([Epithet],'')=?3 COLLATE BINARY AND "
-                                      "IFNULL([Subspecies],'')=?4 COLLATE BINARY AND "
-                                      "IFNULL([Variety],'')=?5 COLLATE BINARY)");
+            // A genus the table does not know (?7) keeps the family the record holds, if it holds one.
+            const std::string family = "CASE WHEN ?7 AND IFNULL([Family],'')<>'' THEN [Family] ELSE ?1 END";
+            CStatement update(run.db, "UPDATE [Collections] SET [Family]=" + family +
+                                          ",[Genus]=?2,[Epithet]=?3,"
+                                          "[Subspecies]=?4,[Variety]=?5 WHERE rowid=?6 AND NOT ("
+                                          "IFNULL([Family],'')=" +
+                                          family +
+                                          " COLLATE BINARY AND "
+                                          "IFNULL([Genus],'')=?2 COLLATE BINARY AND "
+                                          "IFNULL([Epithet],'')=?3 COLLATE BINARY AND "
+                                          "IFNULL([Subspecies],'')=?4 COLLATE BINARY AND "
+                                          "IFNULL([Variety],'')=?5 COLLATE BINARY)");
             SpeciesNameComponents components;
             std::string message;
             for (size_t i = 0; i < rows.size(); ++i) {
@@ -84,11 +89,12 @@ COutcomeNC SplitAllSpeciesNames(const CCommandContextNC& ctx, CRecordSet& set, C
                 update.BindText(4, components.subspecies);
                 update.BindText(5, components.variety);
                 update.BindInt(6, rows[i].rowid);
+                update.BindInt(7, components.family == kUnknownFamily ? 1 : 0);
                 try {
                     update.Step();
                 } catch (const CEngineError& e) {
                     if (e.Number() == EngineErrorNo::Stopped) throw;
-                    ShowUpdateFailure(ctx.port, "291890", e, rows[i].name);
+                    StopAtFailure(run, "291890", e, rows[i]);
                     return;
                 }
                 run.counts.changed += run.db.RecordsAffected();
@@ -122,14 +128,20 @@ bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
         set.SetBookmark(*bookmark);
     else
         set.Move(0);
-    if (!end.IsDone() && end.kind != OutcomeKind::Empty) return false;
+    if (!end.IsDone() && end.kind != OutcomeKind::Empty) {
+        // A run stopped at a record has kept what it wrote before it.
+        if (counts.stoppedAt > 0) Notify(ctx, set);
+        return false;
+    }
     Notify(ctx, set);
     ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
     return true;
 }
 
 COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set, CBatchCountsNC& counts) {
-    const std::string lifted = "[SpeciesName] LIKE '*ssp.*' OR [SpeciesName] LIKE '*var.*'";
+    // The words the split reads as subspecies or variety: "ssp.", "ssp", "subsp." and "var.".
+    const std::string lifted = "[SpeciesName] LIKE '*ssp.*' OR [SpeciesName] LIKE '* ssp *' OR "
+                               "[SpeciesName] LIKE '*subsp.*' OR [SpeciesName] LIKE '*var.*'";
     const std::string filter =
         set.GetFilter().empty() ? lifted : "(" + set.GetFilter() + ") AND (" + lifted + ")";
     const COutcomeNC end = RunBatch(
@@ -150,6 +162,7 @@ COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set
                     continue;
                 }
                 const std::string name = components.genus + " " + components.epithet;
+                bool added = false;
                 try {
                     known.Reset();
                     known.BindText(1, name);
@@ -157,6 +170,7 @@ COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set
                         add.Reset();
                         add.BindText(1, name);
                         add.Step();
+                        added = true;
                     }
                     update.Reset();
                     update.BindText(1, name);
@@ -166,7 +180,13 @@ COutcomeNC LiftNamesToSpeciesLevel(const CCommandContextNC& ctx, CRecordSet& set
                     update.Step();
                 } catch (const CEngineError& e) {
                     if (e.Number() == EngineErrorNo::Stopped) throw;
-                    ShowUpdateFailure(ctx.port, "589230", e, rows[i].name);
+                    // The record stays as it was, and so do the work names: the name added for it goes.
+                    if (added) {
+                        CStatement drop(run.db, "DELETE FROM [WorkNames] WHERE [Name]=?1");
+                        drop.BindText(1, name);
+                        drop.Step();
+                    }
+                    StopAtFailure(run, "589230", e, rows[i]);
                     return;
                 }
                 run.counts.changed += run.db.RecordsAffected();
@@ -212,10 +232,11 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CWaitCursor wait(ctx.port);
     CBatchCountsNC counts;
     const COutcomeNC end = LiftNamesToSpeciesLevel(ctx, set, counts);
-    if (!end.IsDone()) return false;
+    if (!end.IsDone() && counts.stoppedAt == 0) return false;
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set);
+    if (!end.IsDone()) return false;
     ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
     return true;
 }

@@ -40,6 +40,16 @@ std::string FirstCharacters(const std::string& s, std::size_t maxChars, bool& cu
 
 const char* const kNotAName = "This isn't a possible name for a species:\n";
 
+// The uncertainty marker before the genus or the epithet, with or without its point.
+bool IsUncertainMarker(std::string_view word) {
+    return word == "cf" || word == "cf.";
+}
+
+// The words that introduce a subspecies: "ssp." and the forms botanists also write.
+bool IsSubspeciesWord(std::string_view word) {
+    return word == "ssp." || word == "ssp" || word == "subsp.";
+}
+
 } // namespace
 
 bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components, std::string& message) {
@@ -57,8 +67,7 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components
         components.family = FamilyOfGenus(components.genus);
         return fail(kNotAName);
     }
-    // The marker counts only without its point: "cf. Acacia" reads "cf." as the genus.
-    if (n.compare(0, blank + 1, "cf ") == 0) {
+    if (IsUncertainMarker(std::string_view(n).substr(0, blank))) {
         components.uncertainGenus = true;
         n = n.substr(blank + 1);
     }
@@ -73,7 +82,7 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components
     components.family = FamilyOfGenus(components.genus);
     n = TrimLeft(n.substr(blank));
     blank = n.find(kBlank);
-    if (blank != std::string::npos && n.compare(0, blank + 1, "cf ") == 0) {
+    if (blank != std::string::npos && IsUncertainMarker(std::string_view(n).substr(0, blank))) {
         components.uncertainEpithet = true;
         n = n.substr(blank + 1);
     } else if (blank == std::string::npos && n.empty()) {
@@ -91,7 +100,7 @@ bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components
     // A single word after the epithet (an author, a lone "ssp.") is ignored.
     if (blank == std::string::npos) return true;
     std::string word = n.substr(0, blank + 1);
-    if (word == "ssp. ") {
+    if (IsSubspeciesWord(std::string_view(word).substr(0, blank))) {
         n = TrimLeft(n.substr(word.size()));
         blank = n.find(kBlank);
         if (blank == std::string::npos) {
@@ -150,7 +159,7 @@ std::string FamilyOfGenus(const std::string& genus) {
         return m;
     }();
     const auto it = index.find(genus);
-    return it == index.end() ? std::string("unknown") : std::string(it->second);
+    return it == index.end() ? std::string(kUnknownFamily) : std::string(it->second);
 }
 
 } // namespace nc

@@ -8,15 +8,16 @@ namespace nc {
 
 struct SpeciesNameComponents {
     std::string family, genus, epithet, subspecies, variety;
-    bool uncertainGenus = false;   // "cf " before the genus
-    bool uncertainEpithet = false; // "cf " before the epithet
+    bool uncertainGenus = false;   // "cf" or "cf." before the genus
+    bool uncertainEpithet = false; // "cf" or "cf." before the epithet
     bool operator==(const SpeciesNameComponents&) const = default;
 };
 
 // The longest species name the build writes (the field's size), in characters.
 inline constexpr std::size_t kMaxSpeciesNameLength = 110;
 
-// Splits name into components (all cleared first). True when the name fits the grammar; otherwise
+// Splits name into components (all cleared first). A subspecies follows "ssp.", "ssp" or "subsp.",
+// a variety "var.". True when the name fits the grammar; otherwise
 // false, with what could be read kept in components (a one-word name still gives genus and family)
 // and the reason in message, ending with the name as it was passed.
 bool SplitSpeciesName(const std::string& name, SpeciesNameComponents& components, std::string& message);
@@ -27,8 +28,11 @@ std::string BuildSpeciesName(const SpeciesNameComponents& components, bool* cut 
 // What the user is told when a built name had to be cut.
 std::string SpeciesNameTooLongMessage();
 
+// The family FamilyOfGenus gives a genus the table does not know.
+inline constexpr const char* kUnknownFamily = "unknown";
+
 // The family of the first pair of the genus-to-family table whose genus equals genus exactly
-// (case-sensitive); "unknown" when none does.
+// (case-sensitive); kUnknownFamily when none does.
 std::string FamilyOfGenus(const std::string& genus);
 
 } // namespace nc

@@ -8,6 +8,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <zip.h>
 
@@ -458,12 +459,12 @@ std::string ProblemListPath(const std::string& zipPath) {
 std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& zipPath,
                           const std::vector<CProblem>& problems) {
     std::string text =
-        "Done. " + std::to_string(r.records) + " records have been written to\n" + zipPath + ".";
+        "Done. " + CountText(r.records, "record has", "records have") + " been written to\n" + zipPath + ".";
     std::map<std::string, std::set<int64_t>> byTerm;
     for (const CProblem& p : problems)
         byTerm[p.term].insert(p.id);
     for (const auto& [term, ids] : byTerm)
-        text += "\n" + std::to_string(ids.size()) + (ids.size() == 1 ? " record: " : " records: ") + term +
+        text += "\n" + CountText(static_cast<int64_t>(ids.size()), "record: ", "records: ") + term +
                 (term == "occurrenceID" ? " made from the record ID" : " left empty") + ", see the list";
     if (!problems.empty()) text += "\n" + r.problemList;
     return text;

@@ -8,6 +8,7 @@
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/RechenFunktionen.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -81,9 +82,7 @@ bool RunOnView(const CCommandContextNC& ctx, CRecordSet& set, int notice,
 }
 
 std::string ChangedText(int64_t n) {
-    if (n == 0) return "0 records have been changed.";
-    if (n == 1) return "1 record has been changed.";
-    return "Done,\n" + std::to_string(n) + " records have been changed.";
+    return "Done,\n" + CountText(n, "record has", "records have") + " been changed.";
 }
 
 std::string Bool(bool b, bool upper) {
@@ -346,8 +345,8 @@ bool TrimFieldValuesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         },
         r);
     if (r.kind == OutcomeKind::Stopped) return false;
-    port.ShowMessage((done ? "Done,\n" : "Operation not completed,\n") + std::to_string(r.changed) +
-                     " records have been changed.");
+    port.ShowMessage((done ? "Done,\n" : "Operation not completed,\n") +
+                     CountText(r.changed, "record has", "records have") + " been changed.");
     return done;
 }
 

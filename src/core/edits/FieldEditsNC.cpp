@@ -1,6 +1,7 @@
 #include "core/edits/FieldEditsNC.h"
 #include "core/history/RecordedRunNC.h"
 
+#include "core/app/RecordRoutinesNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
@@ -12,6 +13,7 @@
 #include "core/engine/EngineDialect.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +24,9 @@
 namespace nc {
 
 namespace {
+
+// A divisor nearer to zero than this leaves the values as they are.
+constexpr double kSmallestDivisor = 0.0001;
 
 enum class ValueClassOf { Boolean, Integer, Real, Text, Other };
 
@@ -82,8 +87,11 @@ class CEditFunction {
 public:
     // body(call, argument) sets the call's result. It lives inside the callable the engine holds,
     // so a call costs no more than one indirect call.
-    template <class Body> CEditFunction(CDatabase& db, const char* name, Body body) : m_db(db), m_name(name) {
-        db.CreateFunction(m_name, 1, [this, body = std::move(body)](CSqlCall& call) mutable {
+    // The function takes arguments values; body reads those after the first from the call.
+    template <class Body>
+    CEditFunction(CDatabase& db, const char* name, Body body, int arguments = 1)
+        : m_db(db), m_name(name), m_arguments(arguments) {
+        db.CreateFunction(m_name, m_arguments, [this, body = std::move(body)](CSqlCall& call) mutable {
             try {
                 body(call, call.Argument(0));
             } catch (const CRefusalNC& r) {
@@ -92,7 +100,7 @@ public:
             }
         });
     }
-    ~CEditFunction() { m_db.DropFunction(m_name, 1); }
+    ~CEditFunction() { m_db.DropFunction(m_name, m_arguments); }
     CEditFunction(const CEditFunction&) = delete;
     CEditFunction& operator=(const CEditFunction&) = delete;
     // Raises the refusal the function met, if any.
@@ -103,6 +111,7 @@ public:
 private:
     CDatabase& m_db;
     const char* m_name;
+    int m_arguments;
     std::optional<CRefusalNC> m_refusal;
 };
 
@@ -131,6 +140,35 @@ int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& 
     } catch (const CEngineError&) {
         f.RaiseRefusal();
         throw;
+    }
+}
+
+// A Collections record's species name must be one of the work names: the relation refuses others.
+bool WritesSpeciesName(const CEditTarget& t, const CFieldDescriptor& f) {
+    return t.set == DataSet::Collections && f.PlainName() == "SpeciesName";
+}
+
+CRefusalNC NotAWorkName(const std::string& name, int64_t id) {
+    return {"The species name \"" + name + "\" of the record with ID " + std::to_string(id) +
+            " is not a work name.\nAdd it to the work names first; nothing was changed."};
+}
+
+// Runs update, which writes newValue (an expression over the record, its parameters set by bind)
+// into field. Where the relation refuses a species name, the refusal names the first record whose
+// new name the work names lack, rather than the engine's bare text.
+int64_t NamingMissingWorkNames(const CEditTarget& t, const CFieldDescriptor& f, const std::string& newValue,
+                               const std::function<void(CStatement&)>& bind,
+                               const std::function<int64_t()>& update) {
+    try {
+        return update();
+    } catch (const CEngineError& e) {
+        if (e.Number() != EngineErrorNo::RelatedRecord || !WritesSpeciesName(t, f)) throw;
+        CStatement first(t.db, "SELECT [ID]," + newValue + " FROM " + TableOf(t) + Where(t) + " AND " +
+                                   newValue + "<>'' AND NOT EXISTS (SELECT 1 FROM [WorkNames] WHERE [Name]=" +
+                                   newValue + ") LIMIT 1");
+        if (bind) bind(first);
+        if (!first.Step()) throw;
+        throw NotAWorkName(first.ColumnText(1), first.ColumnInt(0));
     }
 }
 
@@ -299,12 +337,14 @@ COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, 
             bind(longest);
             if (longest.Step()) throw CRefusalNC{TooLongMessage(*f, longest.ColumnText(0))};
         }
-        CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
-                                         Where(target) + " AND " + col + " IS NOT " + expr +
-                                         " COLLATE BINARY");
-        bind(update);
-        update.Step();
-        return target.db.RecordsAffected();
+        return NamingMissingWorkNames(target, *f, expr, bind, [&] {
+            CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
+                                             Where(target) + " AND " + col + " IS NOT " + expr +
+                                             " COLLATE BINARY");
+            bind(update);
+            update.Step();
+            return target.db.RecordsAffected();
+        });
     });
 }
 
@@ -382,7 +422,12 @@ COutcomeNC CopyContents(CUserInteractionNC& port, const CEditTarget& target, con
                 write.Reset();
                 write.BindVariant(1, v);
                 write.BindInt(2, walk.ColumnInt(0));
-                write.Step();
+                try {
+                    write.Step();
+                } catch (const CEngineError& e) {
+                    if (e.Number() != EngineErrorNo::RelatedRecord || !WritesSpeciesName(target, *to)) throw;
+                    throw NotAWorkName(v.AsText(), walk.ColumnInt(0)); // Collections' ID is its rowid
+                }
                 ++changed;
             }
             if (++walked % 256 == 0) progress.StepOrStop(walked);
@@ -404,7 +449,7 @@ double CalculatedValue(FieldType type, CalcOperation op, double v, double c) {
         r = v * c;
         break;
     case CalcOperation::Divide:
-        if (std::fabs(c) >= 0.0001) r = v / c;
+        if (std::fabs(c) >= kSmallestDivisor) r = v / c;
         break;
     }
     return ClassOf(type) == ValueClassOf::Integer ? std::round(r) : r;
@@ -420,22 +465,33 @@ COutcomeNC CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& ta
     }
     const CValueRange range = FieldValueRange(*f);
     const bool whole = ClassOf(f->type) == ValueClassOf::Integer;
+    // An altitude of -999 means "not known": no calculation makes it known.
+    const std::optional<double> unknown =
+        f->PlainName() == "Altitude" ? std::optional<double>(-999.0) : std::nullopt;
     return RunEdit(port, target, "Calculate field entries", "", [&](CProgressNC&) -> int64_t {
-        CEditFunction calc(target.db, "nc_calc", [&](CSqlCall& call, CSqlArgument v) {
-            const StorageKind kind = v.Kind();
-            // Only numbers are calculated; any other value (null) stays as it is.
-            if (kind != StorageKind::Integer && kind != StorageKind::Real) return call.SetArgument(0);
-            const double r = CalculatedValue(f->type, o.operation, v.Double(), o.constant);
-            if (!InRange(r, range)) throw CRefusalNC{f->label + ": " + RangeMessage(r, range)};
-            if (whole)
-                call.SetInt(static_cast<int64_t>(r));
-            else
-                call.SetDouble(r);
-        });
+        // A division by (nearly) zero leaves every value as it is: there is nothing to write or check.
+        if (o.operation == CalcOperation::Divide && std::fabs(o.constant) < kSmallestDivisor) return 0;
+        CEditFunction calc(
+            target.db, "nc_calc",
+            [&](CSqlCall& call, CSqlArgument v) {
+                const StorageKind kind = v.Kind();
+                // Only numbers are calculated; any other value (null) stays as it is.
+                if (kind != StorageKind::Integer && kind != StorageKind::Real) return call.SetArgument(0);
+                if (unknown && v.Double() == *unknown) return call.SetArgument(0);
+                const double r = CalculatedValue(f->type, o.operation, v.Double(), o.constant);
+                if (!InRange(r, range))
+                    throw CRefusalNC{f->label + " (record with ID " + std::to_string(call.Argument(1).Int()) +
+                                     "): " + RangeMessage(r, range)};
+                if (whole)
+                    call.SetInt(static_cast<int64_t>(r));
+                else
+                    call.SetDouble(r);
+            },
+            2);
+        const std::string value = "nc_calc(" + f->name + ",[ID])";
         try {
-            return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=nc_calc(" + f->name +
-                                     ")" + Where(target) + " AND " + f->name + " IS NOT nc_calc(" + f->name +
-                                     ")");
+            return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=" + value +
+                                     Where(target) + " AND " + f->name + " IS NOT " + value);
         } catch (const CEngineError&) {
             calc.RaiseRefusal();
             throw;
@@ -446,19 +502,37 @@ COutcomeNC CalculateFieldEntries(CUserInteractionNC& port, const CEditTarget& ta
 COutcomeNC TrimFieldValues(CUserInteractionNC& port, const CEditTarget& target, const std::string& field) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::Text, field);
     if (!f) return {};
+    const std::string trimmed = "trim(" + f->name + ",' ')";
     return RunEdit(port, target, "Trim field values", "Error 751929:\n", [&](CProgressNC&) -> int64_t {
-        return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=trim(" + f->name +
-                                 ",' ')" + Where(target) + " AND " + f->name + " IS NOT trim(" + f->name +
-                                 ",' ') COLLATE BINARY");
+        return NamingMissingWorkNames(target, *f, trimmed, {}, [&] {
+            return target.db.Execute("UPDATE " + TableOf(target) + " SET " + f->name + "=" + trimmed +
+                                     Where(target) + " AND " + f->name + " IS NOT " + trimmed +
+                                     " COLLATE BINARY");
+        });
     });
 }
 
 COutcomeNC ChangeFieldCase(CUserInteractionNC& port, const CEditTarget& target, const CChangeCaseOptions& o) {
     const auto f = FieldOrSay(port, target.set, EditFieldList::Text, o.field);
     if (!f) return {};
+    auto changed = [&](const std::string& s) { return ChangeCaseText(s, o.upper, o.firstUpper); };
+    // A work name's new case reaches the Collections records that carry it, as a rename does.
+    const bool workNames = target.set == DataSet::WorkNames && f->PlainName() == "Name";
     return RunEdit(port, target, "Change field characters case", "Error 851029:\n", [&](CProgressNC&) {
-        return UpdateText(target.db, target, f->name,
-                          [&](const std::string& s) { return ChangeCaseText(s, o.upper, o.firstUpper); });
+        std::vector<std::pair<std::string, std::string>> renamed;
+        if (workNames) {
+            CStatement names(target.db, "SELECT " + f->name + " FROM " + TableOf(target) + Where(target) +
+                                            " AND " + f->name + " IS NOT NULL");
+            while (names.Step()) {
+                std::string name = names.ColumnText(0);
+                std::string now = changed(name);
+                if (now != name) renamed.emplace_back(std::move(name), std::move(now));
+            }
+        }
+        const int64_t n = UpdateText(target.db, target, f->name, changed);
+        for (const auto& [before, after] : renamed)
+            CarryWorkNameToCollections(target.db, before, after);
+        return n;
     });
 }
 
@@ -489,13 +563,17 @@ COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target,
     const auto f = FindEditField(EditFields(port, target.set, EditFieldList::Text), "Date");
     if (!f) return {};
     std::map<std::string, std::string> refused; // date text -> why it stayed
+    std::map<std::string, int64_t> left;        // date text -> records that keep it
     CCollectingPort quiet;
     const COutcomeNC r = RunEdit(port, target, "Standardise date format", "", [&](CProgressNC&) {
-        return UpdateText(target.db, target, f->name, [&](const std::string& old) {
+        const int64_t changed = UpdateText(target.db, target, f->name, [&](const std::string& old) {
             quiet.last.clear();
             std::string date = StandardiseDate(quiet, old);
-            if (!quiet.last.empty()) refused.emplace(old, quiet.last);
-            if (date != old && !TooLongMessage(*f, date).empty()) {
+            if (date == old) {
+                if (!quiet.last.empty()) refused.emplace(old, quiet.last);
+                return old;
+            }
+            if (!TooLongMessage(*f, date).empty()) {
                 refused.emplace(old, "The new date could not be inserted:\nOld date: " + old +
                                          "\nNew date: " + date + "\nDetails:\nlonger than " +
                                          std::to_string(f->size) + " characters");
@@ -503,18 +581,34 @@ COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target,
             }
             return date;
         });
+        if (!refused.empty()) {
+            // The records that keep a refused text, counted where they are. A rewritten date never
+            // equals one: what the rewriting writes holds neither "." nor "/".
+            CEditFunction isRefused(target.db, "nc_refused", [&](CSqlCall& call, CSqlArgument v) {
+                call.SetInt(!v.IsNull() && refused.count(std::string(v.Text())) > 0 ? 1 : 0);
+            });
+            CStatement count(target.db, "SELECT " + f->name + ",count(*) FROM " + TableOf(target) +
+                                            Where(target) + " AND nc_refused(" + f->name + ") GROUP BY " +
+                                            f->name + " COLLATE BINARY");
+            while (count.Step())
+                left[count.ColumnText(0)] = count.ColumnInt(1);
+        }
+        return changed;
     });
-    if (r.IsDone() && !refused.empty()) {
+    if (r.IsDone() && !left.empty()) {
+        int64_t records = 0;
+        for (const auto& entry : left)
+            records += entry.second;
         std::string text =
-            std::to_string(refused.size()) +
-            (refused.size() == 1 ? " date was left as it was:\n" : " dates were left as they were:\n");
-        int shown = 0;
-        for (const auto& [date, why] : refused) {
+            CountText(records, "date was left as it was:\n", "dates were left as they were:\n");
+        size_t shown = 0;
+        for (const auto& [date, n] : left) {
             if (++shown > 10) {
-                text += "\n... and " + std::to_string(refused.size() - 10) + " more.";
+                text += "\n... and " + std::to_string(left.size() - 10) + " more.";
                 break;
             }
-            text += "\n'" + date + "': " + why;
+            text += "\n'" + date + "'" + (n > 1 ? " (" + CountText(n, "record", "records") + ")" : "") +
+                    ": " + refused[date];
         }
         port.ShowMessage(text, "Standardise date format", MessageIcon::Warning);
     }

@@ -141,15 +141,15 @@ std::string StandardiseDate(CUserInteractionNC& port, const std::string& text) {
         port.ShowMessage("Year cannot be determined.");
         return text;
     }
-    if (year.size() < 4) {
-        const int64_t value = LeadingValue(year);
-        if (value > 99) {
-            port.ShowMessage("Year cannot be determined.");
-        } else {
-            // A one-digit year is written with two digits, so 5 gives 2005 rather than 205.
-            const std::string digits = AllDigits(year) ? TwoDigits(year) : year;
-            year = (value > 49 ? "19" : "20") + digits;
-        }
+    // A year that is no number, or one of three digits, cannot be read: the date stays as it was
+    // rather than becoming a text that is no date either.
+    if (!AllDigits(year) || year.size() == 3) {
+        port.ShowMessage("Year cannot be determined.");
+        return text;
+    }
+    if (year.size() < 3) {
+        // A one-digit year is written with two digits, so 5 gives 2005 rather than 205.
+        year = (LeadingValue(year) > 49 ? "19" : "20") + TwoDigits(year);
     }
     return year + month + day;
 }

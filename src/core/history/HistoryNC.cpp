@@ -6,6 +6,7 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <cstring>
@@ -565,7 +566,7 @@ std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db) {
 namespace {
 
 std::string MenuText(const char* verb, const CHistoryEntryNC& e) {
-    return std::string(verb) + " " + e.caption + " (" + std::to_string(e.records) + " records, " +
+    return std::string(verb) + " " + e.caption + " (" + CountText(e.records, "record", "records") + ", " +
            e.time.substr(0, 16) + ")";
 }
 
@@ -713,11 +714,13 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
             const auto codes = CodesOf(db, data);
             if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0)
                 throw CEngineError(EngineErrorNo::RelatedRecord,
-                                   std::to_string(linked) + " records refer to records that \"" + verb +
-                                       target->caption + "\" would delete.\nNothing was changed.");
+                                   CountText(linked, "record refers", "records refer") +
+                                       " to records that \"" + verb + target->caption +
+                                       "\" would delete.\nNothing was changed.");
             if (const int64_t changed = ChangedSince(db, codes); changed > 0) {
                 const std::string text = std::to_string(changed) + " of the records of \"" + target->caption +
-                                         "\" have been changed since.\n" + verb +
+                                         "\" " + std::string(CountWord(changed, "has", "have")) +
+                                         " been changed since.\n" + verb +
                                          "sets them back too, and their later changes are lost.\n\n"
                                          "Do you want to go on?";
                 if (port.Ask(text, verb + target->caption, Buttons::YesNo, MessageIcon::Question) !=

@@ -13,6 +13,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -721,7 +722,7 @@ COutcomeNC ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& ro
 }
 
 std::string ImportDoneMessage(int64_t count) {
-    return "Done. " + std::to_string(count) + " new records have been inserted.";
+    return "Done. " + CountText(count, "new record has", "new records have") + " been inserted.";
 }
 
 bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {

@@ -7,6 +7,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/jet/CJetReaderNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <filesystem>
 #include <memory>
@@ -38,8 +39,9 @@ void CopyRecords(CDatabase& db, CJetReaderNC& reader, const CJetTableNC& table, 
     });
     // A damaged file may give fewer records than its catalog counts, without any other sign.
     if (!stopped && read != table.records)
-        throw CJetError("Only " + std::to_string(read) + " of the " + std::to_string(table.records) +
-                        " records of table " + table.def.name + " could be read.");
+        throw CJetError("Only " + std::to_string(read) + " of the " +
+                        CountText(table.records, "record", "records") + " of table " + table.def.name +
+                        " could be read.");
 }
 
 void KeepCounter(CDatabase& db, const CJetTableNC& table) {

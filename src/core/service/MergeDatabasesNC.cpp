@@ -10,6 +10,7 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -749,8 +750,9 @@ bool CheckPreconditionsForAddition(CUserInteractionNC& port, const std::string& 
         return true;
     }
     constexpr size_t kListed = 30;
-    std::string text = std::to_string(pairs.size()) +
-                       " records of the source equal a record of the goal in every field but [ID].\n"
+    std::string text = CountText(static_cast<int64_t>(pairs.size()), "record of the source equals",
+                                 "records of the source equal") +
+                       " a record of the goal in every field but [ID].\n"
                        "Add databases would append them once more.\n\nSource [ID]\tGoal [ID]\n";
     for (size_t i = 0; i < pairs.size() && i < kListed; ++i)
         text += std::to_string(pairs[i].first) + "\t" + std::to_string(pairs[i].second) + "\n";

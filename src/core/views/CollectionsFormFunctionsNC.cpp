@@ -485,7 +485,8 @@ void SplitSpeciesNameInForm(CUserInteractionNC& port, CCollectionsFormData& form
     SpeciesNameComponents components;
     std::string message;
     if (!SplitSpeciesName(form.speciesName, components, message)) port.ShowMessage(message);
-    form.family = components.family;
+    // A genus the table does not know keeps the family the form holds, as the split of all names does.
+    if (components.family != kUnknownFamily || form.family.empty()) form.family = components.family;
     form.genus = components.genus;
     form.epithet = components.epithet;
     form.subspecies = components.subspecies;

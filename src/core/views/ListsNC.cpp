@@ -17,6 +17,7 @@
 #include "core/history/RecordedRunNC.h"
 #include "core/lists/CPreviewTableNC.h"
 #include "core/lists/TableExportNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -709,9 +710,9 @@ int MissingEntriesReport(const std::vector<std::string>& missing, CTableau& tabl
         LayOutListCell(table, row++, 0, 0, kWidth, v);
     const size_t n = missing.size();
     LayOutListCell(table, row++, 0, 0, kWidth,
-                   n == 0   ? "There is no entry"
-                   : n == 1 ? "There is 1 entry"
-                            : "There are " + std::to_string(n) + " entries");
+                   n == 0 ? std::string("There is no entry")
+                          : "There " + std::string(CountWord(static_cast<int64_t>(n), "is", "are")) + " " +
+                                CountText(static_cast<int64_t>(n), "entry", "entries"));
     return row;
 }
 

@@ -164,14 +164,7 @@ bool SaveWorkNamesForm(const CCommandContextNC& ctx, CWorkNamesSetNC& set, const
         set.m_Selection = data.selection;
         set.m_PicklistSpecies = data.picklist;
         set.Update();
-        if (renamed) {
-            // The relation sees no change in a name that changes only its letter case.
-            CStatement follow(db, "UPDATE [Collections] SET [SpeciesName]=?1 WHERE [SpeciesName]=?2 AND "
-                                  "[SpeciesName]<>?1 COLLATE BINARY");
-            follow.BindText(1, name);
-            follow.BindText(2, oldName);
-            follow.Step();
-        }
+        if (renamed) CarryWorkNameToCollections(db, oldName, name);
         tx.Commit();
     } catch (const CEngineError& e) {
         set.CancelUpdate();
