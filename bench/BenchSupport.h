@@ -2,8 +2,10 @@
 // What every benchmark shares: timing, the report line, and the generated data.
 #include "DataGenerator.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,12 +39,32 @@ void Report(const std::string& name, double ours, double plain, const std::strin
 
 // The peak memory of this process so far, in kB.
 long PeakKb();
+// The processor time of this process so far, all its threads together, in seconds.
+double CpuSeconds();
+
+// A count from the command line: decimal digits only, from least to most; nothing otherwise.
+std::optional<int64_t> ParseCount(const std::string& text, int64_t least, int64_t most);
+
+// A new folder for the files of one run, in the temporary folder the environment names (TMPDIR),
+// /tmp when it names none. Throws std::runtime_error when it cannot be made.
+std::string MakeRunFolder();
 
 struct Context {
     GeneratedData data;
     std::string self;
     std::string dir;
 };
+
+// Runs this program again as a fresh process, so that nothing of this process's heap counts, in
+// one of the child modes main() knows (args, after the program's name), and answers the whole
+// number the child prints; -1 when the child cannot be started, fails or prints no number.
+long FreshProcessNumber(const Context& c, std::vector<std::string> args);
+
+// The child modes of the memory figures; each prints one number and answers the exit status.
+// --preview-memory-child DB ROWS empty|built|shown: a preview's peak memory in kB.
+int PreviewMemoryChild(const std::vector<std::string>& args);
+// --import-memory-child DB CSV: the rise of the peak memory during the import, in kB.
+int ImportMemoryChild(const std::vector<std::string>& args);
 
 using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 

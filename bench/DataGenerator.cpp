@@ -188,8 +188,8 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records) {
     {
         // The sort of each index in a second thread too, in runs the size of a small page cache:
         // small runs sort faster.
-        const CPragmaGuard threads(db, "threads", "2");
-        const CPragmaGuard runs(db, "cache_size", "-4096");
+        const CPragmaGuard threads(db, "threads", kIndexSortThreads);
+        const CPragmaGuard runs(db, "cache_size", kIndexSortCacheKb);
         for (const auto& sql : indexes)
             db.Execute(sql);
     }

@@ -18,6 +18,11 @@ GeneratedData GenerateDatabase(const std::string& path, int64_t records);
 // The statement the generator writes each record with.
 extern const char* const kInsertCollection;
 
+// How the generator builds the indexes of Collections once the records are in, one sort each: the
+// engine's sort on this many threads, in runs the size of this page cache (kB, negative).
+inline constexpr const char* kIndexSortThreads = "2";
+inline constexpr const char* kIndexSortCacheKb = "-4096";
+
 // Name of the genus with the given index, as the generator writes it.
 std::string GenusName(int index);
 

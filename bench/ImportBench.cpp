@@ -1,5 +1,6 @@
 // The import of a large semicolon-separated file: time against the sqlite3 shell's .import of
-// the same file into a plain table, and the memory the import takes above the program before it.
+// the same file into a plain table, and the memory the import takes above the program before it, in a freshly
+// started process.
 #include "BenchSupport.h"
 
 #include "core/db/DBStructureFunctionsNC.h"
@@ -12,8 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace nc::bench {
 
@@ -51,12 +50,13 @@ std::string NewImportDatabase(const std::string& path) {
     return path;
 }
 
-void ImportInto(const std::string& db, const std::string& csv) {
+bool ImportInto(const std::string& db, const std::string& csv) {
     CScriptedInteractionNC port;
     CDatabase d;
     d.Open(db);
     const COutcomeNC r = ImportCsvFile(port, d, DataSet::Collections, csv);
     if (r.kind != OutcomeKind::Done) std::fprintf(stderr, "import failed: %s\n", port.LastText().c_str());
+    return r.kind == OutcomeKind::Done;
 }
 
 long StatusKb(const char* key) {
@@ -67,29 +67,6 @@ long StatusKb(const char* key) {
     return 0;
 }
 
-// In a child, so that nothing the parent did counts: the peak is reset, the import run, and the
-// rise of the peak above the memory before it reported.
-long ImportMemoryKb(const std::string& db, const std::string& csv) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::ofstream("/proc/self/clear_refs") << "5"; // resets the peak to the memory in use now
-        const long before = StatusKb("VmHWM:");
-        ImportInto(db, csv);
-        const long rise = StatusKb("VmHWM:") - before;
-        if (write(fds[1], &rise, sizeof rise) != sizeof rise) _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    long rise = -1;
-    if (read(fds[0], &rise, sizeof rise) != sizeof rise) rise = -1;
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return rise;
-}
-
 void ImportCsv(Context& c) {
     const int64_t lines = c.data.records;
     const std::string csv = WriteImportFile(c.dir, lines);
@@ -98,8 +75,16 @@ void ImportCsv(Context& c) {
     std::string columns;
     for (const std::string& k : ImportKeywords(DataSet::Collections))
         columns += std::string(columns.empty() ? "" : ", ") + "\"" + k + "\"";
-    const std::string shell = "sqlite3 -batch " + plain + " 'CREATE TABLE t(" + columns +
-                              ")' '.mode csv' '.separator ;' '.import --skip 1 " + csv + " t'";
+    // The temporary folder may have any name: every argument goes to the shell quoted.
+    const auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (const char ch : text)
+            out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+        return out + "'";
+    };
+    const std::string shell = "sqlite3 -batch " + quoted(plain) + " " +
+                              quoted("CREATE TABLE t(" + columns + ")") + " '.mode csv' '.separator ;' " +
+                              quoted(".import --skip 1 \"" + csv + "\" t");
     auto [oursTime, plainTime] = BestOf(
         1, [&] { ImportInto(NewImportDatabase(ours), csv); },
         [&] {
@@ -110,15 +95,26 @@ void ImportCsv(Context& c) {
            "import of " + std::to_string(lines) +
                " lines with all 21 keywords, against the sqlite3 shell's "
                ".import into a plain table; target at most 2");
-    const long rise = ImportMemoryKb(NewImportDatabase(ours), csv);
-    std::printf(
-        "import_csv_memory: %.1f MB  (peak memory of the import above the program before it, a %.0f MB "
-        "file; target at most 64 MB)\n",
-        rise / 1024.0, static_cast<double>(std::filesystem::file_size(csv)) / (1024.0 * 1024.0));
+    const long rise = FreshProcessNumber(c, {"--import-memory-child", NewImportDatabase(ours), csv});
+    if (rise < 0) return;
+    constexpr double kTargetMb = 64;
+    std::printf("import_csv_memory: %.1f MB  (peak memory of the import above a freshly started program "
+                "before it, a %.0f MB file; target at most %.0f MB, %.1f MB to spare)\n",
+                rise / 1024.0, static_cast<double>(std::filesystem::file_size(csv)) / (1024.0 * 1024.0),
+                kTargetMb, kTargetMb - rise / 1024.0);
     std::fflush(stdout);
 }
 
 } // namespace
+
+int ImportMemoryChild(const std::vector<std::string>& args) {
+    if (args.size() != 2) return 64;
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak from here on: the start-up's own is not counted
+    const long before = StatusKb("VmHWM:");
+    if (!ImportInto(args[0], args[1])) return 1;
+    std::printf("%ld\n", StatusKb("VmHWM:") - before);
+    return 0;
+}
 
 void AddImportBenchmarks(BenchmarkTable& table) {
     table["import_csv"] = ImportCsv;

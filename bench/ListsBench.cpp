@@ -1,6 +1,6 @@
 // The lists on generated data: a frequency list and a three-field list into a file, each against
 // the plain SQLite statement and loop that give the same lines, and the memory of a preview that
-// shows a long list.
+// shows a long list, read in fresh processes.
 #include "BenchSupport.h"
 
 #include "core/app/CMemorySettingsStoreNC.h"
@@ -18,13 +18,14 @@
 #include <QImage>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sqlite3.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace nc::bench {
 
@@ -125,86 +126,89 @@ void ThreeFieldList(Context& c) {
             "lines; target at most 2");
 }
 
-enum class PreviewCase { Empty, ListNotShown, ListShown };
+const char* const kPreviewCases[] = {"empty", "built", "shown"};
 
-// In a child process: a preview window, empty or showing the list of rows records (three fields),
-// scrolled from top to bottom; answers its peak memory in kB. The list is built (and kept until the
-// end) also when it is not shown, so that the difference is the preview's own.
-long PreviewPeak(const std::string& db, int rows, PreviewCase what) {
-    int fds[2];
-    if (pipe(fds) != 0) return 0;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        int argc = 1;
-        char name[] = "nerivocollections-bench";
-        char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        QuietPort port;
-        CMemorySettingsStoreNC settings;
-        CAppContextNC context{port, settings, {}, {}};
-        CNerivoCollectionsDoc doc;
-        CPreview preview(context, doc);
-        preview.resize(1200, 900);
-        preview.show();
-        struct Form : CViewNC {
-            void OnUpdate(CViewNC*, int, const CZelle&) override {}
-            ViewKind Kind() const override { return ViewKind::CollectionsForm; }
-        } form;
-        doc.AddView(&preview);
-        doc.AddView(&form);
-        QCoreApplication::processEvents();
-        CTableListSinkNC sink;
-        if (what != PreviewCase::Empty) {
-            CDatabase database;
-            database.Open(db);
-            CFieldListRequestNC request = Request({"SpeciesName", "Locality", "Latitude"}, false);
-            request.filter = "[ID]<=" + std::to_string(rows);
-            RunFieldList(port, database, request, sink);
+// A preview window, empty or showing the list of rows records (three fields), scrolled from top to
+// bottom; prints its peak memory in kB. The list is built (and kept until the end) also when it is
+// not shown, so that the difference is the preview's own.
+int PreviewPeak(const std::string& db, int rows, const std::string& what) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int argc = 1;
+    char name[] = "nerivocollections-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QuietPort port;
+    CMemorySettingsStoreNC settings;
+    CAppContextNC context{port, settings, {}, {}};
+    CNerivoCollectionsDoc doc;
+    CPreview preview(context, doc);
+    preview.resize(1200, 900);
+    preview.show();
+    struct Form : CViewNC {
+        void OnUpdate(CViewNC*, int, const CZelle&) override {}
+        ViewKind Kind() const override { return ViewKind::CollectionsForm; }
+    } form;
+    doc.AddView(&preview);
+    doc.AddView(&form);
+    QCoreApplication::processEvents();
+    CTableListSinkNC sink;
+    if (what != "empty") {
+        CDatabase database;
+        database.Open(db);
+        CFieldListRequestNC request = Request({"SpeciesName", "Locality", "Latitude"}, false);
+        request.filter = "[ID]<=" + std::to_string(rows);
+        if (!RunFieldList(port, database, request, sink).IsDone()) {
+            std::fprintf(stderr, "%s\n", port.LastText().c_str());
+            return 1;
         }
-        if (what == PreviewCase::ListShown) {
-            CZelle hint;
-            hint.table = &sink.table;
-            hint.columns = sink.columns;
-            hint.rows = sink.rows;
-            doc.UpdateAllViews(&form, Notice::ListToPreview, hint);
-        }
-        QImage shot(preview.viewport()->size(), QImage::Format_RGB32);
-        QScrollBar* bar = preview.verticalScrollBar();
-        for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->maximum() / 200)) {
-            bar->setValue(v);
-            preview.viewport()->render(&shot);
-        }
-        const long peak = PeakKb();
-        if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
-        _exit(0);
     }
-    close(fds[1]);
-    long peak = 0;
-    if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = 0;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return peak;
+    if (what == "shown") {
+        CZelle hint;
+        hint.table = &sink.table;
+        hint.columns = sink.columns;
+        hint.rows = sink.rows;
+        doc.UpdateAllViews(&form, Notice::ListToPreview, hint);
+    }
+    QImage shot(preview.viewport()->size(), QImage::Format_RGB32);
+    QScrollBar* bar = preview.verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->maximum() / 200)) {
+        bar->setValue(v);
+        preview.viewport()->render(&shot);
+    }
+    std::printf("%ld\n", PeakKb());
+    return 0;
 }
 
 void PreviewMemory(Context& c) {
+    constexpr double kTargetMb = 64;
     const int rows = static_cast<int>(std::min<int64_t>(100000, c.data.records));
-    const long empty = PreviewPeak(c.data.path, rows, PreviewCase::Empty);
-    const long built = PreviewPeak(c.data.path, rows, PreviewCase::ListNotShown);
-    const long shown = PreviewPeak(c.data.path, rows, PreviewCase::ListShown);
+    long peak[3];
+    for (int k = 0; k < 3; ++k)
+        peak[k] = FreshProcessNumber(
+            c, {"--preview-memory-child", c.data.path, std::to_string(rows), kPreviewCases[k]});
+    const long empty = peak[0], built = peak[1], shown = peak[2];
+    if (empty < 0 || built < 0 || shown < 0) return;
+    const double preview = (shown - built) / 1024.0, withList = (shown - empty) / 1024.0;
     std::printf("preview_memory: %.1f MB  (peak memory of a preview showing a %d-row list of three fields, "
-                "scrolled from top to bottom, above an empty preview beside the same list; %ld kB against "
-                "%ld kB; target at most 64 MB)\n",
-                (shown - built) / 1024.0, rows, shown, built);
+                "scrolled from top to bottom, above an empty preview beside the same list, each in a "
+                "fresh process; %ld kB against %ld kB; target at most %.0f MB, %.1f MB to spare)\n",
+                preview, rows, shown, built, kTargetMb, kTargetMb - preview);
     std::printf("list_and_preview_memory: %.1f MB  (the same with the building of the list in its table "
-                "counted, above an empty preview alone; %ld kB against %ld kB)\n",
-                (shown - empty) / 1024.0, shown, empty);
+                "counted, above an empty preview alone; %ld kB against %ld kB; target at most %.0f MB, "
+                "%.1f MB to spare)\n",
+                withList, shown, empty, kTargetMb, kTargetMb - withList);
     std::fflush(stdout);
 }
 
 } // namespace
+
+int PreviewMemoryChild(const std::vector<std::string>& args) {
+    const std::optional<int64_t> rows = args.size() == 3 ? ParseCount(args[1], 0, INT_MAX) : std::nullopt;
+    if (!rows ||
+        std::find(std::begin(kPreviewCases), std::end(kPreviewCases), args[2]) == std::end(kPreviewCases))
+        return 64;
+    return PreviewPeak(args[0], static_cast<int>(*rows), args[2]);
+}
 
 void AddListBenchmarks(BenchmarkTable& table) {
     table.insert({{"list_frequency_file", FrequencyList},

@@ -1,5 +1,5 @@
 // Large sets: the list's first rows while the keyset is still read, the keyset's memory,
-// the generator against a plain insert loop, and our LIKE against SQLite's own.
+// the generator against a plain insert loop with the same index work, and our LIKE against SQLite's own.
 #include "BenchSupport.h"
 
 #include "core/app/CMemorySettingsStoreNC.h"
@@ -12,6 +12,7 @@
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/views/ListViewFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 #include <string>
@@ -71,13 +72,43 @@ void FirstRows(Context& c) {
            "the same sorted on the indexed species name, against ... ORDER BY [SpeciesName] LIMIT 40");
 }
 
-// The generator against a plain prepared INSERT loop of constant values into the same table.
+// The statements of the secondary indexes of Collections, which it drops.
+std::vector<std::string> DropIndexes(CPlainConnection& db) {
+    std::vector<std::string> names, statements;
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db.Handle(),
+                       "SELECT [name],[sql] FROM sqlite_master WHERE [type]='index' AND "
+                       "[tbl_name]='Collections' AND [sql] IS NOT NULL",
+                       -1, &q, nullptr);
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q, 1)));
+    }
+    sqlite3_finalize(q);
+    for (const auto& name : names)
+        db.Execute("DROP INDEX [" + name + "]");
+    return statements;
+}
+
+// The generator against the plain work its table needs: a prepared INSERT loop of constant values
+// into the same table, with the same index work. Both sides drop the secondary indexes and build
+// them once the records are in, each from one sort with the same engine settings: an index kept
+// during a loop of constant values only ever appends at its end, which random values never allow,
+// so a yardstick without the sort left the generator to hide its sorts in a second thread and met
+// the target only while a second processor was free. The processor times of both (all threads
+// together) are given too: their ratio is the one a single processor gives.
 void Generator(Context& c) {
     const int64_t n = std::min<int64_t>(c.data.records, 2000000);
     const std::string ours = c.dir + "/generated.mdb", plain = c.dir + "/plain.mdb";
-    const double t = Seconds([&] { GenerateDatabase(ours, n); });
+    double oursCpu = 0, plainCpu = 0;
+    const double t = Seconds([&] {
+        const double cpu = CpuSeconds();
+        GenerateDatabase(ours, n);
+        oursCpu = CpuSeconds() - cpu;
+    });
     std::remove(ours.c_str());
     const double p = Seconds([&] {
+        const double cpu = CpuSeconds();
         CScriptedInteractionNC port;
         std::remove(plain.c_str());
         CreateDatabase(port, plain, true);
@@ -85,6 +116,7 @@ void Generator(Context& c) {
         db.Execute("PRAGMA synchronous=OFF");
         db.Execute("BEGIN");
         db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Acacia erioloba')"); // the records' name
+        const std::vector<std::string> indexes = DropIndexes(db);
         sqlite3_stmt* ins = nullptr;
         sqlite3_prepare_v2(db.Handle(), kInsertCollection, -1, &ins, nullptr);
         const char* const texts[] = {"Fabaceae",        "Acacia",    "erioloba", "Acacia erioloba",
@@ -103,11 +135,22 @@ void Generator(Context& c) {
             sqlite3_step(ins);
         }
         sqlite3_finalize(ins);
+        db.Execute(std::string("PRAGMA threads=") + kIndexSortThreads);
+        db.Execute(std::string("PRAGMA cache_size=") + kIndexSortCacheKb);
+        for (const auto& sql : indexes)
+            db.Execute(sql);
         db.Execute("COMMIT");
+        plainCpu = CpuSeconds() - cpu;
     });
     std::remove(plain.c_str());
     Report("generator", t, p,
-           "generating " + std::to_string(n) + " records, against a prepared INSERT loop of constant values");
+           "generating " + std::to_string(n) +
+               " records, against a prepared INSERT loop of constant values and the same index builds; "
+               "target at most 1.5");
+    std::printf("generator_cpu: %.3f  (the same in processor time, all threads together: %.2f s against "
+                "%.2f s)\n",
+                oursCpu / plainCpu, oursCpu, plainCpu);
+    std::fflush(stdout);
 }
 
 // Our LIKE against SQLite's built-in LIKE (a fresh connection without ours) on the same data.

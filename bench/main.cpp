@@ -28,15 +28,12 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Opens the program's combined Collections window on db (offscreen) and prints its peak memory.
 int GuiMemoryChild(const std::string& db, long (*peak)());
@@ -609,35 +606,11 @@ int MemoryChild(const std::string& path, const std::string& mode) {
     return 0;
 }
 
-long SpawnPeak(const Context& c, std::vector<std::string> args) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    args.insert(args.begin(), c.self);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, c.self.c_str(), &actions, nullptr, argv.data(), environ) != 0) return -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char buf[64] = {};
-    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return n > 0 ? std::atol(buf) : -1;
-}
-
 long ChildPeak(const Context& c, const std::string& mode) {
-    return SpawnPeak(c, {"--memory-child", c.data.path, mode});
+    return FreshProcessNumber(c, {"--memory-child", c.data.path, mode});
 }
 long GuiPeak(const Context& c, const std::string& db) {
-    return SpawnPeak(c, {"--gui-memory-child", db});
+    return FreshProcessNumber(c, {"--gui-memory-child", db});
 }
 
 void Memory(Context& c) {
@@ -689,18 +662,31 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "--memory-child") return MemoryChild(args[1], args[2]);
     if (args.size() == 2 && args[0] == "--gui-memory-child") return GuiMemoryChild(args[1], PeakKb);
-    if (args.size() >= 2 && args[0] == "--generate") {
+    if (!args.empty() && args[0] == "--preview-memory-child")
+        return PreviewMemoryChild({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "--import-memory-child")
+        return ImportMemoryChild({args.begin() + 1, args.end()});
+    const auto records = [&](size_t at) -> std::optional<int64_t> {
+        if (args.size() <= at) return 1000000;
+        return ParseCount(args[at], 1, std::numeric_limits<int64_t>::max());
+    };
+    if (args.size() >= 2 && args.size() <= 3 && args[0] == "--generate") {
         // Leaves a generated database behind, to try the program on large data.
-        const int64_t n = args.size() > 2 ? std::atoll(args[2].c_str()) : 1000000;
-        bench::GenerateDatabase(args[1], n);
+        const std::optional<int64_t> n = records(2);
+        if (!n) {
+            std::fprintf(stderr, "Not a number of records: %s\n", args[2].c_str());
+            return 64;
+        }
+        bench::GenerateDatabase(args[1], *n);
         return 0;
     }
-    if (args.empty() || args[0] == "--help") {
+    if (args.empty() || args[0] == "--help" || args.size() > 2) {
         std::puts("Usage: nerivocollections-bench NAME [RECORDS]   (NAME 'all' runs every benchmark)\n"
                   "       nerivocollections-bench all10m   (the large-set benchmarks at 10,000,000 records)\n"
                   "       nerivocollections-bench --list\n"
-                  "       nerivocollections-bench --generate FILE [RECORDS]   (a generated database to try)");
-        return args.empty() ? 64 : 0;
+                  "       nerivocollections-bench --generate FILE [RECORDS]   (a generated database to try)\n"
+                  "The files of a run go to a new folder in $TMPDIR (/tmp when it is not set).");
+        return args.size() == 1 && args[0] == "--help" ? 0 : 64;
     }
     if (args[0] == "--list") {
         for (const auto& [name, f] : Benchmarks())
@@ -712,19 +698,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Unknown benchmark: %s (see --list)\n", args[0].c_str());
         return 64;
     }
-    const int64_t records = args.size() > 1 ? std::atoll(args[1].c_str()) : 1000000;
-    char dirTemplate[] = "/tmp/nc-bench-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return 1;
+    const std::optional<int64_t> count = records(1);
+    if (!count) {
+        std::fprintf(stderr, "Not a number of records: %s\n", args[1].c_str());
+        return 64;
+    }
     Context c;
-    c.dir = dirTemplate;
+    try {
+        c.dir = MakeRunFolder();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     c.self = std::filesystem::canonical("/proc/self/exe").string();
-    std::fprintf(stderr, "generating %lld records...\n", static_cast<long long>(records));
-    c.data = bench::GenerateDatabase(std::string(dirTemplate) + "/bench.mdb", records);
+    std::fprintf(stderr, "generating %lld records in %s...\n", static_cast<long long>(*count), c.dir.c_str());
+    c.data = bench::GenerateDatabase(c.dir + "/bench.mdb", *count);
     for (const auto& [name, f] : Benchmarks())
         if (args[0] == "all" || args[0] == name ||
             (args[0] == "all10m" &&
              std::count(TenMillionBenchmarks().begin(), TenMillionBenchmarks().end(), name) != 0))
             f(c);
-    std::filesystem::remove_all(dirTemplate);
+    std::filesystem::remove_all(c.dir);
     return 0;
 }
