@@ -18,6 +18,15 @@ class JetConverterTest : public QObject {
     std::string Target(const char* name) const { return m_dir.filePath(name).toStdString(); }
     int Files() const { return int(QDir(m_dir.path()).entryList(QDir::Files).size()); }
 
+    // The most memory this process has held so far.
+    static int64_t PeakKb() {
+        QFile status("/proc/self/status");
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return 0;
+    }
+
     // An executable shell script in the test folder that stands in for the tool.
     QString Script(const char* name, const char* body) const {
         const QString path = m_dir.filePath(name);
@@ -84,13 +93,16 @@ private slots:
 
     // Whatever the child writes on stderr is read as it comes; its last line is the reason.
     void aFloodOnStderrIsReadAsItComesAndItsLastLineKept() {
-        const QString tool = Script("chatty", "head -c 50000000 /dev/zero | tr '\\0' x >&2\n"
+        const QString tool = Script("chatty", "head -c 200000000 /dev/zero | tr '\\0' x >&2\n"
                                               "echo >&2\necho 'offset 2899968 is beyond EOF' >&2\nexit 1\n");
         CScriptedInteractionNC port;
         CJetProcessConverterNC chatty(tool);
+        const int64_t peakBefore = PeakKb();
         const auto r = chatty.Convert(port, Fixture("v20100114.mdb"), Target("chatty.mdb"));
         QCOMPARE(int(r.kind), int(OutcomeKind::Refused));
         QCOMPARE(r.message, std::string("offset 2899968 is beyond EOF"));
+        // 200 MB went through; the program kept only a tail of it (and what was in transit).
+        QVERIFY2(PeakKb() - peakBefore < 80000, std::to_string(PeakKb() - peakBefore).c_str());
     }
 
     void aMissingToolIsAReasonNotACrash() {

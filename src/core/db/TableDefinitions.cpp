@@ -367,7 +367,8 @@ CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) 
         f.ordinal = ++ordinal;
         f.required = cols.ColumnInt(3) != 0;
         f.defaultValue = cols.ColumnIsNull(4) ? std::string() : Unquote(cols.ColumnText(4));
-        if (f.defaultValue == kGeneratedGuidExpression) f.defaultValue = kGeneratedGuidDefault;
+        if (!cols.ColumnIsNull(4) && cols.ColumnText(4) == kGeneratedGuidExpression)
+            f.defaultValue = kGeneratedGuidDefault;
         const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
         f.attributes = isText ? FieldAttr::Variable : FieldAttr::Fixed;
         f.allowZeroLength = isText && read.sql.find(Bracket(f.name + "_NotEmpty")) == std::string::npos;
