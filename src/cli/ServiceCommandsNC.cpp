@@ -1,6 +1,7 @@
 // The service tools on database files: check, update, merge, add. Control merging needs a
 // person to decide each record and stays in the program's merge panel.
 #include "cli/CliCommandsNC.h"
+#include "core/db/JetFilesNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"
 #include "core/service/StructureUpdateNC.h"
@@ -10,10 +11,23 @@
 namespace nc {
 namespace {
 
+// A Jet file among the command's files is said as identify says it, with the command that
+// converts it; the service tools work only on databases of this program.
+bool IsJetAmong(std::initializer_list<std::string> files) {
+    for (const auto& file : files)
+        if (IsJetFile(file)) {
+            std::cerr << "'" << file
+                      << "' is a database in the older Jet format; convert makes a database of it.\n";
+            return true;
+        }
+    return false;
+}
+
 int RunCheck(const std::vector<std::string>& a) {
     const auto args = ParseCliArgs(a, {"--log"});
     if (!args || args->positional.size() != 1) return ExitUsage;
     const std::string& file = args->positional[0];
+    if (IsJetAmong({file})) return ExitRefused;
     CCliInteractionNC port;
     const CServicePanelStateNC state = CheckPanelOpened(port, file);
     if (!state.actionEnabled) {
@@ -26,6 +40,7 @@ int RunCheck(const std::vector<std::string>& a) {
 
 int RunUpdate(const std::vector<std::string>& a) {
     if (a.size() != 1) return ExitUsage;
+    if (IsJetAmong({a[0]})) return ExitRefused;
     CCliInteractionNC port;
     const bool done = UpdateStructure(port, a[0], [](const std::string& text) { std::cerr << text << "\n"; });
     if (port.Stopped()) return ExitStopped;
@@ -35,6 +50,7 @@ int RunUpdate(const std::vector<std::string>& a) {
 int RunMerge(const std::vector<std::string>& a) {
     const auto args = ParseCliArgs(a, {}, {"--collections-by-id"});
     if (!args || args->positional.size() != 2) return ExitUsage;
+    if (IsJetAmong({args->positional[0], args->positional[1]})) return ExitRefused;
     CCliInteractionNC port;
     CMergeCountsNC counts;
     const CMergeOptionsNC options{
@@ -49,6 +65,7 @@ int RunMerge(const std::vector<std::string>& a) {
 
 int RunAdd(const std::vector<std::string>& a) {
     if (a.size() != 2) return ExitUsage;
+    if (IsJetAmong({a[0], a[1]})) return ExitRefused;
     CCliInteractionNC port;
     int64_t added = 0;
     const bool ok = AddDatabases(port, {.source = a[0], .goal = a[1], .confirm = false}, &added);

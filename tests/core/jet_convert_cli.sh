@@ -37,6 +37,16 @@ check "the Jet file is the backup" "same" "$(cmp -s plantsBackup2.mdb "$FIXTURES
 check "the older backup stays" "older backup" "$(cat plantsBackup1.mdb)"
 check "the path names the database" "20090817" "$("$CLI" identify plants.mdb 2>/dev/null)"
 
+# A Jet file of another program is converted only under a new name; in place it stays as it is.
+cp "$FIXTURES/id_nerivobase.mdb" foreign.mdb && chmod u+w foreign.mdb
+err=$("$CLI" convert foreign.mdb 2>&1 >/dev/null); rc=$?
+check "a foreign file is not converted in place" "1 yes" "$rc $([[ $err == *"is not a database of NerivoCollections"*"new name"* ]] && echo yes || echo "$err")"
+check "the foreign file keeps its place and bytes" "same" "$(cmp -s foreign.mdb "$FIXTURES/id_nerivobase.mdb" && echo same)"
+check "no backup of it" "absent" "$([[ -e foreignBackup1.mdb ]] || echo absent)"
+out=$("$CLI" convert foreign.mdb foreign-new.mdb 2>&1); rc=$?
+check "a foreign file converts under a new name" "0 Done" "$rc $out"
+rm -f foreign.mdb foreign-new.mdb
+
 # Progress for a parent process, and a child killed in the middle: the Jet file stays, no database appears.
 cp "$FIXTURES/large_20000_20100114.mdb" large.mdb
 coproc CHILD { exec "$CLI" convert large.mdb killed.mdb --report-progress 2>/dev/null; }

@@ -4,6 +4,7 @@
 #include "core/port/CScriptedInteractionNC.h"
 #include "gui/app/CJetProcessConverterNC.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -16,6 +17,26 @@ class JetConverterTest : public QObject {
     static std::string Fixture(const char* name) { return std::string(NC_JET_FIXTURES) + "/" + name; }
     std::string Target(const char* name) const { return m_dir.filePath(name).toStdString(); }
     int Files() const { return int(QDir(m_dir.path()).entryList(QDir::Files).size()); }
+
+    // The most memory this process has held so far.
+    static int64_t PeakKb() {
+        QFile status("/proc/self/status");
+        status.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return 0;
+    }
+
+    // An executable shell script in the test folder that stands in for the tool.
+    QString Script(const char* name, const char* body) const {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray("#!/bin/sh\n") + body);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
 
     QTemporaryDir m_dir;
     CJetProcessConverterNC m_converter{NC_CLI};
@@ -32,8 +53,9 @@ private slots:
         const auto r = m_converter.Convert(port, Fixture("large_20000_20100114.mdb"), Target("large.mdb"));
         QCOMPARE(int(r.kind), int(OutcomeKind::Done));
         QCOMPARE(IdentifyDatabase(port, Target("large.mdb"), true), std::string("current"));
-        QVERIFY(!port.progressStarts.empty());
-        QCOMPARE(port.progressStarts.front().total, int64_t(20437));
+        // Stop is there before the child's first line; the bar then takes the file's total.
+        QCOMPARE(port.progressStarts.size(), size_t(2));
+        QCOMPARE(port.progressStarts.back().total, int64_t(20437));
         QCOMPARE(port.progressDone.back(), int64_t(20437));
         QCOMPARE(Files(), 1);
     }
@@ -53,6 +75,34 @@ private slots:
         const auto r = m_converter.Convert(port, Fixture("large_20000_20100114.mdb"), Target("stopped.mdb"));
         QCOMPARE(int(r.kind), int(OutcomeKind::Stopped));
         QCOMPARE(Files(), 0);
+    }
+
+    // A tool that says nothing (a reader stuck before its first line) can still be stopped.
+    void stopWorksBeforeTheFirstProgressLine() {
+        const QString tool = Script("silent", "exec sleep 60\n");
+        CScriptedInteractionNC port;
+        port.stopAtStep = 3;
+        CJetProcessConverterNC silent(tool);
+        QElapsedTimer timer;
+        timer.start();
+        const auto r = silent.Convert(port, Fixture("v20100114.mdb"), Target("silent.mdb"));
+        QCOMPARE(int(r.kind), int(OutcomeKind::Stopped));
+        QVERIFY(timer.elapsed() < 20000);
+        QCOMPARE(Files(), 1); // the script
+    }
+
+    // Whatever the child writes on stderr is read as it comes; its last line is the reason.
+    void aFloodOnStderrIsReadAsItComesAndItsLastLineKept() {
+        const QString tool = Script("chatty", "head -c 200000000 /dev/zero | tr '\\0' x >&2\n"
+                                              "echo >&2\necho 'offset 2899968 is beyond EOF' >&2\nexit 1\n");
+        CScriptedInteractionNC port;
+        CJetProcessConverterNC chatty(tool);
+        const int64_t peakBefore = PeakKb();
+        const auto r = chatty.Convert(port, Fixture("v20100114.mdb"), Target("chatty.mdb"));
+        QCOMPARE(int(r.kind), int(OutcomeKind::Refused));
+        QCOMPARE(r.message, std::string("offset 2899968 is beyond EOF"));
+        // 200 MB went through; the program kept only a tail of it (and what was in transit).
+        QVERIFY2(PeakKb() - peakBefore < 80000, std::to_string(PeakKb() - peakBefore).c_str());
     }
 
     void aMissingToolIsAReasonNotACrash() {

@@ -1,6 +1,10 @@
 #include "core/db/JetFilesNC.h"
 
 #include "core/db/BackupCopies.h"
+#include "core/db/DBStructureFunctionsNC.h"
+#include "core/engine/CDatabase.h"
+#include "core/engine/CEngineError.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <cerrno>
@@ -51,6 +55,24 @@ int Swap(const std::string& path, const std::string& converted, std::string& bac
         return 0;
     }
     return EEXIST;
+}
+
+// True when the converted file's Settings name this program: its product row, or, for the two
+// oldest structures that kept none, their version row. Anything else is a file of another program.
+bool HoldsSettingsOfThisProgram(const std::string& converted) {
+    try {
+        CDatabase db;
+        db.Open(converted, {.exclusive = false, .readOnly = true});
+        CStatement st(db,
+                      "SELECT EXISTS(SELECT 1 FROM [Settings] WHERE [Kind]='PRODUCT' AND [Content]=?1) OR "
+                      "(NOT EXISTS(SELECT 1 FROM [Settings] WHERE [Kind]='PRODUCT') AND "
+                      "EXISTS(SELECT 1 FROM [Settings] WHERE [Kind]='DBSTRUCTURE' AND "
+                      "trim([Content]) IN ('20081204','20080220')))");
+        st.BindText(1, ProductName);
+        return st.Step() && st.ColumnInt(0) != 0;
+    } catch (const CEngineError&) {
+        return false; // no Settings table at all
+    }
 }
 
 } // namespace
@@ -111,6 +133,18 @@ JetReplaceResult ReplaceJetByDatabase(CUserInteractionNC& port, CJetConverterNC&
         }
         return result;
     }
+    // Only a collection of this program takes the place of its Jet file; another program's file
+    // would be left as one this program cannot open, with the original under a backup name.
+    if (!HoldsSettingsOfThisProgram(target)) {
+        RemoveDatabaseAndJournal(target);
+        result.outcome = COutcomeNC::Of(
+            OutcomeKind::Refused, "The file '" + path + "' is not a database of " + std::string(ProductName) +
+                                      ": its table [Settings] does not name this program.\n"
+                                      "It was left as it is. It can be converted under a new name only "
+                                      "(on the command line: convert JETFILE NEWFILE).");
+        port.ShowMessage(result.outcome.message, "Convert database", MessageIcon::Warning);
+        return result;
+    }
     if (const int err = Swap(path, target, result.backupName)) {
         RemoveDatabaseAndJournal(target);
         result.backupName.clear();
@@ -122,6 +156,11 @@ JetReplaceResult ReplaceJetByDatabase(CUserInteractionNC& port, CJetConverterNC&
         return result;
     }
     result.outcome = COutcomeNC::Done();
+    // What did not come along is said, never dropped in silence.
+    if (!r.message.empty()) {
+        result.outcome.message = r.message;
+        port.ShowMessage(r.message, "Convert database", MessageIcon::Information);
+    }
     return result;
 }
 

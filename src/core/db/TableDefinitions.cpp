@@ -17,6 +17,12 @@ namespace nc {
 
 namespace {
 
+// A generated GUID in SQLite's own terms, so that any tool that inserts gets one: random hex
+// digits in the groups 8-4-4-4-12. The engine gives the expression back without its parentheses.
+constexpr const char* kGeneratedGuidExpression =
+    "'{' || hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-' || hex(randomblob(2)) || '-' || "
+    "hex(randomblob(2)) || '-' || hex(randomblob(6)) || '}'";
+
 std::string Unquote(const std::string& text) {
     if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return text;
     std::string out;
@@ -69,7 +75,9 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
     const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
     if (isText) sql += " COLLATE NOCASE";
     if (f.required) sql += " NOT NULL";
-    if (!f.defaultValue.empty()) {
+    if (f.type == FieldType::Guid && f.defaultValue == kGeneratedGuidDefault) {
+        sql += " DEFAULT (" + std::string(kGeneratedGuidExpression) + ")";
+    } else if (!f.defaultValue.empty()) {
         const std::string up = Upper(f.defaultValue);
         if (!isText && (up == "TRUE" || up == "FALSE" || IsNumberLiteral(f.defaultValue)))
             sql += " DEFAULT " + f.defaultValue;
@@ -359,6 +367,8 @@ CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) 
         f.ordinal = ++ordinal;
         f.required = cols.ColumnInt(3) != 0;
         f.defaultValue = cols.ColumnIsNull(4) ? std::string() : Unquote(cols.ColumnText(4));
+        if (!cols.ColumnIsNull(4) && cols.ColumnText(4) == kGeneratedGuidExpression)
+            f.defaultValue = kGeneratedGuidDefault;
         const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
         f.attributes = isText ? FieldAttr::Variable : FieldAttr::Fixed;
         f.allowZeroLength = isText && read.sql.find(Bracket(f.name + "_NotEmpty")) == std::string::npos;

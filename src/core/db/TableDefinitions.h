@@ -43,6 +43,9 @@ constexpr int UpdateCascade = 256;
 constexpr int DeleteCascade = 4096;
 } // namespace RelationAttr
 
+// The default of a GUID field that gives each new record a generated value of its own.
+inline constexpr const char* kGeneratedGuidDefault = "GenGUID()";
+
 struct CFieldInfo {
     std::string name; // without brackets
     FieldType type = FieldType::Text;

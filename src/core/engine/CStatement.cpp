@@ -112,6 +112,13 @@ void CStatement::BindTextNoCopy(int index, std::string_view value) {
               index);
 }
 
+void CStatement::BindBlob(int index, std::string_view bytes) {
+    static const char kEmpty[] = ""; // an empty blob still needs an address, or it binds null
+    CheckBind(sqlite3_bind_blob64(m_stmt, index, bytes.empty() ? kEmpty : bytes.data(), bytes.size(),
+                                  SQLITE_TRANSIENT),
+              index);
+}
+
 void CStatement::BindVariant(int index, const CVariant& v) {
     switch (v.Kind()) {
     case VariantKind::Empty:
@@ -130,6 +137,9 @@ void CStatement::BindVariant(int index, const CVariant& v) {
     case VariantKind::Double:
     case VariantKind::Currency:
         BindDouble(index, v.AsDouble());
+        break;
+    case VariantKind::Binary:
+        BindBlob(index, v.AsText());
         break;
     default:
         BindText(index, v.AsText());

@@ -36,6 +36,8 @@ public:
     // Binds the text without a copy: it must stay as it is until the next Reset or bind of the
     // parameter. For loops whose values outlive the step (the fields of a line being imported).
     void BindTextNoCopy(int index, std::string_view value);
+    // Bytes as they are: a blob, whatever they hold (zeros included).
+    void BindBlob(int index, std::string_view bytes);
     void BindVariant(int index, const CVariant& value);
 
     int ColumnCount() const;

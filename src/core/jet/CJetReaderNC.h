@@ -25,6 +25,9 @@ struct CJetTableNC {
     CTableDef def;
     int64_t records = 0;        // as the table's definition counts them
     int64_t nextAutoNumber = 0; // the value the auto-increment field would give next; 0 if none
+    // Indexes of the file that def does not hold (over several fields, or on no field that can
+    // be placed), by name: the conversion names them rather than drop them in silence.
+    std::vector<std::string> indexesLeft;
 };
 
 class CJetReaderNC {
@@ -52,5 +55,21 @@ private:
 // Text as Jet stores it: UTF-16LE, or its compressed form (0xFF 0xFE, then runs of one
 // byte per character switched by 0x00), turned into UTF-8 with surrogate pairs joined.
 std::string JetTextToUtf8(const unsigned char* data, size_t size);
+
+// Values as Jet stores them, written the way this program writes them. Each refuses (CJetError)
+// what no valid file holds.
+
+// A date: days since 1899-12-30 with the time of day as fraction, which counts forward from the
+// day also for days before 1899-12-30 (-1.25 is 1899-12-29 06:00). "YYYY-MM-DD HH:MM:SS",
+// rounded to the second within its day, from 0100-01-01 to 9999-12-31.
+std::string JetDateText(double days);
+// A currency amount, kept as ten-thousandths: its exact text with four decimals.
+std::string JetCurrencyText(int64_t tenThousandths);
+// A decimal value (a sign byte, then a 128-bit magnitude as four 32-bit words, the most
+// significant first), with scale digits after the point: its exact text.
+std::string JetDecimalText(const unsigned char* data, size_t size, int scale);
+// A replication ID of 16 bytes: "{8-4-4-4-12}" in upper-case hexadecimal, the first three
+// groups little-endian as Jet keeps them.
+std::string JetGuidText(const unsigned char* data, size_t size);
 
 } // namespace nc
