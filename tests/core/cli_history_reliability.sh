@@ -45,6 +45,6 @@ out=$("$CLI" set-field x.mdb Locality After 2>/dev/null); status=$?
 check "a command after the damage" "0" "$status"
 out=$("$CLI" undo x.mdb 2>/dev/null); status=$?
 check "its undo" "Undone: Set field entries (3 records)|0" "$out|$status"
-check "its undo sets back" "Damaged,Damaged,Damaged" "$(localities)"
+check "its undo sets back" "Damaged,Damaged,Damaged;" "$(localities)"
 
 finish
