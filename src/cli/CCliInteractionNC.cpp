@@ -42,9 +42,10 @@ void CCliInteractionNC::ShowMessage(const std::string& text, const std::string&,
     std::cerr << text << '\n';
 }
 
-Answer CCliInteractionNC::Ask(const std::string&, const std::string&, Buttons buttons, MessageIcon) {
+Answer CCliInteractionNC::Ask(const std::string& text, const std::string&, Buttons buttons, MessageIcon) {
     // The dialog's text speaks of buttons the terminal does not have: the command states the outcome.
     if (buttons == Buttons::Ok) return Answer::Ok;
+    if (!m_yes) m_declined = text;
     if (buttons == Buttons::OkCancel) return m_yes ? Answer::Ok : Answer::Cancel;
     return m_yes ? Answer::Yes : Answer::No;
 }

@@ -31,6 +31,8 @@ public:
     int MessageCount() const { return m_messages; }
     // Whether the user stopped the last command that reported progress.
     bool Stopped() const { return m_stopped; }
+    // The text of the last question answered No or Cancel for want of --yes; empty when none was.
+    const std::string& Declined() const { return m_declined; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -39,6 +41,7 @@ private:
 
     bool m_yes;
     int m_messages = 0;
+    std::string m_declined;
     bool m_terminal;
     bool m_active = false;
     bool m_stopped = false;

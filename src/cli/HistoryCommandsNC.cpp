@@ -31,6 +31,12 @@ int RunFlip(const std::vector<std::string>& args, bool undo) {
     CDatabase db;
     db.Open(a->positional[0]);
     const CHistoryResultNC r = undo ? UndoLatestCommand(port, db) : RedoLatestCommand(port, db);
+    if (r.outcome.Declined() && !port.Declined().empty()) {
+        // The question went unanswered at the terminal: the user reads it here, and how to answer it.
+        std::cerr << port.Declined() << "\n"
+                  << "Nothing was changed. To answer yes, run the command again with --yes.\n";
+        return ExitRefused;
+    }
     return FinishCommand(r.outcome,
                          (undo ? "Undone: " : "Redone: ") + r.caption + " (" +
                              CountText(r.records, "record", "records") + ")",

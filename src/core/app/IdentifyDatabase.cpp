@@ -28,6 +28,22 @@ std::string FirstBackupFileName(const std::string& path) {
     return std::filesystem::path(BackupNameWithNumber(path, 1)).filename().string();
 }
 
+namespace {
+
+// The newest backup copy beside path (the one an update made last), else the first one's name.
+std::string NewestBackupFileName(const std::string& path) {
+    std::string newest = FirstBackupFileName(path);
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = BackupNameWithNumber(path, n);
+        if (!std::filesystem::exists(name, ec)) break;
+        newest = std::filesystem::path(name).filename().string();
+    }
+    return newest;
+}
+
+} // namespace
+
 std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, bool quiet) {
     auto show = [&](const std::string& text) {
         if (!quiet) port.ShowMessage(text);
@@ -96,7 +112,7 @@ std::string IdentifyDatabase(CUserInteractionNC& port, const std::string& path, 
                  "If there is an update run of a NerivoCollection database which fails then the version is "
                  "changed "
                  "to 'invalid'. Please, look at a file like: '" +
-                 FirstBackupFileName(path) + "'. This might be the backup of the last valid database.");
+                 NewestBackupFileName(path) + "'. This might be the backup of the last valid database.");
             return "unknown";
         }
         if (v < latest) {

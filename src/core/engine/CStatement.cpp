@@ -187,7 +187,9 @@ CTransaction::CTransaction(CDatabase& db, TransactionKind kind) : m_db(db) {
         m_savepoint = "nc_sp" + std::to_string(++counter);
         db.Execute("SAVEPOINT " + m_savepoint);
     } else {
-        db.Execute(kind == TransactionKind::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+        db.Execute(kind == TransactionKind::Immediate   ? "BEGIN IMMEDIATE"
+                   : kind == TransactionKind::Exclusive ? "BEGIN EXCLUSIVE"
+                                                        : "BEGIN");
     }
 }
 

@@ -61,7 +61,8 @@ private:
 
 // Deferred takes the write lock at the first write; Immediate at the start, so a
 // transaction that will write waits for other writers before it has read anything.
-enum class TransactionKind { Deferred, Immediate };
+// Exclusive also waits until no other program reads, so that the commit cannot be refused for them.
+enum class TransactionKind { Deferred, Immediate, Exclusive };
 
 // A transaction that rolls back unless committed. Nested use becomes a savepoint.
 class CTransaction {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <span>
@@ -177,6 +178,10 @@ std::string LocalTimeText() {
     return text;
 }
 
+void Detach(CDatabase& db) {
+    db.Execute(std::string("DETACH DATABASE ") + kHistorySchema, false);
+}
+
 // Attaches the companion of db; false where no history can be kept on this connection.
 bool Attach(CDatabase& db) {
     if (!db.IsOpen() || db.IsReadOnly() || db.Path().empty() || db.InTransaction()) return false;
@@ -193,30 +198,124 @@ bool Attach(CDatabase& db) {
     CStatement attach(db, std::string("ATTACH DATABASE ?1 AS ") + kHistorySchema);
     attach.BindText(1, path);
     attach.Step();
-    db.Execute(std::string("PRAGMA ") + kHistorySchema + ".journal_mode=DELETE");
-    // A command over a million records writes tens of MB of history: spilling a small cache
-    // mid-transaction costs a journal sync each time.
-    db.Execute(std::string("PRAGMA ") + kHistorySchema + ".cache_size=-65536");
+    attach = CStatement();
+    try {
+        db.Execute(std::string("PRAGMA ") + kHistorySchema + ".journal_mode=DELETE");
+        // A command over a million records writes tens of MB of history: spilling a small cache
+        // mid-transaction costs a journal sync each time.
+        db.Execute(std::string("PRAGMA ") + kHistorySchema + ".cache_size=-65536");
+    } catch (const CEngineError&) {
+        Detach(db);
+        throw;
+    }
     return true;
 }
 
-void Detach(CDatabase& db) {
-    db.Execute(std::string("DETACH DATABASE ") + kHistorySchema, false);
+// The tables a companion of our format has, each with a column it cannot lack.
+constexpr const char* kCompanionTables[][2] = {{"meta", "value"},      {"names", "col"},
+                                               {"commands", "undone"}, {"parts", "first"},
+                                               {"counters", "seq"},    {"ranges", "upto"}};
+
+// Attaches the companion of db and reads it through; false where no history can be kept on this
+// connection. A companion that is no file, or that the engine cannot read whole, throws
+// CHistoryDamage: it is detached again.
+struct CHistoryDamage {};
+
+bool AttachReadable(CDatabase& db) {
+    if (!db.IsOpen() || db.IsReadOnly() || db.Path().empty() || db.InTransaction()) return false;
+    const std::string path = HistoryPath(db.Path());
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+        !std::filesystem::is_regular_file(std::filesystem::status(path, ec)))
+        throw CHistoryDamage{};
+    bool attached = false;
+    try {
+        attached = Attach(db);
+        if (!attached) return false;
+        CStatement check(db, std::string("PRAGMA ") + kHistorySchema + ".quick_check(1)");
+        if (!check.Step() || check.ColumnText(0) != "ok") throw CHistoryDamage{};
+        check = CStatement();
+        if (QueryInt(db, std::string("PRAGMA ") + kHistorySchema + ".user_version") == kFormat)
+            for (const auto& [table, column] : kCompanionTables) {
+                CStatement has(db, "SELECT count(*) FROM pragma_table_info(?1,?2) WHERE name=?3");
+                has.BindText(1, table);
+                has.BindText(2, kHistorySchema);
+                has.BindText(3, column);
+                if (!has.Step() || has.ColumnInt(0) != 1) throw CHistoryDamage{};
+            }
+        return true;
+    } catch (const CEngineError&) {
+        if (attached) Detach(db);
+        throw CHistoryDamage{};
+    } catch (const CHistoryDamage&) {
+        if (attached) Detach(db);
+        throw;
+    }
 }
 
+// Moves a companion that cannot be read out of the way, beside the database under a name of its own,
+// and says so; the next command starts a new history.
+bool SetAside(CUserInteractionNC& port, CDatabase& db) {
+    const std::string path = HistoryPath(db.Path());
+    std::error_code ec;
+    std::string aside = path + ".damaged";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, ec)); ++n)
+        aside = path + ".damaged" + std::to_string(n);
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        port.ShowMessage("The history of this database cannot be read, and it could not be set aside "
+                         "either:\n" +
+                         path + "\n" + ec.message() + "\nCommands can still be run, but not undone.");
+        return false;
+    }
+    // A journal of the damaged file must not be applied to the new one.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path + "-journal", ec)))
+        std::filesystem::rename(path + "-journal", aside + "-journal", ec);
+    port.ShowMessage("The history of this database was damaged and could not be read. It has been set aside "
+                     "as:\n" +
+                     aside + "\nThe commands run before can no longer be undone.");
+    return true;
+}
+
+// Attaches the companion for a command: one that cannot be read is set aside first, and a new one
+// attached. False where no history can be kept.
+bool AttachForCommand(CUserInteractionNC& port, CDatabase& db) {
+    try {
+        return AttachReadable(db);
+    } catch (const CHistoryDamage&) {
+    }
+    if (!SetAside(port, db)) return false;
+    try {
+        return Attach(db);
+    } catch (const CEngineError&) {
+        return false;
+    }
+}
+
+// The companion attached for as long as the object lives. With a port it is attached for a command
+// (see AttachForCommand); without one only to be read, and one that cannot be is not attached.
 class CAttachment {
 public:
-    explicit CAttachment(CDatabase& db) : m_db(db), m_attached(Attach(db)) {}
-    ~CAttachment() {
-        if (m_attached) Detach(m_db);
+    explicit CAttachment(CDatabase& db) : m_db(db) {
+        try {
+            m_attached = Attach(db);
+        } catch (const CEngineError&) {
+            m_attached = false;
+        }
     }
+    CAttachment(CUserInteractionNC& port, CDatabase& db) : m_db(db), m_attached(AttachForCommand(port, db)) {}
+    ~CAttachment() { Release(); }
     CAttachment(const CAttachment&) = delete;
     CAttachment& operator=(const CAttachment&) = delete;
     bool Attached() const { return m_attached; }
+    void Release() {
+        if (m_attached) Detach(m_db);
+        m_attached = false;
+    }
 
 private:
     CDatabase& m_db;
-    bool m_attached;
+    bool m_attached = false;
 };
 
 // True when the attached companion is of our format and was made for this database: its identity is
@@ -507,9 +606,10 @@ std::string HistoryPath(const std::string& databasePath) {
     return databasePath + "-history";
 }
 
-CHistoryScopeNC::CHistoryScopeNC(CDatabase& db, std::string caption, std::string filter)
+CHistoryScopeNC::CHistoryScopeNC(CUserInteractionNC& port, CDatabase& db, std::string caption,
+                                 std::string filter)
     : m_db(db), m_caption(std::move(caption)), m_filter(std::move(filter)) {
-    m_attached = Attach(m_db);
+    m_attached = AttachForCommand(port, m_db);
 }
 
 CHistoryScopeNC::~CHistoryScopeNC() {
@@ -521,8 +621,6 @@ CHistoryScopeNC::~CHistoryScopeNC() {
 void CHistoryScopeNC::Begin() {
     if (!m_attached) return;
     Prepare(m_db);
-    // A new command ends what could be redone.
-    DropCommands(m_db, "undone<>0");
     m_data = NextData(m_db);
     CStatement add(m_db, "INSERT INTO " + H("commands") +
                              "(data,caption,records,time,filter,undone) VALUES(?1,?2,0,?3,?4,0)");
@@ -543,6 +641,8 @@ void CHistoryScopeNC::Finish() {
         DropCommands(m_db, "data=" + std::to_string(m_data));
         return;
     }
+    // A command that changed something ends what could be redone; one that changed nothing leaves it.
+    DropCommands(m_db, "undone<>0");
     CStatement set(m_db, "UPDATE " + H("commands") + " SET records=?1 WHERE data=?2");
     set.BindInt(1, records);
     set.BindInt(2, m_data);
@@ -550,17 +650,36 @@ void CHistoryScopeNC::Finish() {
     Bound(m_db);
 }
 
-std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db) {
+namespace {
+
+// The commands of the attached companion, newest first.
+std::vector<CHistoryEntryNC> Entries(CDatabase& db) {
     std::vector<CHistoryEntryNC> entries;
-    if (!std::filesystem::exists(HistoryPath(db.Path()))) return entries;
-    CAttachment attachment(db);
-    if (!attachment.Attached() || !Belongs(db)) return entries;
+    if (!Belongs(db)) return entries;
     CStatement st(db, "SELECT seq,caption,records,time,filter,undone FROM " + H("commands") +
                           " ORDER BY seq DESC");
     while (st.Step())
         entries.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnInt(2), st.ColumnText(3),
                            st.ColumnText(4), st.ColumnInt(5) != 0});
     return entries;
+}
+
+bool CompanionThere(const std::string& databasePath) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(HistoryPath(databasePath), ec));
+}
+
+} // namespace
+
+std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db) {
+    if (!CompanionThere(db.Path())) return {};
+    CAttachment attachment(db);
+    if (!attachment.Attached()) return {};
+    try {
+        return Entries(db);
+    } catch (const CEngineError&) {
+        return {}; // a damaged companion: the next command sets it aside and says so
+    }
 }
 
 namespace {
@@ -614,8 +733,14 @@ int64_t ChangedSince(CDatabase& db, const std::vector<CCode>& codes) {
     return QueryInt(db, "SELECT count(*) FROM temp.nc_history_changed");
 }
 
-// Records that refer to a record the flip deletes and that the flip does not delete themselves: the
-// cascade would take them along.
+const CCode* FieldOf(const std::vector<CCode>& codes, const std::string& table, const std::string& column) {
+    for (const auto& c : codes)
+        if (c.table == table && c.column == column) return &c;
+    return nullptr;
+}
+
+// Records that will still refer to a record the flip deletes once their own fields are set back, and
+// that the flip does not delete themselves: the cascade would take them along.
 int64_t LinkedRecords(CDatabase& db, const std::vector<CTableInfo>& tables, const std::vector<CCode>& codes) {
     int64_t linked = 0;
     for (const auto& child : tables) {
@@ -625,10 +750,17 @@ int64_t LinkedRecords(CDatabase& db, const std::vector<CTableInfo>& tables, cons
             const std::string parent = fks.ColumnText(0);
             const CCode* rows = RowsOf(codes, parent);
             if (!rows || fks.ColumnIsNull(2)) continue;
-            std::string sql = "SELECT count(*) FROM main." + Quoted(child.name) + " c JOIN main." +
-                              Quoted(parent) + " p ON c." + Quoted(fks.ColumnText(1)) + "=p." +
-                              Quoted(fks.ColumnText(2)) + " WHERE p.rowid IN (SELECT rowid FROM " +
-                              rows->part + ")";
+            const std::string from = fks.ColumnText(1);
+            // The value the field holds after the flip: the one kept in the history where there is one.
+            std::string value = "c." + Quoted(from);
+            if (const CCode* field = FieldOf(codes, child.name, from))
+                value = "CASE WHEN c.rowid IN (SELECT id FROM " + field->part + ") THEN (SELECT old FROM " +
+                        field->part + " v WHERE v.id=c.rowid) ELSE " + value + " END";
+            // Each record looked up by its value in the parent's key, not the parent's records each
+            // searched for among all records.
+            std::string sql = "SELECT count(*) FROM main." + Quoted(child.name) + " c CROSS JOIN main." +
+                              Quoted(parent) + " p ON p." + Quoted(fks.ColumnText(2)) + "=" + value +
+                              " WHERE p.rowid IN (SELECT rowid FROM " + rows->part + ")";
             if (const CCode* own = RowsOf(codes, child.name))
                 sql += " AND c.rowid NOT IN (SELECT rowid FROM " + own->part + ")";
             linked += QueryInt(db, sql);
@@ -637,40 +769,55 @@ int64_t LinkedRecords(CDatabase& db, const std::vector<CTableInfo>& tables, cons
     return linked;
 }
 
+// Sets the fields of t's records back to the values the codes keep; only, where given, narrows the
+// records further (SQL over the rowid, starting with AND).
+void RestoreFields(CDatabase& db, const CTableInfo& t, const std::vector<CCode>& codes,
+                   const std::string& only) {
+    const std::string table = "main." + Quoted(t.name);
+    for (const auto& c : codes) {
+        if (c.table != t.name || c.column == kRowMark) continue;
+        if (std::find(t.columns.begin(), t.columns.end(), c.column) == t.columns.end()) continue;
+        // Not UPDATE ... FROM: its join may walk the table along some index, out of rowid order,
+        // which on a large table costs a page read per record.
+        db.Execute("UPDATE " + table + " SET " + Quoted(c.column) + "=(SELECT old FROM " + c.part +
+                   " v WHERE v.id=" + table + ".rowid) WHERE rowid IN (SELECT id FROM " + c.part + ")" +
+                   only);
+    }
+}
+
 // Puts back what data holds: records the command inserted go, records it deleted come back with their
 // IDs, fields get their old values, AUTOINCREMENT counters their old count.
 void Restore(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
              const std::vector<CCode>& codes) {
+    // The fields first, so that a record the command made refer to a record it added refers to its old
+    // one again before that goes: the cascade takes only what LinkedRecords counted. Until the commit a
+    // record may refer to one that comes back only below.
+    db.Execute("PRAGMA defer_foreign_keys=ON");
+    for (const auto& t : tables)
+        RestoreFields(db, t, codes, "");
     // Children first: whatever holds a marked ID now goes (inserted, or there again since).
     for (auto t = tables.rbegin(); t != tables.rend(); ++t)
         if (const CCode* rows = RowsOf(codes, t->name))
             db.Execute("DELETE FROM main." + Quoted(t->name) + " WHERE rowid IN (SELECT rowid FROM " +
                        rows->part + ")");
     for (const auto& t : tables) {
-        const std::string table = "main." + Quoted(t.name);
-        if (const CCode* rows = RowsOf(codes, t.name)) {
-            // The fields the table still has; a field added since gets its default.
-            std::string columns;
-            CStatement kept(db, "SELECT name FROM pragma_table_info(?1,?2)");
-            kept.BindText(1, Part(data, rows->code));
-            kept.BindText(2, kHistorySchema);
-            while (kept.Step()) {
-                const std::string c = kept.ColumnText(0);
-                if (std::find(t.columns.begin(), t.columns.end(), c) != t.columns.end())
-                    columns += "," + Quoted(c);
-            }
-            db.Execute("INSERT INTO " + table + "(rowid" + columns + ") SELECT \"#id\"" + columns + " FROM " +
-                       rows->part + " WHERE \"#first\"='D'");
+        const CCode* rows = RowsOf(codes, t.name);
+        if (!rows) continue;
+        // The fields the table still has; a field added since gets its default.
+        std::string columns;
+        CStatement kept(db, "SELECT name FROM pragma_table_info(?1,?2)");
+        kept.BindText(1, Part(data, rows->code));
+        kept.BindText(2, kHistorySchema);
+        while (kept.Step()) {
+            const std::string c = kept.ColumnText(0);
+            if (std::find(t.columns.begin(), t.columns.end(), c) != t.columns.end())
+                columns += "," + Quoted(c);
         }
+        db.Execute("INSERT INTO main." + Quoted(t.name) + "(rowid" + columns + ") SELECT \"#id\"" + columns +
+                   " FROM " + rows->part + " WHERE \"#first\"='D'");
         // Re-inserted records too: a field the command changed before it deleted the record.
-        for (const auto& c : codes) {
-            if (c.table != t.name || c.column == kRowMark) continue;
-            if (std::find(t.columns.begin(), t.columns.end(), c.column) == t.columns.end()) continue;
-            // Not UPDATE ... FROM: its join may walk the table along some index, out of rowid order,
-            // which on a large table costs a page read per record.
-            db.Execute("UPDATE " + table + " SET " + Quoted(c.column) + "=(SELECT old FROM " + c.part +
-                       " v WHERE v.id=" + table + ".rowid) WHERE rowid IN (SELECT id FROM " + c.part + ")");
-        }
+        RestoreFields(db, t, codes,
+                      " AND rowid IN (SELECT \"#id\" FROM " + rows->part + " WHERE \"#first\"='D')");
     }
     CStatement seqs(db, "SELECT tab,seq FROM " + H("counters") + " WHERE data=?1");
     seqs.BindInt(1, data);
@@ -681,37 +828,59 @@ void Restore(CDatabase& db, int64_t data, const std::vector<CTableInfo>& tables,
     }
 }
 
+// The parts data names that the companion does not hold: a damaged entry.
+bool PartsMissing(CDatabase& db, const std::vector<CCode>& codes) {
+    for (const auto& c : codes) {
+        CStatement has(db, "SELECT count(*) FROM " + H("sqlite_schema") + " WHERE type='table' AND name=?1");
+        has.BindText(1, c.part.substr(std::strlen(kHistorySchema) + 1));
+        if (!has.Step() || has.ColumnInt(0) != 1) return true;
+    }
+    return false;
+}
+
 CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
     CHistoryResultNC result;
     result.outcome = COutcomeNC::Of(OutcomeKind::Empty);
-    const auto history = ReadHistory(db);
-    const CHistoryEntryNC* target = FlipTarget(history, undo);
-    if (!target) return result;
-    result.caption = target->caption;
-    result.records = target->records;
-    CAttachment attachment(db);
+    if (!CompanionThere(db.Path())) return result;
+    CAttachment attachment(port, db);
     if (!attachment.Attached()) return result;
+    // The command the user is told of; under the write lock the one to flip is chosen anew, as other
+    // programs may have run or flipped commands in between.
+    std::optional<CHistoryEntryNC> seen;
+    const auto history = Entries(db);
+    if (const CHistoryEntryNC* e = FlipTarget(history, undo)) seen = *e;
+    if (!seen) return result;
+    result.caption = seen->caption;
+    result.records = seen->records;
     const std::string verb = undo ? "Undo " : "Redo ";
+    bool damaged = false, dropped = false;
     // The flip is no command of its own in the history: it turns the entry it flips.
     result.outcome = RunRecorded(
         port, db,
-        CRecordedRunNC(verb + target->caption, "Collections")
-            .Total(std::max<int64_t>(target->records, 1))
+        CRecordedRunNC(verb + seen->caption, "Collections")
+            .Total(std::max<int64_t>(seen->records, 1))
             .NotUndoable(),
         [&](CRecordedWorkNC& w) -> int64_t {
-            const int64_t data = Belongs(db) ? QueryInt(db,
-                                                        "SELECT data FROM " + H("commands") +
-                                                            " WHERE seq=" + std::to_string(target->seq) +
-                                                            " AND undone=" + (undo ? "0" : "1"),
-                                                        -1)
-                                             : -1;
-            if (data < 0) { // another program undid it meanwhile
-                w.empty = true;
-                return 0;
-            }
+            const auto now = Entries(db);
+            const bool seenAsSeen = std::any_of(now.begin(), now.end(), [&](const CHistoryEntryNC& e) {
+                return e.seq == seen->seq && e.undone == seen->undone;
+            });
+            const CHistoryEntryNC* target = FlipTarget(now, undo);
+            if (!seenAsSeen || !target)
+                throw CRefusalNC{"\"" + seen->caption + "\" has been " + (undo ? "undone" : "redone") +
+                                 " by another program meanwhile.\nNothing was changed."};
+            result.caption = target->caption;
+            result.records = target->records;
+            const int64_t data = QueryInt(
+                db, "SELECT data FROM " + H("commands") + " WHERE seq=" + std::to_string(target->seq), -1);
             MarkRanges(db, data);
             const auto tables = Tables(db);
             const auto codes = CodesOf(db, data);
+            // Every command in the history changed something: an entry without its values is damage.
+            if (codes.empty() || PartsMissing(db, codes)) {
+                damaged = true;
+                throw CRefusalNC{};
+            }
             if (const int64_t linked = LinkedRecords(db, tables, codes); linked > 0)
                 throw CEngineError(EngineErrorNo::RelatedRecord,
                                    CountText(linked, "record refers", "records refer") +
@@ -733,11 +902,32 @@ CHistoryResultNC Flip(CUserInteractionNC& port, CDatabase& db, bool undo) {
                 Restore(db, data, tables, codes);
                 recording.Keep();
             }
+            if (RecordsOf(db, flipped) == 0) {
+                // Its records are gone, or hold what they held before it again: the entry has nothing
+                // left to flip, and it would block the commands before it.
+                DropData(db, flipped);
+                DropCommands(db, "seq=" + std::to_string(target->seq));
+                dropped = true;
+                w.empty = true;
+                return 0;
+            }
             DropData(db, data);
             db.Execute("UPDATE " + H("commands") + " SET data=" + std::to_string(flipped) +
                        ",undone=" + (undo ? "1" : "0") + " WHERE seq=" + std::to_string(target->seq));
             return target->records;
         });
+    if (damaged) {
+        attachment.Release();
+        SetAside(port, db);
+        result.outcome = COutcomeNC::Of(OutcomeKind::Failed, "The history of this database was damaged.");
+    } else if (dropped) {
+        const std::string text = "Nothing of \"" + result.caption + "\" could be " +
+                                 (undo ? "undone" : "redone") +
+                                 ": its records are gone or hold those values again.\nIt has been taken off "
+                                 "the history; nothing was changed.";
+        port.ShowMessage(text);
+        result.outcome = COutcomeNC::Of(OutcomeKind::Refused, text);
+    }
     return result;
 }
 
@@ -762,23 +952,41 @@ CHistoryResultNC RedoLatestCommand(CUserInteractionNC& port, CDatabase& db) {
 }
 
 bool ClearHistory(CUserInteractionNC& port, CDatabase& db) {
-    if (!std::filesystem::exists(HistoryPath(db.Path()))) return true;
-    CAttachment attachment(db);
-    if (!attachment.Attached()) {
+    const std::string path = HistoryPath(db.Path());
+    if (!CompanionThere(db.Path())) return true;
+    if (db.IsReadOnly() || db.InTransaction()) {
         port.ShowMessage("The history of this database cannot be changed.");
         return false;
     }
-    try {
-        {
-            CTransaction tx(db, TransactionKind::Immediate);
-            if (Belongs(db)) {
-                DropCommands(db, "1");
+    {
+        CAttachment attachment(db);
+        try {
+            if (attachment.Attached()) {
+                {
+                    CTransaction tx(db, TransactionKind::Immediate);
+                    if (Belongs(db)) DropCommands(db, "1");
+                    tx.Commit();
+                }
+                db.Execute(std::string("VACUUM ") + kHistorySchema);
+                return true;
             }
-            tx.Commit();
+        } catch (const CEngineError& e) {
+            if (e.Number() == EngineErrorNo::Locked) {
+                port.ShowMessage(kDatabaseBusyMessage);
+                return false;
+            }
+            // A companion that cannot be read is emptied by taking it away.
         }
-        db.Execute(std::string("VACUUM ") + kHistorySchema);
-    } catch (const CEngineError& e) {
-        port.ShowMessage(e.Description());
+    }
+    // What is there is no history that can be emptied (damaged, or no file at all): it goes.
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+        // A folder of that name may hold the user's files: it is set aside, not deleted.
+        return SetAside(port, db);
+    }
+    std::filesystem::remove(path + "-journal", ec);
+    if (!std::filesystem::remove(path, ec) || ec) {
+        port.ShowMessage("The history of this database cannot be removed:\n" + path + "\n" + ec.message());
         return false;
     }
     return true;

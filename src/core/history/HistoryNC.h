@@ -28,10 +28,11 @@ inline constexpr int64_t kHistoryBytes = 200LL * 1024 * 1024;
 // Records what one command changes. Made before the command's transaction (the companion can only be
 // attached outside one), Begin inside it before the first change, Finish inside it before the commit.
 // A connection that is read-only, has no file, is already inside a transaction or does not keep a
-// rollback journal records nothing: only a rollback journal commits two files as one.
+// rollback journal records nothing: only a rollback journal commits two files as one. A companion that
+// cannot be read is set aside beside the database (the port says so) and a new one begun.
 class CHistoryScopeNC {
 public:
-    CHistoryScopeNC(CDatabase& db, std::string caption, std::string filter);
+    CHistoryScopeNC(CUserInteractionNC& port, CDatabase& db, std::string caption, std::string filter);
     ~CHistoryScopeNC();
     CHistoryScopeNC(const CHistoryScopeNC&) = delete;
     CHistoryScopeNC& operator=(const CHistoryScopeNC&) = delete;
@@ -66,8 +67,8 @@ struct CHistoryEntryNC {
     bool undone = false;
 };
 
-// The commands of the history, newest first; empty when the database has no companion or the
-// companion belongs to another file.
+// The commands of the history, newest first; empty when the database has no companion, the companion
+// belongs to another file or cannot be read.
 std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db);
 
 // The Edit menu's texts: "Undo <command> (<n> records, <time>)", "Redo ..."; empty without one.
@@ -81,12 +82,15 @@ struct CHistoryResultNC {
     int64_t records = 0;
 };
 
-// Undoes the latest command that is not undone, in one transaction with progress and Stop. Records
-// changed since by other edits are set back only after a question that says how many there are.
+// Undoes the latest command that is not undone, in one transaction with progress and Stop; the command
+// is chosen under the write lock, so that one another program committed meanwhile is the latest.
+// Records changed since by other edits are set back only after a question that says how many there
+// are. Refused with a message when another program undid the command meanwhile.
 CHistoryResultNC UndoLatestCommand(CUserInteractionNC& port, CDatabase& db);
-// Redoes the command undone last, while no command has run since.
+// Redoes the command undone last, while no command that changed something has run since.
 CHistoryResultNC RedoLatestCommand(CUserInteractionNC& port, CDatabase& db);
-// Empties the history; false (and a message) when the companion cannot be changed.
+// Empties the history, a damaged one too (it is removed); false (and a message) when the companion
+// cannot be changed.
 bool ClearHistory(CUserInteractionNC& port, CDatabase& db);
 
 } // namespace nc

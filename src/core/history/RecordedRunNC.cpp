@@ -25,8 +25,18 @@ COutcomeNC RunRecorded(CUserInteractionNC& port, CDatabase& db, const CRecordedR
                              run.total >= 0 ? run.total : EstimatedRecords(db, run.table));
         // The history's companion is attached before the transaction: it cannot be attached inside one.
         std::optional<CHistoryScopeNC> history;
-        if (run.undoable) history.emplace(db, run.caption, run.filter);
-        CTransaction tx(db, TransactionKind::Immediate);
+        if (run.undoable) history.emplace(port, db, run.caption, run.filter);
+        // The write lock is had before the work, never after it: a commit that waits for readers in
+        // vain would throw the finished work away.
+        std::optional<CTransaction> tx;
+        try {
+            tx.emplace(db, TransactionKind::Exclusive);
+        } catch (const CEngineError& e) {
+            if (e.Number() != EngineErrorNo::Locked) throw;
+            const std::string text(kDatabaseBusyMessage);
+            port.ShowMessage(text);
+            return COutcomeNC::Of(OutcomeKind::Failed, text);
+        }
         if (history) {
             if (!run.appendsOnlyTo.empty()) history->AppendsOnlyTo(run.appendsOnlyTo);
             history->Begin();
@@ -37,7 +47,7 @@ COutcomeNC RunRecorded(CUserInteractionNC& port, CDatabase& db, const CRecordedR
         const int64_t changed = work(w);
         if (sql) sql->End();
         if (history) history->Finish();
-        tx.Commit();
+        tx->Commit();
         progress.Finish();
         if (w.empty) return COutcomeNC::Of(OutcomeKind::Empty);
         return COutcomeNC::Done(changed);

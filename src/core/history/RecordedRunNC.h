@@ -17,6 +17,10 @@ class CEngineError;
 class CProgressNC;
 class CUserInteractionNC;
 
+// Said when the write lock cannot be had before the work starts.
+inline constexpr const char* kDatabaseBusyMessage =
+    "Another program is reading the database; try again when it has finished.";
+
 // Thrown by a recorded work that finds it must not go on: the text is shown (none where the user
 // declined and knows it), the work rolls back and the outcome is Refused.
 struct CRefusalNC {

@@ -11,6 +11,8 @@
 #include "core/port/CUserInteractionNC.h"
 #include "core/service/CDefinitionReaderNC.h"
 
+#include <algorithm>
+
 namespace nc {
 
 const char* const kUpdateInformationText =
@@ -296,12 +298,24 @@ bool UpdateStructure(CUserInteractionNC& port, const std::string& path, const Up
                 stopped = progress.Stopped();
             }
             if (stopped) break;
-            if (!ok || !SetStructureVersion(port, db, step.to)) return false;
+            if (!ok) return false;
+            // The last step's mark waits for the final pass: a file that says it is current has all of
+            // its structure, and one killed before that stays "invalid" beside its backup.
+            const bool last = std::none_of(VersionChain().begin(), VersionChain().end(),
+                                           [&](const CVersionStepNC& next) { return step.to == next.from; });
+            if (!last && !SetStructureVersion(port, db, step.to)) return false;
             v = step.to;
         }
         if (!stopped) {
-            FillEmptyNumericFields(port, db);
-            RequireLatestFieldRules(port, db);
+            {
+                // The final pass rewrites Collections, as long as a step.
+                CProgressNC progress(port, "Update", "Collections", EstimatedRecords(db, "Collections"));
+                CSqlProgressNC sqlProgress(db, progress);
+                FillEmptyNumericFields(port, db);
+                RequireLatestFieldRules(port, db);
+                stopped = progress.Stopped();
+            }
+            if (!stopped && !SetStructureVersion(port, db, v)) return false;
         }
     }
     if (stopped) {
