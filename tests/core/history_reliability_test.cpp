@@ -175,7 +175,7 @@ TEST_F(HistoryReliabilityTest, UndoOfALiftSetsTheNamesBackBeforeTheWorkNamesGo) 
     } cases[] = {
         {"nothing else uses the added names", false, OutcomeKind::Done, ""},
         {"a record made since uses one", true, OutcomeKind::Failed,
-         "1 records refer to records that \"Undo Lift all intraspecific names to species name\" would "
+         "1 record refers to records that \"Undo Lift all intraspecific names to species name\" would "
          "delete.\nNothing was changed."},
     };
     for (const auto& c : cases) {
