@@ -63,13 +63,21 @@ std::string TemporarySibling(const std::string& target) {
     }
 }
 
-// A name beside path for a copy in the making; the process id lets a later run tell a copy that
-// a killed process left from one being written.
-std::string CopyInTheMaking(const std::string& path) {
+// A name beside path for a copy in the making, created empty so that no other thread takes it too;
+// the process id lets a later run tell a copy that a killed process left from one being written.
+// Answers "" with the errno in err when no file can be created there.
+std::string CopyInTheMaking(const std::string& path, int& err) {
     for (int i = 0;; ++i) {
         std::string name = path + kBackupCopyInfix + std::to_string(::getpid()) + "-" + std::to_string(i);
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(name, ec))) return name;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            err = errno;
+            return {};
+        }
     }
 }
 
@@ -308,9 +316,13 @@ bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::stri
         return false;
     }
     RemoveFilesOfEndedProcesses(path, kBackupCopyInfix);
-    const std::string copy = CopyInTheMaking(path);
-    std::error_code ec;
     int err = 0;
+    const std::string copy = CopyInTheMaking(path, err);
+    if (copy.empty()) {
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    std::error_code ec;
     if (IsDatabaseFile(path)) {
         in.reset();
         const std::string reason = CopyThroughEngine(path, copy);
