@@ -7,6 +7,7 @@
 #include "core/db/JetFilesNC.h"
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
+#include "core/history/RecordedRunNC.h"
 #include "core/import/CsvImportNC.h"
 
 #include <cstring>
@@ -221,6 +222,18 @@ TEST_F(HostileImportTest, DarwinCoreLinesEndInCrLfOrCrAlike) {
                   1);
         db.Execute("DELETE FROM [Collections]");
     }
+}
+
+TEST_F(HostileImportTest, ACommandOutOfMemoryKeepsNothingAndSaysSo) {
+    const COutcomeNC r = RunRecorded(port, db, CRecordedRunNC("Set field entries", "Collections"),
+                                     [&](CRecordedWorkNC&) -> int64_t {
+                                         AddSpecimen(db, "Abrus precatorius");
+                                         throw std::bad_alloc();
+                                     });
+    EXPECT_EQ(r.kind, OutcomeKind::Failed);
+    EXPECT_EQ(port.LastText(), "Not enough memory for this command: it stopped, and nothing was changed.");
+    EXPECT_EQ(Count("SELECT count(*) FROM [Collections]"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [Name]='Abrus precatorius'"), 0);
 }
 
 // Files named source + infix + pid + "-0" (and its journal), for the process ids given.
