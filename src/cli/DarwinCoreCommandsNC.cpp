@@ -84,9 +84,12 @@ void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
          {"import-dwc FILE OCCURRENCE.txt|ARCHIVE.zip [--preview]",
           "Imports a Darwin Core occurrence file (tab-separated, a header of term names, as the\n"
           "aggregators' downloads are) or archive (its meta.xml names the core file and columns)\n"
-          "into Collections of the database FILE. The mapping and the first rows are printed on\n"
-          "stderr; --preview prints only them and writes nothing. All or nothing: a refused line\n"
-          "(named on stderr) changes nothing and exits 1; Ctrl-C stops (exit status 130).",
+          "into Collections of the database FILE. Lines may end in LF, CR LF or CR alike; every row\n"
+          "needs a scientificName. The mapping and the first rows are printed on stderr; --preview\n"
+          "prints only them and writes nothing. All or nothing: a refused line (named on stderr)\n"
+          "changes nothing and exits 1; Ctrl-C stops (exit status 130). Archives that unpack to\n"
+          "more than their directory states or 250 times their packed size, lines or a meta.xml\n"
+          "of more than 4 MB, and NUL characters are refused.",
           RunImport}},
     });
 }

@@ -34,9 +34,9 @@ void AddImportCommands(CCliCommandTableNC& commands) {
           "Imports the records of the semicolon-separated file CSV into a table of the database\n"
           "FILE (Collections unless --table says WorkNames). The first line names the fields by\n"
           "their keywords; each further line is one record. Every species name gets its work\n"
-          "name. Prints the number of records inserted. A file that is refused (the message on\n"
-          "stderr names the line) changes nothing and exits 1; Ctrl-C stops the import, which\n"
-          "then changes nothing either (exit status 130).",
+          "name. Lines may end in LF, CR LF or CR alike. Prints the number of records inserted.\n"
+          "A file that is refused (the message on stderr names the line) changes nothing and\n"
+          "exits 1; Ctrl-C stops the import, which then changes nothing either (exit status 130).",
           RunImport}},
     });
 }

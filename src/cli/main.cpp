@@ -3,6 +3,7 @@
 #include "core/engine/CEngineError.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ int main(int argc, char** argv) {
         return status;
     } catch (const nc::CEngineError& e) {
         std::cerr << e.Description() << "\n";
+        return nc::ExitEngine;
+    } catch (const std::bad_alloc&) {
+        // Open transactions have rolled back on the way here.
+        std::cerr << "Not enough memory for this command: it stopped before it was finished, and what "
+                     "it was writing has not been kept.\n";
         return nc::ExitEngine;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,49 +26,103 @@ namespace {
 
 constexpr const char* kCaption = "Darwin Core import";
 
-// Lines of a stream read in blocks: a plain file or a file inside a zip.
-class CBlockLines {
-public:
-    using Reader = std::function<int64_t(char*, size_t)>; // bytes read, -1 on error
-    explicit CBlockLines(Reader read) : m_read(std::move(read)) {}
+// Limits no publisher's archive comes near: an archive made to fill the memory or to keep the
+// program busy for hours is refused before it does.
+// Deflate packs plain text to a third or a tenth of its size, and even columns that are nearly all
+// empty stay far below this; a zip bomb lies near the format's ceiling of about 1000.
+constexpr uint64_t kDensestPacking = 250;
+// An entry that unpacks to no more than this is never too dense: small files of blank lines are harmless.
+constexpr uint64_t kAlwaysUnpackable = uint64_t{16} << 20;
+// meta.xml describes columns: a few kB, a few hundred kB with many extensions.
+constexpr size_t kLargestMeta = size_t{4} << 20;
 
-    // The next line without its "\n" or "\r\n"; false at the end (or on a read error).
-    bool Next(std::string& line) {
-        line.clear();
-        for (;;) {
-            if (m_pos == m_buffer.size()) {
-                if (m_end) return !line.empty();
-                m_buffer.resize(1 << 16);
-                const int64_t n = m_read(m_buffer.data(), m_buffer.size());
-                if (n < 0) m_failed = true;
-                m_buffer.resize(n > 0 ? static_cast<size_t>(n) : 0);
-                m_pos = 0;
-                if (n <= 0) {
-                    m_end = true;
-                    continue;
-                }
-            }
-            const size_t feed = m_buffer.find('\n', m_pos);
-            if (feed == std::string::npos) {
-                line.append(m_buffer, m_pos);
-                m_pos = m_buffer.size();
-                continue;
-            }
-            line.append(m_buffer, m_pos, feed - m_pos);
-            m_pos = feed + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
+std::string MegabytesText(uint64_t bytes) {
+    return std::to_string(bytes >> 20) + " MB";
+}
+
+struct CZipClose {
+    void operator()(zip_t* z) const { zip_close(z); }
+};
+struct CEntryClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// One entry of an archive read as a stream: it may unpack to no more than the archive's directory
+// states for it, nor to more than kDensestPacking times its packed size. What the directory states
+// sets a limit only; nothing is sized by it.
+class CZipEntryStream {
+public:
+    // False when the archive has no such entry (then Error() is empty) or it is refused.
+    bool Open(zip_t* zip, const std::string& name, uint64_t archiveBytes) {
+        m_name = name;
+        m_error.clear();
+        m_unpacked = 0;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip, name.c_str(), 0, &st) != 0) return false;
+        // The packed bytes lie in the archive: a directory that states more is not believed.
+        const uint64_t packed =
+            std::min<uint64_t>((st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : archiveBytes, archiveBytes);
+        const uint64_t densest = std::max(
+            kAlwaysUnpackable, packed > UINT64_MAX / kDensestPacking ? UINT64_MAX : packed * kDensestPacking);
+        m_statedKnown = (st.valid & ZIP_STAT_SIZE) != 0;
+        m_limit = m_statedKnown ? st.size : densest;
+        if (m_limit > densest) {
+            m_error = TooDense();
+            return false;
         }
+        m_file.reset(zip_fopen(zip, name.c_str(), 0));
+        return m_file != nullptr;
     }
-    bool Failed() const { return m_failed; }
+
+    // As a read of CLineSplitterNC: bytes read, 0 at the end, -1 on a failure or a limit (Error() says).
+    int64_t Read(char* buffer, size_t n) {
+        if (!m_file) return -1;
+        // One byte beyond the limit is enough to know the entry breaks it.
+        const uint64_t room = m_limit - m_unpacked;
+        const uint64_t wanted = room >= n ? n : room + 1;
+        const zip_int64_t got = zip_fread(m_file.get(), buffer, wanted);
+        if (got < 0) {
+            m_error = "Error 861313: The file " + m_name +
+                      " cannot be read further: " + zip_file_strerror(m_file.get());
+            return -1;
+        }
+        m_unpacked += static_cast<uint64_t>(got);
+        if (m_unpacked > m_limit) {
+            m_error = m_statedKnown ? "Error 861318: The archive's entry " + m_name +
+                                          " unpacks to more than the archive's directory states; the "
+                                          "archive is damaged or made to mislead."
+                                    : TooDense();
+            return -1;
+        }
+        return got;
+    }
+    const std::string& Error() const { return m_error; }
 
 private:
-    Reader m_read;
-    std::string m_buffer;
-    size_t m_pos = 0;
-    bool m_end = false;
-    bool m_failed = false;
+    std::string TooDense() const {
+        return "Error 861319: The archive's entry " + m_name + " would unpack to more than " +
+               std::to_string(kDensestPacking) +
+               " times its packed size. No real archive packs so densely; this one is not read.";
+    }
+
+    std::unique_ptr<zip_file_t, CEntryClose> m_file;
+    std::string m_name;
+    std::string m_error;
+    uint64_t m_limit = 0;
+    uint64_t m_unpacked = 0;
+    bool m_statedKnown = false;
 };
+
+// Why a line of the file cannot be a row; empty when it can.
+std::string LineProblem(const std::string& line, bool cut) {
+    if (cut)
+        return "Error 861321: The line is longer than " + MegabytesText(kLongestLineBytes) +
+               "; no occurrence file holds such lines.";
+    if (line.find('\0') != std::string::npos)
+        return "Error 861322: The line holds a NUL character, which is no text.";
+    return {};
+}
 
 std::string XmlUnescaped(std::string_view s) {
     static const std::pair<const char*, char> kEntities[] = {
@@ -257,7 +312,7 @@ public:
             return false;
         }
         m_size = std::max<int64_t>(CountFileLines(path) - 1, 1);
-        m_lines = std::make_unique<CBlockLines>([this](char* buffer, size_t n) -> int64_t {
+        m_lines = std::make_unique<CLineSplitterNC>([this](char* buffer, size_t n) -> int64_t {
             m_file->read(buffer, static_cast<std::streamsize>(n));
             return m_file->bad() ? -1 : m_file->gcount();
         });
@@ -268,6 +323,10 @@ public:
         }
         m_lineNumber = 1;
         m_headerLines = 1;
+        if (const std::string why = LineProblem(header, m_lines->Cut()); !why.empty()) {
+            m_error = why + LineSuffix(1);
+            return false;
+        }
         TermsFromHeader(header);
         return Index();
     }
@@ -280,21 +339,29 @@ public:
     int64_t Done() const override { return m_lineNumber - m_headerLines; }
 
     bool Next(std::vector<std::string>& values, int64_t& lineNumber) override {
-        std::string line;
+        std::string& line = m_line;
         for (;;) {
             if (!m_lines->Next(line)) {
-                if (m_lines->Failed()) m_error = "Error 861313: The file cannot be read further.";
+                if (m_lines->Failed()) m_error = ReadFailure();
+                lineNumber = m_lineNumber + 1;
                 return false;
             }
             ++m_lineNumber;
+            lineNumber = m_lineNumber;
+            m_error = LineProblem(line, m_lines->Cut());
+            if (!m_error.empty()) return false;
             if (line.find_first_not_of(" \t") != std::string::npos) break;
         }
-        lineNumber = m_lineNumber;
         Split(LineToUtf8(line), m_cells);
         values.resize(ColumnCount);
         for (std::string& v : values)
             v.clear();
         Fill(values);
+        if (Value("scientificName").empty()) {
+            m_error = "Error 861323: The row has no scientificName; every occurrence needs the name of its "
+                      "taxon.";
+            return false;
+        }
         return true;
     }
 
@@ -328,9 +395,12 @@ private:
             m_error = "Error 861314: The archive " + path + " cannot be opened.";
             return false;
         }
+        std::error_code ec;
+        m_archiveBytes = std::filesystem::file_size(path, ec);
+        if (ec) m_archiveBytes = 0;
         CCoreLayout layout;
         std::string meta;
-        if (ReadWhole("meta.xml", meta)) {
+        if (ReadMetaXml(meta)) {
             std::string why;
             auto read = ReadMeta(meta, why);
             if (!read) {
@@ -338,37 +408,49 @@ private:
                 return false;
             }
             layout = *read;
+        } else if (!m_error.empty()) {
+            return false;
         } else {
             layout.location = "occurrence.txt";
             layout.headerLines = 1;
         }
-        zip_stat_t st;
-        if (zip_stat(m_zip.get(), layout.location.c_str(), 0, &st) != 0) {
-            m_error = "Error 861316: The archive holds no file " + layout.location + ".";
-            return false;
-        }
         const bool termsFromHeader = layout.terms.empty();
         const int headers = std::max(layout.headerLines, termsFromHeader ? 1 : 0);
         {
-            // A first pass over the entry counts its lines, for the records the window shows.
-            const std::unique_ptr<zip_file_t, CEntryClose> count(
-                zip_fopen(m_zip.get(), layout.location.c_str(), 0));
-            const int64_t lines = !count ? 0 : CountLines([&count](char* buffer, size_t n) -> int64_t {
-                return zip_fread(count.get(), buffer, n);
-            });
+            // A first pass over the entry counts its lines, for the records the window shows; it
+            // meets every limit of the entry before anything is imported.
+            CZipEntryStream count;
+            if (!count.Open(m_zip.get(), layout.location, m_archiveBytes)) {
+                m_error = count.Error().empty()
+                              ? "Error 861316: The archive holds no file " + layout.location + "."
+                              : count.Error();
+                return false;
+            }
+            const int64_t lines =
+                CountLines([&count](char* buffer, size_t n) -> int64_t { return count.Read(buffer, n); });
+            if (!count.Error().empty()) {
+                m_error = count.Error();
+                return false;
+            }
             m_size = std::max<int64_t>(lines - headers, 1);
         }
-        m_entry.reset(zip_fopen(m_zip.get(), layout.location.c_str(), 0));
-        if (!m_entry) {
-            m_error = "Error 861316: The archive holds no file " + layout.location + ".";
+        m_entry = std::make_unique<CZipEntryStream>();
+        if (!m_entry->Open(m_zip.get(), layout.location, m_archiveBytes)) {
+            m_error = m_entry->Error().empty()
+                          ? "Error 861316: The archive holds no file " + layout.location + "."
+                          : m_entry->Error();
             return false;
         }
-        m_lines = std::make_unique<CBlockLines>(
-            [this](char* buffer, size_t n) -> int64_t { return zip_fread(m_entry.get(), buffer, n); });
+        m_lines = std::make_unique<CLineSplitterNC>(
+            [this](char* buffer, size_t n) -> int64_t { return m_entry->Read(buffer, n); });
         std::string header;
         for (int i = 0; i < headers; ++i) {
             if (!m_lines->Next(header)) break;
             ++m_lineNumber;
+            if (const std::string why = LineProblem(header, m_lines->Cut()); !why.empty()) {
+                m_error = why + LineSuffix(m_lineNumber);
+                return false;
+            }
         }
         m_headerLines = m_lineNumber;
         m_layout = layout;
@@ -385,13 +467,36 @@ private:
             m_layout.terms[i] = TermName(names[i]);
     }
 
-    bool ReadWhole(const char* name, std::string& out) {
-        zip_stat_t st;
-        if (zip_stat(m_zip.get(), name, 0, &st) != 0) return false;
-        const std::unique_ptr<zip_file_t, CEntryClose> f(zip_fopen(m_zip.get(), name, 0));
-        if (!f) return false;
-        out.resize(static_cast<size_t>(st.size));
-        return zip_fread(f.get(), out.data(), out.size()) == static_cast<zip_int64_t>(out.size());
+    // meta.xml of the archive, at most kLargestMeta bytes of it; false when there is none or it is
+    // refused (then Error() says why).
+    bool ReadMetaXml(std::string& out) {
+        CZipEntryStream meta;
+        if (!meta.Open(m_zip.get(), "meta.xml", m_archiveBytes)) {
+            m_error = meta.Error();
+            return false;
+        }
+        std::vector<char> block(size_t{1} << 16);
+        for (int64_t n; (n = meta.Read(block.data(), block.size())) > 0;) {
+            if (out.size() + static_cast<size_t>(n) > kLargestMeta) {
+                const int64_t lines = std::count(out.begin(), out.end(), '\n') + 1;
+                m_error = "Error 861320: meta.xml is larger than " + MegabytesText(kLargestMeta) + " (line " +
+                          std::to_string(lines) +
+                          " reaches the limit); no archive needs such a description of its files.";
+                return false;
+            }
+            out.append(block.data(), static_cast<size_t>(n));
+        }
+        m_error = meta.Error();
+        return m_error.empty();
+    }
+
+    std::string ReadFailure() const {
+        if (m_entry && !m_entry->Error().empty()) return m_entry->Error();
+        return "Error 861313: The file cannot be read further.";
+    }
+
+    static std::string LineSuffix(int64_t lineNumber) {
+        return "\n\nLine " + std::to_string(lineNumber) + " of the file.";
     }
 
     bool Index() {
@@ -515,16 +620,12 @@ private:
         return DateOfEventDate(iso);
     }
 
-    struct CZipClose {
-        void operator()(zip_t* z) const { zip_close(z); }
-    };
-    struct CEntryClose {
-        void operator()(zip_file_t* f) const { zip_fclose(f); }
-    };
     std::unique_ptr<zip_t, CZipClose> m_zip;
-    std::unique_ptr<zip_file_t, CEntryClose> m_entry;
+    std::unique_ptr<CZipEntryStream> m_entry;
     std::unique_ptr<std::ifstream> m_file;
-    std::unique_ptr<CBlockLines> m_lines;
+    std::unique_ptr<CLineSplitterNC> m_lines;
+    std::string m_line;
+    uint64_t m_archiveBytes = 0;
     CCoreLayout m_layout;
     std::map<std::string, size_t> m_columnOf;
     std::vector<std::string> m_cells;
@@ -541,7 +642,7 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
         CDarwinCoreRows preview;
         if (!preview.Open(path)) {
             port.ShowMessage(preview.Error(), kCaption, MessageIcon::Error);
-            return {};
+            return COutcomeNC::Of(OutcomeKind::Refused, preview.Error());
         }
         if (port.Ask(preview.Preview(path, 3), kCaption, Buttons::OkCancel, MessageIcon::Question) !=
             Answer::Ok)
@@ -550,7 +651,7 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
     CDarwinCoreRows rows;
     if (!rows.Open(path)) {
         port.ShowMessage(rows.Error(), kCaption, MessageIcon::Error);
-        return {};
+        return COutcomeNC::Of(OutcomeKind::Refused, rows.Error());
     }
     return ImportRows(port, db, rows);
 }

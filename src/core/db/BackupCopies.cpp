@@ -5,7 +5,9 @@
 #include "core/engine/DatabaseBackup.h"
 #include "core/port/CUserInteractionNC.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -61,11 +63,12 @@ std::string TemporarySibling(const std::string& target) {
     }
 }
 
-// Creates the first free backup name as an empty file, so that no other program can take the
-// same name between the test and the copy. Answers the name, or "" with the errno in err.
-std::string ClaimBackupName(const std::string& path, int& err) {
-    for (int n = 1;; ++n) {
-        std::string name = BackupNameWithNumber(path, n);
+// A name beside path for a copy in the making, created empty so that no other thread takes it too;
+// the process id lets a later run tell a copy that a killed process left from one being written.
+// Answers "" with the errno in err when no file can be created there.
+std::string CopyInTheMaking(const std::string& path, int& err) {
+    for (int i = 0;; ++i) {
+        std::string name = path + kBackupCopyInfix + std::to_string(::getpid()) + "-" + std::to_string(i);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -76,6 +79,25 @@ std::string ClaimBackupName(const std::string& path, int& err) {
             return {};
         }
     }
+}
+
+// Gives the complete copy the first free backup name, atomically, so that no other program can
+// take the same name between the test and the rename. Answers the name, or "" with the errno in err.
+std::string RenameToBackupName(const std::string& copy, const std::string& path, int& err) {
+    for (int n = 1;; ++n) {
+        std::string name = BackupNameWithNumber(path, n);
+        err = RenameWithoutReplacing(copy, name);
+        if (err == 0) return name;
+        if (err != EEXIST) return {};
+    }
+}
+
+bool ProcessHasEnded(const std::string& id) {
+    if (id.empty() || id.size() > 9 ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const long pid = std::stol(id);
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // How many open file descriptors of all processes we may look at refer to the file (Linux /proc);
@@ -269,6 +291,23 @@ std::string BackupName(const std::string& path) {
     }
 }
 
+void RemoveFilesOfEndedProcesses(const std::string& path, const std::string& infix) {
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + infix;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::error_code ec;
+    std::vector<fs::path> ended;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        const size_t dash = name.find('-', prefix.size());
+        if (dash != std::string::npos && ProcessHasEnded(name.substr(prefix.size(), dash - prefix.size())))
+            ended.push_back(it->path());
+    }
+    for (const fs::path& p : ended)
+        fs::remove(p, ec);
+}
+
 bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName) {
     backupName.clear();
     FilePtr in(std::fopen(path.c_str(), "rb"));
@@ -276,23 +315,31 @@ bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::stri
         port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(errno)));
         return false;
     }
+    RemoveFilesOfEndedProcesses(path, kBackupCopyInfix);
     int err = 0;
-    const std::string name = ClaimBackupName(path, err);
-    if (name.empty()) {
+    const std::string copy = CopyInTheMaking(path, err);
+    if (copy.empty()) {
         port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
         return false;
     }
     std::error_code ec;
     if (IsDatabaseFile(path)) {
         in.reset();
-        const std::string reason = CopyThroughEngine(path, name);
+        const std::string reason = CopyThroughEngine(path, copy);
         if (!reason.empty()) {
-            fs::remove(name, ec);
-            port.ShowMessage("Cannot copy '" + path + "' to '" + name + "':\n" + reason);
+            fs::remove(copy, ec);
+            fs::remove(copy + "-journal", ec);
+            port.ShowMessage("Cannot copy '" + path + "' to '" + BackupName(path) + "':\n" + reason);
             return false;
         }
-    } else if ((err = CopyBytes(in.get(), name)) != 0) {
-        fs::remove(name, ec);
+    } else if ((err = CopyBytes(in.get(), copy)) != 0) {
+        fs::remove(copy, ec);
+        port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
+        return false;
+    }
+    const std::string name = RenameToBackupName(copy, path, err);
+    if (name.empty()) {
+        fs::remove(copy, ec);
         port.ShowMessage(FileErrorText(FileErrorCauseFromErrno(err)));
         return false;
     }

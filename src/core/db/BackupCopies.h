@@ -43,13 +43,21 @@ std::string BackupName(const std::string& path);
 // Renames from to to unless to exists, in one step; answers 0 or the errno.
 int RenameWithoutReplacing(const std::string& from, const std::string& to);
 
-// Copies path to its backup name; shows the file error and answers false on failure. The name
-// is claimed atomically, so two programs backing up at once never write the same copy.
+// Copies path to its backup name; shows the file error and answers false on failure. The copy is
+// written under a temporary name and takes the backup name only when complete, claimed atomically,
+// so that a backup name never shows a part of a copy and two programs never take the same name.
 bool MakeBackupCopy(CUserInteractionNC& port, const std::string& path, std::string& backupName);
 // Renames path to its backup name, so that the path is free for a new file; the name is set
 // only when the move happened. A database is moved only when no other connection has it open
 // and after a journal left by a crash is rolled back; otherwise nothing changes.
 bool MoveToBackup(CUserInteractionNC& port, const std::string& path, std::string& backupName);
+// Removes the files beside path named path + infix + the id of a process + "-" + anything (a journal
+// of such a file included) whose process has ended: what a killed process left while it wrote.
+// Files of running processes stay.
+void RemoveFilesOfEndedProcesses(const std::string& path, const std::string& infix);
+// The infix of the temporary copies MakeBackupCopy writes beside a file.
+inline constexpr const char* kBackupCopyInfix = ".copying-";
+
 // Copies a whole file; an existing target is replaced.
 bool CopyDatabaseFile(CUserInteractionNC& port, const std::string& source, const std::string& target);
 

@@ -15,6 +15,9 @@ class CDatabase;
 
 // What a stopped command says: its transaction rolled back.
 inline constexpr const char* kStoppedMessage = "Stopped: nothing was changed.";
+// What a command says that ran out of memory inside its transaction, which rolled back.
+inline constexpr const char* kOutOfMemoryMessage =
+    "Not enough memory for this command: it stopped, and nothing was changed.";
 
 // The remaining-time estimate of the long runs: twice the linear extrapolation of the
 // whole seconds spent, shown anew only when it falls or rises by more than a threshold.

@@ -21,11 +21,13 @@ namespace {
 
 CJetConverterNC* g_converter = nullptr;
 
+constexpr const char* kConversionInfix = ".converting-";
+
 // The converted database is written here first, so that the Jet file stays where it is
 // until the conversion is complete.
 std::string ConversionTarget(const std::string& path) {
     for (int i = 0;; ++i) {
-        std::string name = path + ".converting-" + std::to_string(::getpid()) + "-" + std::to_string(i);
+        std::string name = path + kConversionInfix + std::to_string(::getpid()) + "-" + std::to_string(i);
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(name, ec))) return name;
     }
@@ -103,6 +105,8 @@ void RemoveDatabaseAndJournal(const std::string& path) {
 JetReplaceResult ReplaceJetByDatabase(CUserInteractionNC& port, CJetConverterNC& converter,
                                       const std::string& path) {
     JetReplaceResult result;
+    // What a conversion killed before its end left beside the file is of no use to anyone.
+    RemoveFilesOfEndedProcesses(path, kConversionInfix);
     const std::string backup = fs::path(BackupName(path)).filename().string();
     const Answer a = port.Ask("The file '" + path +
                                   "' is a database in the older Jet format.\n"

@@ -5,9 +5,12 @@
 #include "core/engine/SqliteEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <sqlite3.h>
+#include <vector>
 
 namespace nc {
 
@@ -23,6 +26,45 @@ bool SameName(const std::string& a, const std::string& b) {
         const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
         return lower(x) == lower(y);
     });
+}
+
+// The super-journals the engine names <database>-mjXXXXXXXXX (nine hex digits) beside the database
+// whose connection commits to several files at once.
+std::vector<std::filesystem::path> SuperJournals(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> found;
+    const fs::path file = fs::absolute(path);
+    const std::string prefix = file.filename().string() + "-mj";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 9 || !name.starts_with(prefix)) continue;
+        if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+            found.push_back(it->path());
+    }
+    return found;
+}
+
+// A super-journal lists the journals of the files its commit wrote, each name ended by a NUL; a
+// hot journal that names it needs it to be rolled back. Once none of them is left, nothing reads it.
+bool NamesAJournalThatExists(const std::filesystem::path& superJournal) {
+    std::ifstream in(superJournal, std::ios::binary);
+    std::string names;
+    std::vector<char> block(4096);
+    // A super-journal holds a few file names; more than this is none of ours, and is kept.
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        names.append(block.data(), static_cast<size_t>(in.gcount()));
+        if (names.size() > (size_t{1} << 20)) return true;
+    }
+    std::error_code ec;
+    for (size_t from = 0; from < names.size();) {
+        size_t end = names.find('\0', from);
+        if (end == std::string::npos) end = names.size();
+        if (end > from && std::filesystem::exists(names.substr(from, end - from), ec)) return true;
+        from = end + 1;
+    }
+    return false;
 }
 
 int KeepGoing(void* handler) {
@@ -116,6 +158,24 @@ void CDatabase::Open(const std::string& path, OpenOptions options) {
             throw;
         }
     }
+    if (!options.readOnly) RemoveStaleSuperJournals();
+}
+
+void CDatabase::RemoveStaleSuperJournals() {
+    const auto found = SuperJournals(m_path);
+    if (found.empty()) return;
+    // A connection that commits to several files holds the write lock of this database from
+    // before it writes the super-journal until after it deletes it: with that lock ours, a
+    // super-journal is left over from a process that died. Another writer now: look next time.
+    sqlite3_busy_timeout(m_db, 0);
+    const bool locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_busy_timeout(m_db, 5000);
+    if (!locked) return;
+    for (const auto& superJournal : found) {
+        std::error_code ec;
+        if (!NamesAJournalThatExists(superJournal)) std::filesystem::remove(superJournal, ec);
+    }
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void CDatabase::RollBackHotJournal(const std::string& path) {

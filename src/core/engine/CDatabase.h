@@ -85,6 +85,8 @@ private:
     [[noreturn]] void Raise(int rc) const;
     void Connect(const std::string& path, int flags, bool readOnly);
     void Configure(bool exclusive);
+    // Deletes super-journals beside the database that no journal needs any more.
+    void RemoveStaleSuperJournals();
     void RollBackHotJournal(const std::string& path);
     CFunctionSlot* FindFunction(const std::string& name, int arguments) const;
     static void CallFunction(sqlite3_context* context, int count, sqlite3_value** values);

@@ -20,11 +20,34 @@ bool IsValidUtf8(std::string_view s) {
         }
         if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
-        const int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > s.size()) return false;
-        for (int k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-        i += static_cast<size_t>(len);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The lead byte gives the length and the range of the second byte: narrower ranges
+        // after E0 and F0 keep out overlong forms, after ED the surrogates, after F4 what lies
+        // beyond U+10FFFF. C0, C1 and F5 to FF lead nothing.
+        size_t len = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        const auto second = static_cast<unsigned char>(s[i + 1]);
+        if (second < low || second > high) return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
     }
     return true;
 }
@@ -55,15 +78,62 @@ size_t Utf8Length(std::string_view text) {
     return n;
 }
 
+CLineSplitterNC::CLineSplitterNC(Reader read, size_t longest)
+    : m_read(std::move(read)), m_longest(longest), m_buffer(size_t{1} << 16) {}
+
+bool CLineSplitterNC::Next(std::string& line) {
+    line.clear();
+    m_terminated = false;
+    m_cut = false;
+    bool any = false;
+    for (;;) {
+        if (m_pos == m_end) {
+            if (m_atEnd) return any;
+            const int64_t n = m_read(m_buffer.data(), m_buffer.size());
+            if (n < 0) m_failed = true;
+            if (n <= 0) {
+                m_atEnd = true;
+                continue;
+            }
+            m_pos = 0;
+            m_end = static_cast<size_t>(n);
+            m_bytes += static_cast<uint64_t>(n);
+        }
+        if (m_afterCr) {
+            m_afterCr = false;
+            if (m_buffer[m_pos] == '\n') {
+                ++m_pos;
+                continue;
+            }
+        }
+        const char* from = m_buffer.data() + m_pos;
+        const char* to = m_buffer.data() + m_end;
+        const char* end = std::find_if(from, to, [](char c) { return c == '\n' || c == '\r'; });
+        any = true;
+        const size_t n = static_cast<size_t>(end - from);
+        const size_t room = m_longest - line.size();
+        line.append(from, std::min(n, room));
+        if (n > room) m_cut = true;
+        m_pos += n;
+        if (end == to) continue;
+        ++m_pos;
+        m_afterCr = *end == '\r';
+        m_terminated = true;
+        return true;
+    }
+}
+
 int64_t CountLines(const std::function<int64_t(char*, size_t)>& read) {
     std::vector<char> buffer(1 << 20);
     int64_t lines = 0;
     char last = '\n';
     for (int64_t n; (n = read(buffer.data(), buffer.size())) > 0;) {
-        lines += std::count(buffer.data(), buffer.data() + n, '\n');
-        last = buffer[static_cast<size_t>(n - 1)];
+        for (const char c : std::string_view(buffer.data(), static_cast<size_t>(n))) {
+            if (c == '\r' || (c == '\n' && last != '\r')) ++lines;
+            last = c;
+        }
     }
-    return lines + (last == '\n' ? 0 : 1);
+    return lines + (last == '\n' || last == '\r' ? 0 : 1);
 }
 
 int64_t CountFileLines(const std::string& path) {
@@ -78,26 +148,29 @@ int64_t CountFileLines(const std::string& path) {
 TextFileRead CTextLineReader::Open(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return TextFileRead::IsDirectory;
-    m_in.open(path, std::ios::binary);
-    if (!m_in) return TextFileRead::CannotOpen;
+    m_lines.reset();
+    m_in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*m_in) return TextFileRead::CannotOpen;
     const auto size = std::filesystem::file_size(path, ec);
     m_size = ec ? 0 : size;
     m_first = true;
-    m_read = 0;
+    m_lines = std::make_unique<CLineSplitterNC>([in = m_in.get()](char* buffer, size_t n) -> int64_t {
+        in->read(buffer, static_cast<std::streamsize>(n));
+        return in->bad() ? -1 : in->gcount();
+    });
     return TextFileRead::Ok;
 }
 
 bool CTextLineReader::Next(CTextLine& line) {
-    if (!std::getline(m_in, m_raw)) return false;
-    line.terminated = !m_in.eof();
-    m_read += m_raw.size() + (line.terminated ? 1 : 0);
+    if (!m_lines || !m_lines->Next(m_raw)) return false;
+    line.terminated = m_lines->Terminated();
+    line.cut = m_lines->Cut();
     std::string_view raw(m_raw);
     if (m_first && raw.starts_with("\xEF\xBB\xBF")) {
         raw.remove_prefix(3); // UTF-8 byte-order mark
         if (raw.empty() && !line.terminated) return false;
     }
     m_first = false;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     line.startsWithFF = !raw.empty() && static_cast<unsigned char>(raw[0]) == 0xFF;
     line.text = LineToUtf8(raw);
     return true;

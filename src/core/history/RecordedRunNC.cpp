@@ -6,6 +6,7 @@
 #include "core/engine/CStatement.h"
 #include "core/history/HistoryNC.h"
 
+#include <new>
 #include <optional>
 
 namespace nc {
@@ -56,6 +57,10 @@ COutcomeNC RunRecorded(CUserInteractionNC& port, CDatabase& db, const CRecordedR
         return COutcomeNC::Of(OutcomeKind::Refused, r.message);
     } catch (const CEngineError& e) {
         return FailureOutcome(port, e, run.failureText ? run.failureText(e) : e.Description());
+    } catch (const std::bad_alloc&) {
+        // The transaction has rolled back while the exception left the work.
+        port.ShowMessage(kOutOfMemoryMessage);
+        return COutcomeNC::Of(OutcomeKind::Failed, kOutOfMemoryMessage);
     }
 }
 

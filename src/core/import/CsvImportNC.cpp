@@ -137,6 +137,7 @@ std::string LongLineMessage(const CImportTexts& t, const char* start) {
 // A line is read into a buffer of 1001 characters and kept only when fewer than 1000 came,
 // its line feed counted.
 bool LineTooLong(const CTextLine& line) {
+    if (line.cut) return true;
     if (line.text.size() < 999) return false; // fewer bytes, fewer characters
     return Utf8Length(line.text) + (line.terminated ? 1 : 0) >= 1000;
 }
@@ -223,6 +224,14 @@ CTableRules ReadRules(CDatabase& db, const std::string& table) {
 std::string LineSuffix(int64_t lineNumber) {
     return "\n\nLine " + std::to_string(lineNumber) + " of the file. Nothing of the file was imported.";
 }
+
+// A NUL byte would end the text early wherever it is shown or compared: no value may hold one.
+bool HoldsNul(const CTextLine& line) {
+    return line.text.find('\0') != std::string::npos;
+}
+
+constexpr const char* kNulMessage = "Error 239391: The file holds a NUL character, which is no text.\n"
+                                    "Please check your input file.";
 
 // Why a line stops the import: the message, which the line number completes.
 struct CLineError {
@@ -323,6 +332,10 @@ bool CCsvImporter::ReadHeader(const CTextLine& header) {
     }
     if (LineTooLong(header)) {
         m_port.ShowMessage(LongLineMessage(m_texts, m_texts.longHeader));
+        return false;
+    }
+    if (HoldsNul(header)) {
+        m_port.ShowMessage(kNulMessage + LineSuffix(1));
         return false;
     }
     std::vector<std::string> words;
@@ -624,6 +637,7 @@ COutcomeNC CCsvImporter::Run() {
             if (LineTooLong(line)) {
                 throw CRefusalNC{LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber)};
             }
+            if (HoldsNul(line)) throw CRefusalNC{kNulMessage + LineSuffix(lineNumber)};
             if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
             ImportLine(line.text, lineNumber);
             return RowRead::Row;

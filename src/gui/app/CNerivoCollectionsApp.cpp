@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include <clocale>
+#include <new>
 
 namespace nc {
 
@@ -20,6 +21,10 @@ bool CNerivoCollectionsApp::notify(QObject* receiver, QEvent* event) {
         QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
                              QStringLiteral("Error 000001: the database refused the operation.\n") +
                                  QString::fromStdString(e.Description()));
+    } catch (const std::bad_alloc&) {
+        QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
+                             QStringLiteral("Error 000003: there is not enough memory for this command.\n"
+                                            "It stopped, and what it was writing has not been kept."));
     } catch (const std::exception& e) {
         QMessageBox::warning(activeWindow(), QStringLiteral("NerivoCollections"),
                              QStringLiteral("Error 000002: the operation failed.\n") +
