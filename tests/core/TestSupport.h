@@ -4,6 +4,7 @@
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
 #include "core/engine/CDatabase.h"
+#include "core/engine/CStatement.h"
 #include "core/port/CScriptedInteractionNC.h"
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace nc::test {
 
@@ -116,6 +118,36 @@ inline void DieWhileWriting(const std::string& path) {
     ASSERT_TRUE(writer.Ready());
     writer.Kill();
     ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+}
+
+// The first column of the first row as a number; -1 when there is no row.
+inline int64_t QueryInt(CDatabase& db, const std::string& sql) {
+    CStatement st(db, sql);
+    return st.Step() ? st.ColumnInt(0) : -1;
+}
+
+// Every table of the file, sqlite_sequence included, every value with its type, in rowid order:
+// two dumps are equal when the files hold the same data.
+inline std::string Dump(CDatabase& db) {
+    std::string out;
+    std::vector<std::string> tables;
+    {
+        CStatement st(db, "SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY name");
+        while (st.Step())
+            tables.push_back(st.ColumnText(0));
+    }
+    for (const auto& t : tables) {
+        std::string columns = "quote(rowid)";
+        CStatement info(db, "SELECT name FROM pragma_table_info(?1)");
+        info.BindText(1, t);
+        while (info.Step())
+            columns += "||','||quote([" + info.ColumnText(0) + "])";
+        out += "[" + t + "]\n";
+        CStatement rows(db, "SELECT " + columns + " FROM main.[" + t + "] ORDER BY rowid");
+        while (rows.Step())
+            out += rows.ColumnText(0) + "\n";
+    }
+    return out;
 }
 
 } // namespace nc::test

@@ -23,34 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int64_t QueryInt(CDatabase& db, const std::string& sql) {
-    CStatement st(db, sql);
-    return st.Step() ? st.ColumnInt(0) : -1;
-}
-
-// Every table of the file, every value with its type, in rowid order.
-std::string Dump(CDatabase& db) {
-    std::string out;
-    std::vector<std::string> tables;
-    {
-        CStatement st(db, "SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY name");
-        while (st.Step())
-            tables.push_back(st.ColumnText(0));
-    }
-    for (const auto& t : tables) {
-        std::string columns = "quote(rowid)";
-        CStatement info(db, "SELECT name FROM pragma_table_info(?1)");
-        info.BindText(1, t);
-        while (info.Step())
-            columns += "||','||quote([" + info.ColumnText(0) + "])";
-        out += "[" + t + "]\n";
-        CStatement rows(db, "SELECT " + columns + " FROM main.[" + t + "] ORDER BY rowid");
-        while (rows.Step())
-            out += rows.ColumnText(0) + "\n";
-    }
-    return out;
-}
-
 // A port that runs a hook once, when the next progress starts: for a flip that is the moment between
 // its look at the history and its write lock, where another program may commit.
 struct CHookedPort : CScriptedInteractionNC {

@@ -28,29 +28,6 @@ std::string Text(CDatabase& db, const std::string& sql) {
     return st.Step() && !st.ColumnIsNull(0) ? st.ColumnText(0) : std::string("<null>");
 }
 
-// Every table of the file, every value with its type, in rowid order.
-std::string Dump(CDatabase& db) {
-    std::string out;
-    std::vector<std::string> tables;
-    {
-        CStatement st(db, "SELECT name FROM main.sqlite_schema WHERE type='table' ORDER BY name");
-        while (st.Step())
-            tables.push_back(st.ColumnText(0));
-    }
-    for (const auto& t : tables) {
-        std::string columns = "quote(rowid)";
-        CStatement info(db, "SELECT name FROM pragma_table_info(?1)");
-        info.BindText(1, t);
-        while (info.Step())
-            columns += "||','||quote([" + info.ColumnText(0) + "])";
-        out += "[" + t + "]\n";
-        CStatement rows(db, "SELECT " + columns + " FROM main.[" + t + "] ORDER BY rowid");
-        while (rows.Step())
-            out += rows.ColumnText(0) + "\n";
-    }
-    return out;
-}
-
 std::string HistoryText(CDatabase& db) {
     std::string text;
     for (const auto& e : ReadHistory(db))

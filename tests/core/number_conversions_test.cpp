@@ -4,6 +4,8 @@
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CScriptedInteractionNC.h"
 
+#include "GermanLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -112,30 +114,6 @@ TEST(NumberConversions, WritingNeverUsesAnExponent) {
     EXPECT_EQ(GeneralText(0.1, 20), "0.10000000000000000555");
     EXPECT_EQ(GeneralText(2.5, 15), "2.5");
 }
-
-// Sets the C and the global C++ locale for one test and puts both back afterwards.
-class GermanLocale {
-public:
-    GermanLocale() {
-        m_c = std::setlocale(LC_ALL, nullptr);
-        ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-        if (!ok) return;
-        try {
-            m_cpp = std::locale::global(std::locale("de_DE.UTF-8"));
-        } catch (const std::runtime_error&) {
-            ok = false;
-        }
-    }
-    ~GermanLocale() {
-        std::locale::global(m_cpp);
-        std::setlocale(LC_ALL, m_c.c_str());
-    }
-    bool ok = false;
-
-private:
-    std::string m_c;
-    std::locale m_cpp = std::locale::classic();
-};
 
 TEST(NumbersUnderAGermanLocale, ReadAndWriteWithAPoint) {
     GermanLocale german;

@@ -1,5 +1,6 @@
 // Merge by ID against records of the same run, grid references at the edges of the globe and for
 // co-ordinates that are not set, and numbers read from text.
+#include "GermanLocale.h"
 #include "TestSupport.h"
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
@@ -269,32 +270,8 @@ TEST(TextNumbers, OnlyDecimalDigitsMakeANumber) {
     ExpectOnlyDecimalDigitsMakeANumber();
 }
 
-// Sets the C and the global C++ locale for one test and puts both back afterwards.
-class DecimalCommaLocale {
-public:
-    DecimalCommaLocale() {
-        m_c = std::setlocale(LC_ALL, nullptr);
-        ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-        if (!ok) return;
-        try {
-            m_cpp = std::locale::global(std::locale("de_DE.UTF-8"));
-        } catch (const std::runtime_error&) {
-            ok = false;
-        }
-    }
-    ~DecimalCommaLocale() {
-        std::locale::global(m_cpp);
-        std::setlocale(LC_ALL, m_c.c_str());
-    }
-    bool ok = false;
-
-private:
-    std::string m_c;
-    std::locale m_cpp = std::locale::classic();
-};
-
 TEST(NumbersUnderAGermanLocale, OnlyDecimalDigitsMakeANumber) {
-    DecimalCommaLocale german;
+    GermanLocale german;
     if (!german.ok) {
         if (std::getenv("NC_REQUIRE_DE_LOCALE")) FAIL() << "the locale de_DE.UTF-8 cannot be set";
         GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
