@@ -20,7 +20,7 @@ edited=$(localities)
 err=$("$CLI" undo x.mdb 2>&1 >/dev/null); status=$?
 check "undo over a later edit: exit status" 1 "$status"
 check "undo over a later edit: the question and its answer" \
-    "$(printf '%s\n' '1 of the records of "Set field entries" have been changed since.' \
+    "$(printf '%s\n' '1 of the records of "Set field entries" has been changed since.' \
         'Undo sets them back too, and their later changes are lost.' '' 'Do you want to go on?' \
         'Nothing was changed. To answer yes, run the command again with --yes.')" "$err"
 check "undo over a later edit: nothing changed" "$edited" "$(localities)"
