@@ -3,7 +3,9 @@
 // and the dialog that asks for it, with a "Backup" check box where one is offered.
 #include "core/port/CUserInteractionNC.h"
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nc {
 
@@ -11,6 +13,13 @@ class CSettingsStoreNC;
 
 // The confirmation word of the destructive commands (a setting, "Efface" unless changed).
 std::string ConfirmationWord(CSettingsStoreNC& settings);
+
+// The first line of a confirmation of a command that changes many records, naming how many
+// (grouped as the status line groups them, whatever the locale):
+// CountedQuestion("Delete all", 4041, "shown record", "shown records") gives
+// "Delete all 4,041 shown records?".
+std::string CountedQuestion(std::string_view action, int64_t count, std::string_view one,
+                            std::string_view many);
 
 // A dialog asking for the confirmation word, with a "Backup" check box where it is offered.
 struct CConfirmDialogModel : CDialogModel {

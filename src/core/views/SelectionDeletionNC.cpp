@@ -305,7 +305,8 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel m;
     m.title = "Delete all records in the current filter";
-    m.text = "The function deletes all records in the current filter.\n\n" + BackupAndWordText(word);
+    m.text = CountedQuestion("Delete all", set.GetRecordCount(), "shown record", "shown records") +
+             "\n\nThe function deletes all records in the current filter.\n\n" + BackupAndWordText(word);
     m.helpTopic = "DeleteAllRecords.htm";
     if (!AskWord(port, settings, m, "Error: The password is wrong, please try again.")) return false;
     if (set.GetFilter().empty()) {

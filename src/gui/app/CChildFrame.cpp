@@ -3,8 +3,12 @@
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CMainFrame.h"
+#include "gui/app/CommandCatalogueNC.h"
 
 #include <QCloseEvent>
+#include <QMenu>
+
+#include <algorithm>
 
 namespace nc {
 
@@ -14,6 +18,21 @@ CChildFrame::CChildFrame(CAppContextNC& context, std::shared_ptr<CNerivoCollecti
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     setWindowIcon(CMainFrame::ProgramIcon());
+    // The window menu's Close answers to the catalogue's key only: the desktop's other keys for
+    // closing belong to commands of the views.
+    if (QMenu* menu = systemMenu()) {
+        const QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        const CCommandInfoNC info = CommandInfo(CommandId::CloseWindow);
+        for (QAction* a : menu->actions()) {
+            const QList<QKeySequence> keys = a->shortcuts();
+            if (std::none_of(keys.begin(), keys.end(),
+                             [&](const QKeySequence& k) { return closeKeys.contains(k); }))
+                continue;
+            a->setText(QString::fromUtf8(info.label));
+            a->setShortcut(info.key);
+            a->setProperty(kCommandIdProperty, static_cast<int>(CommandId::CloseWindow));
+        }
+    }
 }
 
 QList<CViewNC*> CChildFrame::Views() const {

@@ -159,10 +159,6 @@ void CMainFrame::UpdateRecordsMenu() {
                     lastView[menu] = w;
                     menu->addAction(a);
                     menu->menuAction()->setVisible(true);
-                    // Only the window's commands change its set's count, filter or sort: the state
-                    // line follows each one once it has ended (queued behind the command's slot).
-                    connect(a, &QAction::triggered, this, &CMainFrame::RefreshRecordStatus,
-                            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
                 }
 }
 

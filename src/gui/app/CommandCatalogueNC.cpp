@@ -1,6 +1,7 @@
 #include "gui/app/CommandCatalogueNC.h"
 
 #include <QAction>
+#include <QMetaObject>
 #include <QWidget>
 
 namespace nc {
@@ -55,6 +56,9 @@ CCommandInfoNC CommandInfo(CommandId id) {
         return {"&Repeat jump", Key(Qt::CTRL | Qt::Key_F3)};
     case CommandId::SwitchView:
         return {"Switch &view", Key(Qt::CTRL | Qt::Key_Q)};
+    case CommandId::CloseWindow:
+        // Not Ctrl+W as elsewhere on the desktop: that is Set field entries in the data windows.
+        return {"&Close", Key(Qt::CTRL | Qt::Key_F4), ""};
 
     case CommandId::StandardFilter:
         return {"Set a standard &filter...", Key(Qt::Key_F10), kRecordsMenu, nullptr, kFilterTopic};
@@ -280,6 +284,13 @@ QAction* AddCommandAction(QWidget* view, QList<QAction*>& list, CommandId id, st
     if (info.tip) a->setStatusTip(QString::fromUtf8(info.tip));
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(a, &QAction::triggered, view, std::move(run));
+    // Whether from the menu, a button or the key, every command ends here: the main window's
+    // status line follows the set's count, filter and sort once the command has ended.
+    QObject::connect(a, &QAction::triggered, view, [view] {
+        QWidget* top = view->window();
+        if (top->metaObject()->indexOfMethod("RefreshRecordStatus()") >= 0)
+            QMetaObject::invokeMethod(top, "RefreshRecordStatus", Qt::QueuedConnection);
+    });
     view->addAction(a);
     list.push_back(a);
     return a;

@@ -32,6 +32,8 @@ enum class CommandId {
     Jump,
     RepeatJump,
     SwitchView,
+    // The data window's own menu.
+    CloseWindow,
     // Filter, sort, search and the selection marks of the filter.
     StandardFilter,
     NoFilter,
