@@ -104,6 +104,8 @@ private slots:
                     actions << a;
                 }
             }
+            // The window's own menu (Close) is the window's too.
+            if (QMenu* system = child->systemMenu()) actions << system->actions();
             // The views' commands answer to their keys also where no menu lists them.
             for (CViewNC* v : child->Views())
                 if (auto* widget = dynamic_cast<QWidget*>(v)) actions << widget->actions();
