@@ -71,19 +71,19 @@ protected:
 TEST_F(SortCancelTest, CancelKeepsTheSortInForce) {
     struct Case {
         const char* from;
-        std::function<bool(SortCancelTest&)> sort;
+        std::function<bool()> sort;
     };
     const Case cases[] = {
         {"form",
-         [](SortCancelTest& t) {
-             return SortCommand({t.port, t.settings, &t.doc, &t.view}, *t.set);
+         [this] {
+             return SortCommand({port, settings, &doc, &view}, *set);
          }},
-        {"list", [](SortCancelTest& t) { return t.model.RunSort(); }},
+        {"list", [this] { return model.RunSort(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         Choose(1);
-        ASSERT_TRUE(c.sort(*this));
+        ASSERT_TRUE(c.sort());
         ASSERT_EQ(set->GetSort(), "[SpeciesName] DESC");
         set->MoveFirst();
         const int64_t shown = set->m_ID;
@@ -96,7 +96,7 @@ TEST_F(SortCancelTest, CancelKeepsTheSortInForce) {
             dynamic_cast<CSortDialogModel&>(m).rows = {{FieldIndexOf("Collections", "Locality"), 0}};
             return false;
         });
-        EXPECT_FALSE(c.sort(*this));
+        EXPECT_FALSE(c.sort());
         EXPECT_EQ(set->GetSort(), "[SpeciesName] DESC");
         EXPECT_EQ(set->m_ID, shown);
         EXPECT_EQ(Stored(), stored);
