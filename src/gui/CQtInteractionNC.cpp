@@ -17,6 +17,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <limits>
 
 namespace nc {
 
@@ -86,8 +87,13 @@ private:
 
 } // namespace
 
+QWidget* CQtInteractionNC::Owner() const {
+    if (m_progress && m_progress->isVisible()) return m_progress.get();
+    return m_parent;
+}
+
 void CQtInteractionNC::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, m_parent);
+    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, Owner());
     box.exec();
 }
 
@@ -108,7 +114,7 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
         qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, m_parent);
+    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, Owner());
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;
@@ -122,7 +128,7 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
 }
 
 std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest& r) {
-    QFileDialog dialog(m_parent, QString::fromStdString(r.title));
+    QFileDialog dialog(Owner(), QString::fromStdString(r.title));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!r.filter.empty())
@@ -137,7 +143,7 @@ std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest&
 }
 
 bool CQtInteractionNC::RunDialog(CDialogModel& model) {
-    CDialogRunnerNC runner(*this, showHelp, m_parent);
+    CDialogRunnerNC runner(*this, showHelp, Owner());
     return model.Accept(runner);
 }
 
@@ -159,10 +165,14 @@ void CQtInteractionNC::ProgressStart(const std::string& caption, const std::stri
     m_progress->setWindowModality(Qt::ApplicationModal);
     m_progress->setAutoReset(false);
     m_progress->setAutoClose(false);
-    // Short work never shows the window.
-    m_progress->setMinimumDuration(500);
+    // The window shows from ProgressStep alone, never from the dialog's own timer: that timer
+    // fires inside the event loop of a message box too, and the window would cover the message
+    // and take its input.
+    m_progress->setMinimumDuration(std::numeric_limits<int>::max());
     m_progress->setValue(0);
     m_progress->setProperty("total", static_cast<qlonglong>(std::max<int64_t>(total, 1)));
+    m_progressClock.start();
+    m_modalAtStart = QApplication::activeModalWidget();
 }
 
 bool CQtInteractionNC::ProgressStep(int64_t done) {
@@ -170,6 +180,11 @@ bool CQtInteractionNC::ProgressStep(int64_t done) {
     // The bar counts in thousandths: a count of records may pass the range of int.
     const auto total = m_progress->property("total").toLongLong();
     m_progress->setValue(static_cast<int>(std::clamp<int64_t>(done * 1000 / total, 0, 1000)));
+    // Short work never shows the window, and it shows only while no other modal window is open.
+    constexpr qint64 kShowAfterMs = 500;
+    if (!m_progress->isVisible() && !m_progress->wasCanceled() && m_progressClock.elapsed() >= kShowAfterMs &&
+        QApplication::activeModalWidget() == m_modalAtStart.data())
+        m_progress->show();
     // Until the window shows, and with it its modality, the user's input waits: no command may
     // start inside the running one.
     QApplication::processEvents(m_progress->isVisible() ? QEventLoop::AllEvents
@@ -185,6 +200,7 @@ void CQtInteractionNC::ProgressRemaining(const std::string& text) {
 
 void CQtInteractionNC::ProgressEnd() {
     m_progress.reset();
+    m_modalAtStart = nullptr;
 }
 
 } // namespace nc

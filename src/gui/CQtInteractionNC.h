@@ -4,6 +4,7 @@
 // every dialog of every folder, so it stands beside main(), above them all.
 #include "core/port/CUserInteractionNC.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
@@ -34,8 +35,16 @@ public:
     void ProgressRemaining(const std::string& text) override;
 
 private:
+    // The window a message, question or dialog opens over: the progress window while it shows,
+    // so that nothing the user must answer is ever behind it; else the main window.
+    QWidget* Owner() const;
+
     QPointer<QWidget> m_parent;
     std::unique_ptr<QProgressDialog> m_progress;
+    // Since the progress started; the window shows once short work is plainly over.
+    QElapsedTimer m_progressClock;
+    // The modal window open when the progress started (a dialog the command runs from), if any.
+    QPointer<QWidget> m_modalAtStart;
     QString m_progressTable;
     QString m_progressCount;
 };

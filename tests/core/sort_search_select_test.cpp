@@ -162,9 +162,8 @@ TEST_F(CommandsTest, SortDialogTextAndDescription) {
     set->MoveFirst();
     EXPECT_EQ(set->m_Altitude, 600);
     port.dialogs.push_back([](CDialogModel&) { return false; });
-    ASSERT_TRUE(SortCommand({port, settings, nullptr, &sender}, *set)); // Cancel applies the empty sort
-    EXPECT_EQ(set->GetSort(), "");
-    EXPECT_EQ(listener.codes.back(), -2);
+    EXPECT_FALSE(SortCommand({port, settings, nullptr, &sender}, *set)); // Cancel changes nothing
+    EXPECT_EQ(set->GetSort(), "[Altitude] DESC");
 }
 
 TEST_F(CommandsTest, SearchByFieldType) {

@@ -33,7 +33,8 @@ std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set)
 
 } // namespace
 
-std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                    const CRecordSet& set) {
     CWaitCursor wait(port);
     const std::string section = SortSection(set);
     CSortDialogModel m;
@@ -42,7 +43,7 @@ std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const
     for (int i = 0; i < count; ++i)
         m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), 0),
                             settings.GetInt(section, "Direction_" + std::to_string(i), 0));
-    if (!port.RunDialog(m)) return {};
+    if (!port.RunDialog(m)) return std::nullopt;
     if (m.rows.size() > static_cast<size_t>(MaxSortRows)) m.rows.resize(MaxSortRows);
     settings.WriteInt(section, "FieldsCount", static_cast<int>(m.rows.size()));
     std::string text;
@@ -77,12 +78,13 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
 
 bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     auto& [port, settings, doc, sender] = ctx;
-    const std::string text = SortText(port, settings, set);
+    const std::optional<std::string> text = SortText(port, settings, set);
+    if (!text) return false;
     std::string count;
     int64_t bookmark = 0;
-    if (!BereiteDasErgebnisAuf(port, ResultMode::Sort, text, set, sender, count, bookmark)) return false;
+    if (!BereiteDasErgebnisAuf(port, ResultMode::Sort, *text, set, sender, count, bookmark)) return false;
     settings.WriteText("SortCriterion",
-                       std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).table : ""), text);
+                       std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).table : ""), *text);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/port/CUserInteractionNC.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +25,12 @@ struct CSortDialogModel : CDialogModel {
     std::vector<std::pair<int, int>> rows; // field index, direction (0 ascend, 1 descend)
 };
 
-// The dialog step: the sort text, or "" when cancelled.
-std::string SortText(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
+// The dialog step: the sort text ("" for no sort), or nothing when the dialog was cancelled.
+std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                    const CRecordSet& set);
 // "Genus ascend | Date descend", from the stored rows.
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
-// The form views' sort command; true when the new sort is in force.
+// The form views' sort command; true when the new sort is in force. Cancel changes nothing.
 bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 struct CSearchDialogModel : CDialogModel {

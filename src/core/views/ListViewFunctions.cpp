@@ -526,7 +526,9 @@ bool CListViewModelNC::RunCreateFilterFile() {
 }
 
 bool CListViewModelNC::RunSort() {
-    return Ready() && ApplyFilterOrSort(Notice::SortChanged, SortText(m_port, m_settings, *m_set));
+    if (!Ready()) return false;
+    const std::optional<std::string> text = SortText(m_port, m_settings, *m_set);
+    return text && ApplyFilterOrSort(Notice::SortChanged, *text);
 }
 
 bool CListViewModelNC::RunSearch(SearchMode mode) {
