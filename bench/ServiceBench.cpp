@@ -3,9 +3,11 @@
 // VACUUM INTO copy of it.
 #include "BenchSupport.h"
 
+#include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TableDefinitions.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
+#include "core/engine/OccurrenceIds.h"
 #include "core/port/CScriptedInteractionNC.h"
 #include "core/service/MergeDatabasesNC.h"
 #include "core/service/StructureCheckNC.h"
@@ -179,9 +181,95 @@ void Update(Context& c, const char* version, const char* name, bool herbarIdAsMe
                " (backup copy included) against a VACUUM INTO copy; target under 2");
 }
 
+// A copy of the generated records in a file of structure version 20100114: Collections without the
+// fields of 20270101, made from a new database whose empty table loses them at no cost.
+std::string OldStructureCopy(const std::string& generated, const std::string& path) {
+    fs::remove(path);
+    CScriptedInteractionNC port;
+    CreateDatabase(port, path, true);
+    CDatabase db;
+    db.Open(path);
+    DeleteIndex(db, "Collections", "OccurrenceID");
+    std::string oldColumns;
+    for (const CFieldInfo& f : ExpectedTableDef(port, "Collections").fields) {
+        if (f.ordinal > CollectionsFieldsBefore20270101)
+            DeleteField(db, "Collections", f.name);
+        else
+            oldColumns += (oldColumns.empty() ? "" : ",") + Bracket(f.name);
+    }
+    db.Execute("UPDATE [Settings] SET [Content]='20100114' WHERE [Kind]='DBSTRUCTURE'");
+    CStatement attach(db, "ATTACH DATABASE ?1 AS g");
+    attach.BindText(1, generated);
+    attach.Step();
+    attach = CStatement();
+    db.Execute("BEGIN");
+    db.Execute("DELETE FROM main.[WorkNames]");
+    db.Execute("INSERT INTO main.[WorkNames] SELECT * FROM g.[WorkNames]");
+    db.Execute("INSERT INTO main.[Collections](" + oldColumns + ") SELECT " + oldColumns +
+               " FROM g.[Collections] ORDER BY [ID]");
+    db.Execute("COMMIT");
+    db.Execute("DETACH DATABASE g");
+    return path;
+}
+
+// The step 20100114 -> 20270101 alone against one ALTER TABLE ... ADD COLUMN per field and one
+// UPDATE that gives every record its identifier, both on copies of the same old file.
+void PublishingFieldsStepBench(Context& c) {
+    const std::string dir = c.dir + "/update";
+    fs::create_directories(dir);
+    const std::string old = OldStructureCopy(c.data.path, dir + "/old.mdb");
+    const std::string work = dir + "/work.mdb";
+    CScriptedInteractionNC port;
+    std::string alters;
+    const auto prepare = [&] {
+        fs::remove(work);
+        fs::copy_file(old, work);
+    };
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < kLargeRuns; ++i) {
+        prepare();
+        b = std::min(b, Seconds([&] {
+                         CDatabase db;
+                         db.Open(work, {.exclusive = true, .readOnly = false});
+                         CTransaction tx(db);
+                         for (const CFieldInfo& f : ExpectedTableDef(port, "Collections").fields) {
+                             if (f.ordinal <= CollectionsFieldsBefore20270101) continue;
+                             db.Execute("ALTER TABLE [Collections] ADD COLUMN " + Bracket(f.name) + " " +
+                                        DeclaredType(f.type, f.size));
+                         }
+                         db.Execute("UPDATE [Collections] SET [OccurrenceID]=" +
+                                    std::string(kOccurrenceIdFunction) + "()");
+                         tx.Commit();
+                     }));
+        prepare();
+        bool ok = false;
+        a = std::min(a, Seconds([&] {
+                         CDatabase db;
+                         db.Open(work, {.exclusive = true, .readOnly = false});
+                         ok = AddPublishingFields(port, db);
+                     }));
+        if (!ok) std::fprintf(stderr, "update_step_20270101: the step failed\n");
+    }
+    Report("update_step_20270101", a, b,
+           "step 20100114 -> 20270101 (one rebuild with indexes) against one ALTER TABLE ADD COLUMN per "
+           "field plus one UPDATE of the identifiers; target at most 2");
+    // The whole update as the user runs it, backup copy included.
+    prepare();
+    const std::string copy = dir + "/plain.mdb";
+    b = VacuumInto(work, copy);
+    bool ok = false;
+    a = Seconds([&] { ok = UpdateStructure(port, work, [](const std::string&) {}); });
+    if (!ok) std::fprintf(stderr, "structure_update_20100114: the update failed\n");
+    fs::remove_all(dir);
+    Report("structure_update_20100114", a, b,
+           "update from 20100114 (backup copy included) against a VACUUM INTO copy; target under 2");
+}
+
 } // namespace
 
 void AddServiceBenchmarks(BenchmarkTable& table) {
+    table["update_step_20270101"] = PublishingFieldsStepBench;
+
     table["merge_main_run"] = [](Context& c) { MergeBench(c, false); };
     table["merge_collections_by_id"] = [](Context& c) { MergeBench(c, true); };
     table["add_databases"] = Add;

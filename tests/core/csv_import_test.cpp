@@ -325,7 +325,10 @@ TEST_F(ImportCommandTest, ExplainsChoosesTheFileAndReportsTheCount) {
         "semicolon ';'.\nThe first row must contain one or more field names of the table 'Collections'.\n"
         "Valid field names are: Selection, Family, Genus, Epithet, Subspecies, Variety, Species name, "
         "Original, Collection number, Collection date, Collector, Herbar ID, Data source, Latitude, "
-        "Longitude, Grid, Altitude, Locality, Notes, Proposal, Rationale\nThe order of field names may be "
+        "Longitude, Grid, Altitude, Locality, Notes, Proposal, Rationale, Country, Country code, "
+        "State/province, Habitat, Determined by, Determination date, Co-ordinate uncertainty, Basis of "
+        "record, "
+        "Duplicates, Occurrence ID\nThe order of field names may be "
         "arbitrary.");
     EXPECT_EQ(port.fileRequests.at(0).initialName, dir.string() + "/Import.txt");
     EXPECT_EQ(settings.GetText("Collections", "Import", ""), file);

@@ -257,18 +257,24 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
     Add(db, {"Fabaceae", "Acacia", "erioloba", "", "", "Acacia erioloba", "Acacia erioloba", "Dinter", "4711",
              "19340512", "E017S22", -22.5, 17.25, "Rehoboth", 1650, "note", "WIND 7"});
     const std::string zip = PathOf("one.zip");
+    db.Execute("UPDATE [Collections] SET [OccurrenceID]='urn:uuid:0f6a1c2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b',"
+               "[Country]='Namibia',[CountryCode]='NA',[StateProvince]='Hardap',[Habitat]='Dry river bed',"
+               "[Determiner]='Dinter',[DeterminationDate]='19340600',[CoordinateUncertainty]=250,"
+               "[BasisOfRecord]='LivingSpecimen'");
     ASSERT_EQ(Export(zip).outcome.kind, OutcomeKind::Done) << port.LastText();
     const std::string occurrences = FileOf(zip, "occurrence.txt");
+    // The record's own identifier, not one made of HerbarID or ID, which a merge or add renumbers.
     EXPECT_EQ(
         occurrences,
         "occurrenceID\tbasisOfRecord\tinstitutionCode\tcollectionCode\tcatalogNumber\trecordNumber\t"
         "recordedBy\teventDate\tverbatimEventDate\tscientificName\tverbatimIdentification\tfamily\tgenus\t"
         "specificEpithet\tinfraspecificEpithet\ttaxonRank\tlocality\tdecimalLatitude\tdecimalLongitude\t"
         "geodeticDatum\tminimumElevationInMeters\tmaximumElevationInMeters\tverbatimCoordinates\t"
-        "verbatimCoordinateSystem\toccurrenceRemarks\n"
-        "urn:catalog:WIND:Herb%201:WIND%207\tPreservedSpecimen\tWIND\tHerb 1\tWIND 7\t4711\tDinter\t"
+        "verbatimCoordinateSystem\toccurrenceRemarks\tcountry\tcountryCode\tstateProvince\thabitat\t"
+        "identifiedBy\tdateIdentified\tcoordinateUncertaintyInMeters\n"
+        "urn:uuid:0f6a1c2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b\tLivingSpecimen\tWIND\tHerb 1\tWIND 7\t4711\tDinter\t"
         "1934-05-12\t\tAcacia erioloba\t\tFabaceae\tAcacia\terioloba\t\tspecies\tRehoboth\t-22.5\t17.25\t"
-        "WGS84\t1650\t1650\tE017S22\tQDGC\tnote\n");
+        "WGS84\t1650\t1650\tE017S22\tQDGC\tnote\tNamibia\tNA\tHardap\tDry river bed\tDinter\t1934-06\t250\n");
     const std::string metaXml = FileOf(zip, "meta.xml");
     EXPECT_NE(metaXml.find("rowType=\"http://rs.tdwg.org/dwc/terms/Occurrence\""), std::string::npos);
     EXPECT_NE(metaXml.find("<field index=\"24\" term=\"http://rs.tdwg.org/dwc/terms/occurrenceRemarks\"/>"),
@@ -293,22 +299,19 @@ TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
     EXPECT_EQ(r.problemList, PathOf("bad_problems.txt"));
     EXPECT_EQ(r.summary, "Done. 3 records have been written to\n" + zip +
                              ".\n1 record: decimalLatitude left empty, see the list"
-                             "\n1 record: eventDate left empty, see the list"
-                             "\n2 records: occurrenceID made from the record ID, see the list\n" +
+                             "\n1 record: eventDate left empty, see the list\n" +
                              r.problemList);
     std::ifstream list(r.problemList);
     std::stringstream text;
     text << list.rdbuf();
     const std::string b = std::to_string(badDate), l = std::to_string(badLatitude);
-    EXPECT_EQ(text.str(), "ID\tterm\tvalue\treason\n" + b +
-                              "\toccurrenceID\tH1\tHerbarID shared with other records\n" + b +
-                              "\teventDate\t19990230\tno such date\n" + l +
-                              "\toccurrenceID\tH1\tHerbarID shared with other records\n" + l +
+    EXPECT_EQ(text.str(), "ID\tterm\tvalue\treason\n" + b + "\teventDate\t19990230\tno such date\n" + l +
                               "\tdecimalLatitude\t95.5\toutside -90 to 90\n");
     const std::string occurrences = FileOf(zip, "occurrence.txt");
-    // The impossible date stays readable for people; the two records sharing H1 keep distinct IDs.
-    EXPECT_NE(occurrences.find("urn:catalog:WIND:Herb%201:ID" + b + "\t"), std::string::npos);
-    EXPECT_NE(occurrences.find("urn:catalog:WIND:Herb%201:ID" + l + "\t"), std::string::npos);
+    // The impossible date stays readable for people; the two records sharing H1 keep their own IDs.
+    CStatement ids(db, "SELECT [OccurrenceID] FROM [Collections] WHERE [HerbarID]='H1'");
+    while (ids.Step())
+        EXPECT_NE(occurrences.find(ids.ColumnText(0) + "\tPreservedSpecimen\t"), std::string::npos);
     EXPECT_NE(occurrences.find("\t\t19990230\tAcacia\t"), std::string::npos);
     EXPECT_NE(occurrences.find("\t\t20\t\t"), std::string::npos); // longitude kept, no datum
 

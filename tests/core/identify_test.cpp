@@ -34,8 +34,15 @@ TEST_F(IdentifyTest, EveryBranch) {
         std::string message; // "" = no message
     };
     const std::vector<Case> cases = {
-        {{{"DBSTRUCTURE", "20100114"}, {"PRODUCT", "NerivoCollections"}}, "current", ""},
-        {{{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "  20100114 "}}, "current", ""},
+        {{{"DBSTRUCTURE", "20270101"}, {"PRODUCT", "NerivoCollections"}}, "current", ""},
+        {{{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "  20270101 "}}, "current", ""},
+        // The version before the latest is older, never current: the update is offered.
+        {{{"DBSTRUCTURE", "20100114"}, {"PRODUCT", "NerivoCollections"}},
+         "20100114",
+         "The database:\n<path>\nwhich you want to open is of an older version. In the meantime it was\n"
+         "necessary to change the structure of tables or fields.\nYour database is of version:\t20100114\n"
+         "The latest version is:\t20270101\nPlease open the same file with the menu item <Service "
+         "tools>/<Update database structure> \r\nof the start panel and update the database.\n"},
         {{},
          "unknown",
          "There is no record in table [Settings].\nThis is no known NerivoCollections database.\nSorry!"},
@@ -76,8 +83,10 @@ TEST_F(IdentifyTest, EveryBranch) {
         const std::string path = WithSettings(c.rows);
         CScriptedInteractionNC p;
         EXPECT_EQ(IdentifyDatabase(p, path, false), c.result) << c.message;
+        std::string message = c.message;
+        if (const size_t at = message.find("<path>"); at != std::string::npos) message.replace(at, 6, path);
         EXPECT_EQ(p.Texts(),
-                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+                  message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message});
         CScriptedInteractionNC quiet;
         EXPECT_EQ(IdentifyDatabase(quiet, path, true), c.result);
         EXPECT_TRUE(quiet.shown.empty());
@@ -103,13 +112,13 @@ TEST_F(IdentifyTest, OlderAndNewerVersionsReturnTheirVersion) {
         "The database:\n" + path +
             "\nwhich you want to open is of an older version. In the meantime it was\n"
             "necessary to change the structure of tables or fields.\nYour database is of version:\t20081204\n"
-            "The latest version is:\t20100114\nPlease open the same file with the menu item <Service "
+            "The latest version is:\t20270101\nPlease open the same file with the menu item <Service "
             "tools>/<Update database structure> \r\nof the start panel and update the database.\n");
     path = WithSettings({{"PRODUCT", "NerivoCollections"}, {"DBSTRUCTURE", "20991231"}});
     EXPECT_EQ(IdentifyDatabase(port, path, false), "20991231");
     EXPECT_EQ(port.LastText().rfind(
                   "The software is of an older version than the database:\nDatabase: \t20991231\n"
-                  "Software: \t20100114\nPlease use the NerivoCollection version which fitted the "
+                  "Software: \t20270101\nPlease use the NerivoCollection version which fitted the "
                   "datebase.\nPlease contact:\n",
                   0),
               0u);

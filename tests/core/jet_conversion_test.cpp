@@ -7,6 +7,9 @@
 #include "core/engine/CStatement.h"
 #include "core/jet/CJetReaderNC.h"
 #include "core/jet/JetConversionNC.h"
+#include "core/service/CDefinitionReaderNC.h"
+#include "core/service/StructureCheckNC.h"
+#include "core/service/StructureUpdateNC.h"
 
 #include <fstream>
 #include <iterator>
@@ -101,18 +104,18 @@ TEST_F(JetTest, EachFileIdentifiesAsItsSettingsRowsDoInOurDatabase) {
         {"v20090805.mdb", "20090805"},
         {"v20090817.mdb", "20090817"},
         {"v20090817_herbarid_text.mdb", "20090817"},
-        {"v20100114.mdb", "current"},
+        {"v20100114.mdb", "20100114"},
         {"id_no_dbstructure.mdb", "unknown"},
         {"id_invalid.mdb", "unknown"},
         {"id_newer_20991231.mdb", "20991231"},
         {"id_nerivobase.mdb", "unknown"},
         {"id_no_settings.mdb", "unknown"},
         {"id_empty_settings.mdb", "unknown"},
-        {"id_padded_version.mdb", "current"},
+        {"id_padded_version.mdb", "20100114"},
         {"id_empty_product.mdb", "unknown"},
         {"id_20080731_no_product.mdb", "unknown"},
         {"upd_20081204_no_sourceprovider.mdb", "20081204"},
-        {"extra_mynotes_20100114.mdb", "current"},
+        {"extra_mynotes_20100114.mdb", "20100114"},
         {"extra_mynotes_20090805.mdb", "20090805"},
     };
     for (const auto& c : cases) {
@@ -158,9 +161,11 @@ TEST_F(JetTest, EachFileIdentifiesAsItsSettingsRowsDoInOurDatabase) {
     }
 }
 
-// A current file comes through with exactly the structure a new database of ours has.
-TEST_F(JetTest, ACurrentFileHasTheStructureOfANewDatabase) {
+// A file of the latest Jet structure, converted and updated, has exactly the structure a new
+// database of ours has.
+TEST_F(JetTest, ALatestJetFileUpdatesToTheStructureOfANewDatabase) {
     const std::string converted = Converted("v20100114.mdb");
+    ASSERT_TRUE(UpdateStructure(port, converted, [](const std::string&) {})) << port.LastText();
     const std::string fresh = NewDatabase("fresh.mdb");
     CDatabase a, b;
     a.Open(converted, {.readOnly = true});
@@ -366,6 +371,38 @@ TEST_F(JetTest, CancelFailureAndStopLeaveTheJetFileAndNothingElse) {
     }
 }
 
+// Every fixture of a known structure version converts and updates to the latest one, and then
+// the structure check finds nothing but the user's own tables.
+TEST_F(JetTest, EveryOlderFixtureConvertsAndUpdatesToTheLatestStructure) {
+    for (const char* fixture :
+         {"v20080220.mdb", "v20080731.mdb", "v20081204.mdb", "v20090805.mdb", "v20090817.mdb",
+          "v20090817_herbarid_text.mdb", "v20100114.mdb", "large_20000_20100114.mdb",
+          "extra_mynotes_20090805.mdb", "extra_mynotes_20100114.mdb"}) {
+        SCOPED_TRACE(fixture);
+        const std::string converted = Converted(fixture);
+        CScriptedInteractionNC p;
+        ASSERT_TRUE(UpdateStructure(p, converted, [](const std::string&) {})) << p.LastText();
+        EXPECT_EQ(IdentifyDatabase(p, converted, true), "current");
+        CDatabase db;
+        db.Open(converted, {.exclusive = false, .readOnly = true});
+        CSqliteDefinitionReaderNC reader(db);
+        std::string log = CheckStructure(p, reader, converted).log;
+        const std::string header = "PREVIEW OF THE DATABASE STRUCTURE\nFILE: " + converted + "\n\n";
+        ASSERT_EQ(log.rfind(header, 0), 0u) << log;
+        log.erase(0, header.size());
+        // The user's own table stays, and is named as not part of the structure.
+        const bool ownTable = std::string(fixture).rfind("extra_mynotes", 0) == 0;
+        EXPECT_EQ(log, ownTable ? "EXTRA: Table 'MyNotes' is not part of the NerivoCollections structure.\n\n"
+                                : "");
+        EXPECT_EQ(Value(db, "SELECT count(DISTINCT [OccurrenceID]) = count(*) FROM [Collections]").AsInt(),
+                  1);
+        EXPECT_EQ(Value(db, "PRAGMA integrity_check").AsText(), "ok");
+        db.Close();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+}
+
 TEST_F(JetTest, OpeningAJetFileConvertsItAndOffersTheUpdateOfAnOlderStructure) {
     CJetLibraryConverterNC library;
     SetJetConverter(&library);
@@ -375,11 +412,13 @@ TEST_F(JetTest, OpeningAJetFileConvertsItAndOffersTheUpdateOfAnOlderStructure) {
     ASSERT_EQ(port.shown.size(), 2u);
     EXPECT_NE(port.shown[1].text.find("Your database is of version:\t20081204"), std::string::npos);
 
-    const std::string current = Copy("v20100114.mdb", "current.mdb");
+    // The latest Jet structure is older than ours: the update is offered too.
+    const std::string latestJet = Copy("v20100114.mdb", "latest.mdb");
     CScriptedInteractionNC seen;
     seen.answers = {Answer::Ok};
-    EXPECT_EQ(IdentifyOrConvert(seen, current), "current");
-    EXPECT_EQ(seen.shown.size(), 1u);
+    EXPECT_EQ(IdentifyOrConvert(seen, latestJet), "20100114");
+    ASSERT_EQ(seen.shown.size(), 2u);
+    EXPECT_NE(seen.shown[1].text.find("Your database is of version:\t20100114"), std::string::npos);
 
     // Stopped at the first record: the stop is said, the file stays.
     const std::string stopped = Copy("v20100114.mdb", "stopped.mdb");

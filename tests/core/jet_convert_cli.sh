@@ -9,10 +9,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/cli_checks.sh"
 # Into a new file: the result is one of our databases, the Jet file is not touched.
 out=$("$CLI" convert "$FIXTURES/v20100114.mdb" new.mdb 2>&1); rc=$?
 check "convert to a new file" "0 Done" "$rc $out"
-check "the new file is current" "current" "$("$CLI" identify new.mdb 2>/dev/null)"
+check "the new file keeps the structure version of the Jet file" "20100114" "$("$CLI" identify new.mdb 2>/dev/null)"
 check "integrity" "ok" "$(sqlite3 new.mdb 'PRAGMA integrity_check')"
 check "foreign keys hold" "" "$(sqlite3 new.mdb 'PRAGMA foreign_key_check')"
 check "records" "30;26;2;" "$("$CLI" query new.mdb 'SELECT (SELECT count(*) FROM Collections),(SELECT count(*) FROM WorkNames),(SELECT count(*) FROM Settings)')"
+"$CLI" update new.mdb >/dev/null 2>&1; rc=$?
+check "the converted file updates" "0 current" "$rc $("$CLI" identify new.mdb 2>/dev/null)"
+check "every record has its own occurrence identifier" "30;30;" "$("$CLI" query new.mdb "SELECT count(DISTINCT [OccurrenceID]),sum([OccurrenceID] LIKE 'urn:uuid:*') FROM Collections")"
 "$CLI" convert "$FIXTURES/v20100114.mdb" new.mdb >/dev/null 2>&1; rc=$?
 check "an existing new file is refused" 1 "$rc"
 out=$("$CLI" identify "$FIXTURES/v20100114.mdb" 2>/dev/null); rc=$?

@@ -170,9 +170,10 @@ TEST_F(KillHarnessTest, AKilledCommandUndoOrRedoLeavesBeforeOrAfterWithItsHistor
              const std::string file = PathOf("import.txt");
              if (!fs::exists(file)) {
                  std::ofstream out(file);
-                 out << "Species name;Locality\n";
+                 // The file brings the records' identifiers, so that every run imports the same data.
+                 out << "Species name;Locality;Occurrence ID\n";
                  for (int i = 0; i < 2000; ++i)
-                     out << "Nova " << i % 50 << ";Imported " << i << "\n";
+                     out << "Nova " << i % 50 << ";Imported " << i << ";urn:kill:" << i << "\n";
              }
              ImportCsvFile(p, d, DataSet::Collections, file);
          }},

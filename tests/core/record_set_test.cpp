@@ -216,7 +216,7 @@ TEST_F(RecordSetTest, IntegersWrittenByOtherToolsReadBackUnwrapped) {
 }
 
 TEST_F(RecordSetTest, FieldInfosAndReadOnlySets) {
-    EXPECT_EQ(rs.GetFieldCount(), 26);
+    EXPECT_EQ(rs.GetFieldCount(), 36);
     EXPECT_EQ(rs.GetFieldInfo(0).name, "ID");
     EXPECT_EQ(rs.GetFieldInfo("[Altitude]").type, FieldType::Integer);
     CRecordSet ro;

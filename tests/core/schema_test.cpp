@@ -22,10 +22,10 @@ TEST(FieldDescriptors, KindsSelectTheirRows) {
         int kind;
         size_t count;
     };
-    const Case cases[] = {{"Collections", 0, 26},  {"Collections", 1, 24},    {"Collections", 2, 23},
-                          {"Collections", 3, 4},   {"Collections", 4, 3},     {"Collections", 5, 18},
-                          {"Collections", 10, 22}, {"Collections", 11, 1},    {"Collections", 12, 23},
-                          {"Collections", 15, 26}, {"Collections", 17, 18},   {"WorkNames", 5, 1},
+    const Case cases[] = {{"Collections", 0, 36},  {"Collections", 1, 34},    {"Collections", 2, 33},
+                          {"Collections", 3, 6},   {"Collections", 4, 5},     {"Collections", 5, 26},
+                          {"Collections", 10, 32}, {"Collections", 11, 1},    {"Collections", 12, 33},
+                          {"Collections", 15, 36}, {"Collections", 17, 26},   {"WorkNames", 5, 1},
                           {"WorkNames", 11, 2},    {"CWorkNamesSetNC", 0, 6}, {"Settings", 0, 3}};
     for (const auto& c : cases) {
         std::vector<CFieldDescriptor> rows;
@@ -34,7 +34,8 @@ TEST(FieldDescriptors, KindsSelectTheirRows) {
     }
     std::vector<CFieldDescriptor> rows;
     FieldDescriptors(port, "CCollectionsSet", 3, rows);
-    EXPECT_EQ(Names(rows), (std::vector<std::string>{"[ID]", "[Latitude]", "[Longitude]", "[Altitude]"}));
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"[ID]", "[Latitude]", "[Longitude]", "[Altitude]",
+                                                     "[CoordinateUncertainty]", "[Duplicates]"}));
     rows.clear();
     FieldDescriptors(port, "WorkNames", 5, rows);
     EXPECT_EQ(Names(rows), std::vector<std::string>{"[Name]"});
@@ -96,7 +97,7 @@ protected:
 
 TEST_F(NewDatabaseTest, HoldsExactlyTheTwoSettingsRowsAndNoData) {
     EXPECT_EQ(Rows("SELECT [Kind],[Content] FROM [Settings] ORDER BY [ID]"),
-              (std::vector<std::string>{"DBSTRUCTURE;20100114;", "PRODUCT;NerivoCollections;"}));
+              (std::vector<std::string>{"DBSTRUCTURE;20270101;", "PRODUCT;NerivoCollections;"}));
     EXPECT_EQ(Rows("SELECT count(*) FROM [Collections]"), std::vector<std::string>{"0;"});
     EXPECT_EQ(Rows("SELECT count(*) FROM [WorkNames]"), std::vector<std::string>{"0;"});
     EXPECT_EQ(Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok;"});
@@ -125,6 +126,9 @@ TEST_F(NewDatabaseTest, RecordsGetTheDefaultsOfTheSchema) {
     db.Execute("INSERT INTO [Collections] DEFAULT VALUES");
     EXPECT_EQ(Rows("SELECT [SpeciesName],[Latitude],[Altitude],[Selection],[Notes] FROM [Collections]"),
               std::vector<std::string>{"unknown;0;-999;false;;"});
+    EXPECT_EQ(Rows("SELECT [CoordinateUncertainty],[BasisOfRecord],[Duplicates],[OccurrenceID] IS NOT NULL "
+                   "FROM [Collections]"),
+              std::vector<std::string>{"0;PreservedSpecimen;1;1;"});
     EXPECT_EQ(Rows("SELECT [PicklistSpecies] FROM [WorkNames]"), std::vector<std::string>{"true;"});
     // Memo fields keep digits as text.
     db.Execute("UPDATE [Collections] SET [Notes]='0123'");

@@ -71,7 +71,7 @@ std::string CheckLog(const std::string& path) {
     return CheckStructure(quiet, reader, path).log;
 }
 
-const std::vector<std::pair<std::string, std::string>> kCurrentRows = {{"DBSTRUCTURE", "20100114"},
+const std::vector<std::pair<std::string, std::string>> kCurrentRows = {{"DBSTRUCTURE", "20270101"},
                                                                        {"PRODUCT", "NerivoCollections"}};
 
 // ---------------------------------------------------------------------------------------------
@@ -235,6 +235,9 @@ std::string OldDatabase(const std::string& path, const std::string& version, Old
                 }
                 if (!o.sourceProvider)
                     std::erase_if(d.fields, [](auto& f) { return f.name == "SourceProvider"; });
+                // The fields of 20270101 and their index came last.
+                std::erase_if(d.fields, [](auto& f) { return f.ordinal > CollectionsFieldsBefore20270101; });
+                std::erase_if(d.indexes, [](auto& i) { return i.name == "OccurrenceID"; });
             }
             if (d.name == "WorkNames" && !withWorkNamesStep) {
                 d.fields.resize(2);
@@ -263,12 +266,15 @@ TEST_F(TempDirTest, UpdateBringsEachOlderVersionToTheLatestStructure) {
     };
     const std::vector<Case> cases = {
         {"20080220",
-         {"20080220 to 20081204", "20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114"}},
+         {"20080220 to 20081204", "20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114",
+          "20100114 to 20270101"}},
         {"20080731",
-         {"20080731 to 20081204", "20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114"}},
-        {"20081204", {"20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114"}},
-        {"20090805", {"20090805 to 20090817", "20090817 to 20100114"}},
-        {"20090817", {"20090817 to 20100114"}},
+         {"20080731 to 20081204", "20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114",
+          "20100114 to 20270101"}},
+        {"20081204",
+         {"20081204 to 20090805", "20090805 to 20090817", "20090817 to 20100114", "20100114 to 20270101"}},
+        {"20090805", {"20090805 to 20090817", "20090817 to 20100114", "20100114 to 20270101"}},
+        {"20090817", {"20090817 to 20100114", "20100114 to 20270101"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);

@@ -72,7 +72,7 @@ TEST_F(DefinitionsTest, RelationCanBeDeletedAndCreatedWithTheDataKept) {
     db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abrus','x')");
     EXPECT_EQ(db.LastInsertRowid(), 4); // not 2 or 3: numbers are never given twice
     // The indexes came back with the table.
-    EXPECT_EQ(ReadTableDef(db, "Collections").indexes.size(), 4u);
+    EXPECT_EQ(ReadTableDef(db, "Collections").indexes.size(), 5u);
 }
 
 TEST_F(DefinitionsTest, TablesAndFields) {

@@ -3,6 +3,7 @@
 
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CRecordSet.h"
+#include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/engine/CDatabase.h"
 #include "core/filter/TextFileLinesNC.h"
@@ -261,12 +262,43 @@ enum Column {
     CAltitude,
     CLocality,
     CNotes,
+    CCountry,
+    CCountryCode,
+    CStateProvince,
+    CHabitat,
+    CDeterminer,
+    CDeterminationDate,
+    CUncertainty,
+    CBasisOfRecord,
+    COccurrenceId,
     ColumnCount
 };
-const std::vector<std::string> kKeywords = {
-    "Species name",      "Original",        "Family",    "Genus",     "Epithet",  "Subspecies", "Variety",
-    "Collection number", "Collection date", "Collector", "Herbar ID", "Latitude", "Longitude",  "Grid",
-    "Altitude",          "Locality",        "Notes"};
+const std::vector<std::string> kKeywords = {"Species name",
+                                            "Original",
+                                            "Family",
+                                            "Genus",
+                                            "Epithet",
+                                            "Subspecies",
+                                            "Variety",
+                                            "Collection number",
+                                            "Collection date",
+                                            "Collector",
+                                            "Herbar ID",
+                                            "Latitude",
+                                            "Longitude",
+                                            "Grid",
+                                            "Altitude",
+                                            "Locality",
+                                            "Notes",
+                                            "Country",
+                                            "Country code",
+                                            "State/province",
+                                            "Habitat",
+                                            "Determined by",
+                                            "Determination date",
+                                            "Co-ordinate uncertainty",
+                                            "Basis of record",
+                                            "Occurrence ID"};
 
 // Which terms feed which fields: the mapping the preview shows.
 const std::pair<const char*, const char*> kMapping[] = {
@@ -290,6 +322,15 @@ const std::pair<const char*, const char*> kMapping[] = {
     {"elevation", "Altitude, when no minimum or maximum is given"},
     {"locality", "Locality"},
     {"occurrenceRemarks", "Notes"},
+    {"country", "Country"},
+    {"countryCode", "Country code"},
+    {"stateProvince", "State/province"},
+    {"habitat", "Habitat"},
+    {"identifiedBy", "Determined by"},
+    {"dateIdentified", "Determination date (yyyymmdd)"},
+    {"coordinateUncertaintyInMeters", "Co-ordinate uncertainty"},
+    {"basisOfRecord", "Basis of record"},
+    {"occurrenceID", "Occurrence ID (a new one where the file has none)"},
 };
 
 // The occurrence rows of a file or archive, turned into rows of the import's keywords.
@@ -587,6 +628,26 @@ private:
             if (v[CAltitude].empty()) v[CAltitude] = Metres(Value(term));
         v[CLocality] = Value("locality");
         v[CNotes] = Value("occurrenceRemarks");
+        v[CCountry] = Value("country");
+        v[CCountryCode] = Value("countryCode");
+        v[CStateProvince] = Value("stateProvince");
+        v[CHabitat] = Value("habitat");
+        v[CDeterminer] = Value("identifiedBy");
+        v[CDeterminationDate] = DateOfEventDate(Value("dateIdentified"));
+        v[CUncertainty] = Metres(Value("coordinateUncertaintyInMeters"));
+        v[CBasisOfRecord] = BasisOfRecordTerm(Value("basisOfRecord"));
+        v[COccurrenceId] = Value("occurrenceID");
+    }
+
+    // Aggregators write the basis of record in capitals with underscores (PRESERVED_SPECIMEN):
+    // the term as Darwin Core spells it, where it is one; anything else as it came, for the
+    // import to name.
+    static std::string BasisOfRecordTerm(const std::string& text) {
+        std::string plain;
+        for (char c : text)
+            if (c != '_') plain += c;
+        const CRuledValueNC ruled = RuledFieldValue("BasisOfRecord", plain);
+        return ruled.refusal.empty() ? ruled.value : text;
     }
 
     // The subspecies the name carries after "ssp." or "subsp.", for a variety's record.

@@ -75,6 +75,13 @@ enum Term {
     VerbatimCoordinates,
     VerbatimCoordinateSystem,
     OccurrenceRemarks,
+    Country,
+    CountryCode,
+    StateProvince,
+    Habitat,
+    IdentifiedBy,
+    DateIdentified,
+    CoordinateUncertainty,
     TermCount
 };
 const std::array<const char*, TermCount> kTermNames = {
@@ -103,6 +110,13 @@ const std::array<const char*, TermCount> kTermNames = {
     "verbatimCoordinates",
     "verbatimCoordinateSystem",
     "occurrenceRemarks",
+    "country",
+    "countryCode",
+    "stateProvince",
+    "habitat",
+    "identifiedBy",
+    "dateIdentified",
+    "coordinateUncertaintyInMeters",
 };
 // The grid references of the program are quarter degree grid cells.
 constexpr const char* kGridSystem = "QDGC";
@@ -127,12 +141,22 @@ enum Field {
     FAltitude,
     FNotes,
     FHerbarId,
+    FCountry,
+    FCountryCode,
+    FStateProvince,
+    FHabitat,
+    FDeterminer,
+    FDeterminationDate,
+    FUncertainty,
+    FBasisOfRecord,
+    FOccurrenceId,
     FieldCount
 };
 constexpr const char* kSelect =
     "SELECT [ID],[Family],[Genus],[Epithet],[Subspecies],[Variety],[SpeciesName],[SpNameOriginal],"
     "[Collector_Observer],[CollectionNumber],[Date],[GridRef],[Latitude],[Longitude],[Locality],[Altitude],"
-    "[Notes],[HerbarID] FROM [Collections]";
+    "[Notes],[HerbarID],[Country],[CountryCode],[StateProvince],[Habitat],[Determiner],[DeterminationDate],"
+    "[CoordinateUncertainty],[BasisOfRecord],[OccurrenceID] FROM [Collections]";
 
 std::string XmlEscaped(std::string_view text) {
     std::string out;
@@ -280,8 +304,7 @@ struct CProblem {
 // The occurrence rows of the records; problems collects the values the terms forbid.
 class COccurrenceWriter {
 public:
-    COccurrenceWriter(const CDialogDarwinCoreNC& m, std::set<std::string> sharedHerbarIds)
-        : m_meta(m), m_prefix(OccurrencePrefix(m)), m_shared(std::move(sharedHerbarIds)) {}
+    explicit COccurrenceWriter(const CDialogDarwinCoreNC& m) : m_meta(m) {}
 
     static std::string Header() {
         std::string line;
@@ -296,16 +319,9 @@ public:
         const int64_t id = s.ColumnInt(FId);
         auto v = [&](Field f) -> const std::string& { return m_values[f]; };
         std::array<std::string, TermCount> cells;
-        if (!v(FHerbarId).empty() && !m_shared.count(v(FHerbarId))) {
-            cells[OccurrenceID] = m_prefix + UrnPart(v(FHerbarId));
-        } else {
-            // Several records share the HerbarID, or it is empty: the record's ID keeps the
-            // occurrenceID unique and stable.
-            cells[OccurrenceID] = m_prefix + "ID" + v(FId);
-            if (!v(FHerbarId).empty())
-                problems.push_back({id, "occurrenceID", v(FHerbarId), "HerbarID shared with other records"});
-        }
-        cells[BasisOfRecord] = "PreservedSpecimen";
+        // The record's own identifier: unlike its ID or HerbarID, it survives a merge or an add.
+        cells[OccurrenceID] = v(FOccurrenceId);
+        cells[BasisOfRecord] = v(FBasisOfRecord);
         cells[InstitutionCode] = m_meta.institutionCode;
         cells[CollectionCode] = m_meta.collectionCode;
         cells[CatalogNumber] = v(FHerbarId);
@@ -362,6 +378,22 @@ public:
             cells[VerbatimCoordinateSystem] = kGridSystem;
         }
         cells[OccurrenceRemarks] = v(FNotes);
+        cells[Country] = v(FCountry);
+        cells[CountryCode] = v(FCountryCode);
+        cells[StateProvince] = v(FStateProvince);
+        cells[Habitat] = v(FHabitat);
+        cells[IdentifiedBy] = v(FDeterminer);
+        switch (EventDateOfDate(v(FDeterminationDate), cells[DateIdentified])) {
+        case EventDateRead::Empty:
+        case EventDateRead::Ok:
+            break;
+        case EventDateRead::Impossible:
+        case EventDateRead::NotStandardised:
+            problems.push_back({id, "dateIdentified", v(FDeterminationDate), "no date of the form yyyymmdd"});
+            cells[DateIdentified].clear();
+            break;
+        }
+        if (s.ColumnInt(FUncertainty) > 0) cells[CoordinateUncertainty] = v(FUncertainty);
         for (int t = 0; t < TermCount; ++t) {
             if (t) line += '\t';
             AppendCell(line, cells[t]);
@@ -371,8 +403,6 @@ public:
 
 private:
     const CDialogDarwinCoreNC& m_meta;
-    std::string m_prefix;
-    std::set<std::string> m_shared;
     std::array<std::string, FieldCount> m_values;
 };
 
@@ -465,7 +495,7 @@ std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& z
         byTerm[p.term].insert(p.id);
     for (const auto& [term, ids] : byTerm)
         text += "\n" + CountText(static_cast<int64_t>(ids.size()), "record: ", "records: ") + term +
-                (term == "occurrenceID" ? " made from the record ID" : " left empty") + ", see the list";
+                " left empty, see the list";
     if (!problems.empty()) text += "\n" + r.problemList;
     return text;
 }
@@ -612,14 +642,6 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
             CStatement count(db, "SELECT count(*) FROM [Collections]" + where);
             if (count.Step()) total = count.ColumnInt(0);
         }
-        std::set<std::string> shared;
-        {
-            CStatement twice(db, "SELECT [HerbarID] FROM [Collections]" +
-                                     (where.empty() ? std::string(" WHERE ") : where + " AND ") +
-                                     "[HerbarID]<>'' GROUP BY [HerbarID] HAVING count(*)>1");
-            while (twice.Step())
-                shared.insert(twice.ColumnText(0));
-        }
         // The bar's first half is the rows, its second the compression; the count shown stays the records'.
         CProgressNC progress(port, kExportCaption, "Collections", total);
         std::ofstream out(occurrencePath, std::ios::binary | std::ios::trunc);
@@ -628,7 +650,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
                              kExportCaption, MessageIcon::Error);
             return result;
         }
-        COccurrenceWriter writer(metadata, std::move(shared));
+        COccurrenceWriter writer(metadata);
         std::string buffer = COccurrenceWriter::Header();
         CStatement rows(db, kSelect + where + " ORDER BY [ID]");
         int64_t done = 0;

@@ -553,7 +553,10 @@ bool CRecordSet::HasField(const std::string& name) const {
 }
 
 CVariant CRecordSet::DefaultValue(const CFieldInfo& f) const {
-    if (f.attributes & FieldAttr::AutoIncrement || f.defaultValue.empty()) return CVariant::Null();
+    // The engine makes a generated value when the record goes in.
+    if (f.attributes & FieldAttr::AutoIncrement || f.defaultValue.empty() ||
+        IsGeneratedDefault(f.defaultValue))
+        return CVariant::Null();
     try {
         return Coerce(f, CVariant::FromText(f.defaultValue));
     } catch (const CEngineError&) {

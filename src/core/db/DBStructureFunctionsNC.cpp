@@ -62,7 +62,22 @@ const Row kCollections[] = {
      FieldGroup::TempMarks},
     {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
      FieldGroup::TempMarks},
+    // Structure version 20270101: the fields labels, checks and publishing need.
+    {"Country", "Country", FieldType::Text, 100, Variable, false, true, "", 300, "C100", Data},
+    {"CountryCode", "Country code", FieldType::Text, 2, Variable, false, true, "", 40, "C2", Data},
+    {"StateProvince", "State/province", FieldType::Text, 100, Variable, false, true, "", 300, "C100", Data},
+    {"Habitat", "Habitat", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
+    {"Determiner", "Determined by", FieldType::Text, 120, Variable, false, true, "", 360, "C120", Data},
+    {"DeterminationDate", "Determination date", FieldType::Text, 8, Variable, false, true, "", 80, "", Data},
+    {"CoordinateUncertainty", "Co-ordinate uncertainty [m]", FieldType::Long, 4, Fixed, true, false, "0", 80,
+     "I4", Data},
+    {"BasisOfRecord", "Basis of record", FieldType::Text, 30, Variable, true, false, "PreservedSpecimen", 150,
+     "C30", Data},
+    {"Duplicates", "Duplicates", FieldType::Integer, 2, Fixed, true, false, "1", 40, "I2", Data},
+    {"OccurrenceID", "Occurrence ID", FieldType::Text, 64, Variable, true, false,
+     kGeneratedOccurrenceIdDefault, 330, "C64", Data},
 };
+static_assert(std::size(kCollections) == CollectionsFieldsBefore20270101 + 10);
 
 const Row kWorkNames[] = {
     {"ID", "ID", FieldType::Long, 4, AutoFixed, false, false, "0", 50, "I20", FieldGroup::RecordId},
@@ -201,6 +216,7 @@ int IndexDescriptors(CUserInteractionNC& port, const std::string& table, std::ve
         add("SpeciesName", "SpeciesName", false, false, false);
         add("Latitude", "Latitude", false, false, false);
         add("Longitude", "Longitude", false, false, false);
+        add("OccurrenceID", "OccurrenceID", false, true, true);
     } else if (table == "WorkNames") {
         add("PrimaryKey", "ID", true, true, true);
         add("Name", "Name", false, true, true);

@@ -10,7 +10,16 @@ namespace nc {
 
 class CUserInteractionNC;
 
-inline constexpr const char* LatestStructureVersion = "20100114";
+inline constexpr const char* LatestStructureVersion = "20270101";
+// The version before it, whose Collections table ends with its first 26 fields.
+inline constexpr const char* PreviousStructureVersion = "20100114";
+inline constexpr int CollectionsFieldsBefore20270101 = 26;
+// The field that identifies a record across files; never changed once given.
+inline constexpr const char* kOccurrenceIdField = "OccurrenceID";
+// The ranges of the whole-number fields of version 20270101: half the equator in metres, and the
+// sheets of one gathering.
+inline constexpr int kMaxCoordinateUncertainty = 20037509;
+inline constexpr int kMaxDuplicates = 999;
 inline constexpr const char* ProductName = "NerivoCollections";
 inline constexpr const char* DatabaseLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
 

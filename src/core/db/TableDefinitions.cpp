@@ -4,6 +4,7 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/engine/OccurrenceIds.h"
 
 #include <algorithm>
 #include <cctype>
@@ -77,6 +78,8 @@ std::string ColumnSql(const CTableDef& def, const CFieldInfo& f) {
     if (f.required) sql += " NOT NULL";
     if (f.type == FieldType::Guid && f.defaultValue == kGeneratedGuidDefault) {
         sql += " DEFAULT (" + std::string(kGeneratedGuidExpression) + ")";
+    } else if (f.type == FieldType::Text && f.defaultValue == kGeneratedOccurrenceIdDefault) {
+        sql += " DEFAULT (" + std::string(kOccurrenceIdFunction) + "())";
     } else if (!f.defaultValue.empty()) {
         const std::string up = Upper(f.defaultValue);
         if (!isText && (up == "TRUE" || up == "FALSE" || IsNumberLiteral(f.defaultValue)))
@@ -137,8 +140,11 @@ void CreateIndexes(CDatabase& db, const CTableDef& def) {
         if (!idx.primary) db.Execute(CreateIndexSql(def.name, idx));
 }
 
-// Rebuilds a table to a new definition, keeping the data of the fields both share.
-void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelationInfo>& references) {
+// Rebuilds a table to a new definition, keeping the data of the fields both share. A field the old
+// table lacks takes the value of its expression in filled, or else its default. checkRelations false
+// where no field a relation uses can have changed.
+void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelationInfo>& references,
+             const std::map<std::string, std::string>& filled = {}, bool checkRelations = true) {
     if (db.InTransaction())
         throw CEngineError(EngineErrorNo::Locked,
                            "The table '" + newDef.name + "' cannot be changed while a transaction is open.");
@@ -154,11 +160,15 @@ void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelation
         } // sqlite_sequence exists in every file that has an auto-increment field
         const std::string tmp = "nc_rebuild_" + newDef.name;
         db.Execute(CreateTableSql(newDef, references, tmp));
-        std::string cols;
-        for (const auto& f : newDef.fields)
-            if (oldDef.Field(f.name)) cols += (cols.empty() ? "" : ",") + Bracket(f.name);
+        std::string cols, values;
+        for (const auto& f : newDef.fields) {
+            const auto fill = filled.find(f.name);
+            if (!oldDef.Field(f.name) && fill == filled.end()) continue;
+            cols += (cols.empty() ? "" : ",") + Bracket(f.name);
+            values += (values.empty() ? "" : ",") + (oldDef.Field(f.name) ? Bracket(f.name) : fill->second);
+        }
         if (!cols.empty())
-            db.Execute("INSERT INTO " + Bracket(tmp) + " (" + cols + ") SELECT " + cols + " FROM " +
+            db.Execute("INSERT INTO " + Bracket(tmp) + " (" + cols + ") SELECT " + values + " FROM " +
                        Bracket(newDef.name));
         db.Execute("DROP TABLE " + Bracket(newDef.name));
         db.Execute("ALTER TABLE " + Bracket(tmp) + " RENAME TO " + Bracket(newDef.name));
@@ -169,11 +179,12 @@ void Rebuild(CDatabase& db, const CTableDef& newDef, const std::vector<CRelation
             st.BindText(2, newDef.name);
             st.Step();
         }
-        CStatement check(db, "PRAGMA foreign_key_check(" + Bracket(newDef.name) + ")");
-        if (check.Step())
-            throw CEngineError(EngineErrorNo::RelationViolated,
-                               "Data in the table '" + newDef.name + "' violate the relation rules.");
-        check = CStatement();
+        if (checkRelations) {
+            CStatement check(db, "PRAGMA foreign_key_check(" + Bracket(newDef.name) + ")");
+            if (check.Step())
+                throw CEngineError(EngineErrorNo::RelationViolated,
+                                   "Data in the table '" + newDef.name + "' violate the relation rules.");
+        }
         tx.Commit();
     } catch (...) {
         db.Execute("PRAGMA foreign_keys=ON", false);
@@ -199,6 +210,10 @@ std::string Bracket(const std::string& name) {
         out += c;
     }
     return out + "\"";
+}
+
+bool IsGeneratedDefault(const std::string& defaultValue) {
+    return defaultValue == kGeneratedGuidDefault || defaultValue == kGeneratedOccurrenceIdDefault;
 }
 
 const CFieldInfo* CTableDef::Field(const std::string& fieldName) const {
@@ -369,6 +384,8 @@ CFieldsRead ReadFields(CDatabase& db, const std::string& table, CTableDef& def) 
         f.defaultValue = cols.ColumnIsNull(4) ? std::string() : Unquote(cols.ColumnText(4));
         if (!cols.ColumnIsNull(4) && cols.ColumnText(4) == kGeneratedGuidExpression)
             f.defaultValue = kGeneratedGuidDefault;
+        if (!cols.ColumnIsNull(4) && cols.ColumnText(4) == std::string(kOccurrenceIdFunction) + "()")
+            f.defaultValue = kGeneratedOccurrenceIdDefault;
         const bool isText = f.type == FieldType::Text || f.type == FieldType::Memo;
         f.attributes = isText ? FieldAttr::Variable : FieldAttr::Fixed;
         f.allowZeroLength = isText && read.sql.find(Bracket(f.name + "_NotEmpty")) == std::string::npos;
@@ -525,6 +542,25 @@ void AddField(CDatabase& db, const std::string& table, const CFieldInfo& field) 
     }
     def.fields.insert(def.fields.begin() + (f.ordinal - 1), f);
     Rebuild(db, def, ReferencesOf(db, def.name));
+}
+
+void AddFields(CDatabase& db, const std::string& table, const std::vector<CAddedFieldNC>& fields,
+               const std::vector<CIndexInfo>& indexes) {
+    CTableDef def = ReadTableDef(db, table);
+    std::map<std::string, std::string> filled;
+    for (const CAddedFieldNC& added : fields) {
+        if (def.Field(added.field.name))
+            throw CEngineError(EngineErrorNo::DuplicateKey,
+                               "The field '" + added.field.name + "' already exists.");
+        CFieldInfo f = added.field;
+        f.ordinal = static_cast<int>(def.fields.size()) + 1;
+        def.fields.push_back(f);
+        if (!added.value.empty()) filled[f.name] = added.value;
+    }
+    for (const CIndexInfo& idx : indexes)
+        def.indexes.push_back(idx);
+    // The old fields keep their values, so the relations hold as they held.
+    Rebuild(db, def, ReferencesOf(db, def.name), filled, false);
 }
 
 void DeleteField(CDatabase& db, const std::string& table, const std::string& field) {

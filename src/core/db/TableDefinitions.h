@@ -45,6 +45,10 @@ constexpr int DeleteCascade = 4096;
 
 // The default of a GUID field that gives each new record a generated value of its own.
 inline constexpr const char* kGeneratedGuidDefault = "GenGUID()";
+// The default of a text field that gives each new record an occurrence identifier of its own.
+inline constexpr const char* kGeneratedOccurrenceIdDefault = "GenOccurrenceID()";
+// True for either generated default: a value the engine makes, never a text to show or copy.
+bool IsGeneratedDefault(const std::string& defaultValue);
 
 struct CFieldInfo {
     std::string name; // without brackets
@@ -114,6 +118,15 @@ void CreateTable(CDatabase& db, const CTableDef& def, const std::vector<CRelatio
 void DeleteTable(CDatabase& db, const std::string& table);
 // Adds a field; ordinal 0 (or past the end) appends it.
 void AddField(CDatabase& db, const std::string& table, const CFieldInfo& field);
+// Fields appended in one rebuild of the table, in one transaction, with new indexes over them.
+// Each record's value of an added field is its SQL expression (evaluated per record), or the
+// field's default where the expression is empty.
+struct CAddedFieldNC {
+    CFieldInfo field;
+    std::string value;
+};
+void AddFields(CDatabase& db, const std::string& table, const std::vector<CAddedFieldNC>& fields,
+               const std::vector<CIndexInfo>& indexes);
 // Deletes a field; refused while an index or relation uses it.
 void DeleteField(CDatabase& db, const std::string& table, const std::string& field);
 // Gives the field of the same name a new type, size and rules in place, its values kept and

@@ -5,6 +5,7 @@
 #include "core/db/BackupCopies.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
+#include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/engine/CDatabase.h"
@@ -222,6 +223,9 @@ std::vector<CFieldDescriptor> EditFields(CUserInteractionNC& port, DataSet set, 
     static constexpr int kinds[] = {2, 1, 4, 5}; // the descriptor selections of the four lists
     std::vector<CFieldDescriptor> out;
     FieldDescriptors(port, Names(set).table, kinds[static_cast<int>(list)], out);
+    // A record keeps its occurrence identifier for life: no edit writes it, a copy may read it.
+    if (list != EditFieldList::Copy)
+        std::erase_if(out, [](const CFieldDescriptor& f) { return f.PlainName() == kOccurrenceIdField; });
     return out;
 }
 
@@ -255,8 +259,10 @@ CValueRange FieldValueRange(const CFieldDescriptor& f) {
     const std::string name = f.PlainName();
     switch (f.type) {
     case FieldType::Integer:
+        if (name == "Duplicates") return {0, kMaxDuplicates};
         return {name == "Altitude" ? -999.0 : -32768.0, 32767.0};
     case FieldType::Long:
+        if (name == "CoordinateUncertainty") return {0, kMaxCoordinateUncertainty};
         return {-2147483647.0, 2147483647.0};
     case FieldType::Byte:
         return {0, 255};
@@ -309,6 +315,16 @@ COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, 
             return {};
         }
         value = CVariant::FromText(o.value);
+        if (!o.value.empty() && !o.append && !o.prepend) {
+            // A field with rules of its own takes only what they allow, in their spelling.
+            const CRuledValueNC ruled = RuledFieldValue(f->PlainName(), o.value);
+            if (!ruled.refusal.empty()) {
+                port.ShowMessage("A value of " + f->label + " " + ruled.refusal + ".\n" + f->label + ": " +
+                                 o.value);
+                return {};
+            }
+            value = CVariant::FromText(ruled.value);
+        }
         break;
     case ValueClassOf::Other:
         port.ShowMessage("Error 857917: The data type: nType = " + std::to_string(static_cast<int>(f->type)));
@@ -354,6 +370,10 @@ COutcomeNC CopyContents(CUserInteractionNC& port, const CEditTarget& target, con
     if (!to) return {};
     if (to->PlainName() == "ID") {
         port.ShowMessage("Sorry, the field ID can't be a to-field.");
+        return {};
+    }
+    if (to->PlainName() == kOccurrenceIdField) {
+        port.ShowMessage("Sorry, the field OccurrenceID can't be a to-field.");
         return {};
     }
     const ValueClassOf fromClass = ClassOf(from->type), toClass = ClassOf(to->type);

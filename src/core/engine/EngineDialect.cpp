@@ -1,6 +1,7 @@
 #include "core/engine/EngineDialect.h"
 
 #include "core/engine/EngineText.h"
+#include "core/engine/OccurrenceIds.h"
 #include "core/engine/SqliteEngine.h"
 
 #include <clocale>
@@ -311,6 +312,11 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+void OccurrenceIdFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    const std::string id = NewOccurrenceId();
+    sqlite3_result_text(ctx, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 std::string FoldText(std::string_view text) {
@@ -381,6 +387,9 @@ void RegisterDialect(sqlite3* db) {
     sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "nc_fold", 1, flags, nullptr, FoldFunction, nullptr, nullptr);
+    // A column default calls it, so it must be innocuous; it is not deterministic.
+    sqlite3_create_function(db, kOccurrenceIdFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                            OccurrenceIdFunction, nullptr, nullptr);
 }
 
 } // namespace nc

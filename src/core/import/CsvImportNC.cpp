@@ -6,12 +6,14 @@
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TableDefinitions.h"
 #include "core/db/TextFunctions.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/engine/OccurrenceIds.h"
 #include "core/filter/TextFileLinesNC.h"
 #include "core/port/CountTextNC.h"
 
@@ -20,19 +22,33 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace nc {
 
 namespace {
 
-enum class Conversion { Text, Boolean, Latitude, Longitude, Altitude };
+enum class Conversion {
+    Text,
+    Boolean,
+    Latitude,
+    Longitude,
+    Altitude,
+    Ruled,        // text the field's own rules check and may rewrite (FieldRulesNC)
+    WholeNumber,  // within [low, high]; whenEmpty without a value
+    OccurrenceId, // a new identifier without a value; never twice in one file
+};
 
 struct CKeyword {
     const char* keyword;
     const char* field;
     Conversion conversion;
     bool trueWhenEmpty = false; // a boolean without a value
+    int64_t low = 0;
+    int64_t high = 0;
+    int64_t whenEmpty = 0;
+    const char* textWhenEmpty = ""; // a ruled text without a value
 };
 
 const CKeyword kCollectionsKeywords[] = {
@@ -57,6 +73,17 @@ const CKeyword kCollectionsKeywords[] = {
     {"Notes", "Notes", Conversion::Text},
     {"Proposal", "Proposal", Conversion::Text},
     {"Rationale", "Rationale", Conversion::Text},
+    {"Country", "Country", Conversion::Text},
+    {"Country code", "CountryCode", Conversion::Ruled},
+    {"State/province", "StateProvince", Conversion::Text},
+    {"Habitat", "Habitat", Conversion::Text},
+    {"Determined by", "Determiner", Conversion::Text},
+    {"Determination date", "DeterminationDate", Conversion::Text},
+    {"Co-ordinate uncertainty", "CoordinateUncertainty", Conversion::WholeNumber, false, 0,
+     kMaxCoordinateUncertainty, 0},
+    {"Basis of record", "BasisOfRecord", Conversion::Ruled, false, 0, 0, 0, "PreservedSpecimen"},
+    {"Duplicates", "Duplicates", Conversion::WholeNumber, false, 0, kMaxDuplicates, 1},
+    {"Occurrence ID", "OccurrenceID", Conversion::OccurrenceId},
 };
 
 const CKeyword kWorkNamesKeywords[] = {
@@ -321,6 +348,8 @@ private:
     CStatement m_findName;
     CStatement m_addName;
     std::unordered_set<std::string> m_knownNames;
+    std::unordered_map<std::string, int64_t> m_occurrenceIds; // given in the file: the line, by value
+    int64_t m_bindingLine = 0;
     CTableRules m_rules;     // of the table the records go into
     CTableRules m_nameRules; // of the work names
 };
@@ -369,7 +398,9 @@ bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
         for (CColumn& earlier : m_columns) // the last occurrence wins
             if (earlier.keyword == found) earlier.keyword = nullptr;
         m_columns[i].keyword = found;
-        if (found->conversion == Conversion::Text) m_columns[i].rules = m_rules.fields[Upper(found->field)];
+        if (found->conversion == Conversion::Text || found->conversion == Conversion::Ruled ||
+            found->conversion == Conversion::OccurrenceId)
+            m_columns[i].rules = m_rules.fields[Upper(found->field)];
     }
     bool required = false;
     int parameter = 0;
@@ -511,6 +542,50 @@ void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, st
         st.BindDouble(parameter, number);
         return;
     }
+    case Conversion::Ruled: {
+        if (value.empty()) {
+            BindKeptText(st, parameter, k.textWhenEmpty);
+            return;
+        }
+        CRuledValueNC ruled = RuledFieldValue(k.field, value);
+        if (!ruled.refusal.empty())
+            throw CLineError{ValueMessage("Error 239389", k.keyword, ruled.refusal, std::string(value))};
+        st.BindText(parameter, ruled.value);
+        return;
+    }
+    case Conversion::WholeNumber: {
+        int64_t number = k.whenEmpty;
+        const NumberRead read = value.empty() ? NumberRead::Ok : ReadInteger(value, number);
+        if (read == NumberRead::NoNumber)
+            throw CLineError{
+                ValueMessage("Error 239388", k.keyword, "must be a whole number", std::string(value))};
+        if (read == NumberRead::OutOfRange || number < k.low || number > k.high)
+            throw CLineError{
+                ValueMessage("Error 239389", k.keyword,
+                             "must lie between " + std::to_string(k.low) + " and " + std::to_string(k.high),
+                             std::string(value))};
+        st.BindInt(parameter, number);
+        return;
+    }
+    case Conversion::OccurrenceId: {
+        if (value.empty()) {
+            st.BindText(parameter, NewOccurrenceId());
+            return;
+        }
+        const size_t maxChars = column.rules.maxChars;
+        if (TooLong(value, maxChars))
+            throw CLineError{ValueMessage("Error 239387", k.keyword,
+                                          "must not have more characters than " + std::to_string(maxChars),
+                                          std::string(value))};
+        // A line is bound again when its statement failed: only another line repeats the value.
+        const auto [seen, fresh] = m_occurrenceIds.try_emplace(Upper(std::string(value)), m_bindingLine);
+        if (!fresh && seen->second != m_bindingLine)
+            throw CLineError{"Error 239392: The occurrence ID " + std::string(value) +
+                             " is given twice in the file, first in line " + std::to_string(seen->second) +
+                             ".\nPlease check your input file."};
+        BindKeptText(st, parameter, value);
+        return;
+    }
     case Conversion::Altitude: {
         int16_t number = -999;
         const NumberRead read = value.empty() ? NumberRead::Ok : ReadInteger(value, number);
@@ -547,6 +622,7 @@ void CCsvImporter::ImportLine(const std::string& text, int64_t lineNumber) {
 
 const std::string& CCsvImporter::BindLine(CStatement& st, int base, size_t slot) {
     static const std::string kUnknown = "unknown";
+    m_bindingLine = m_lineNumber[slot];
     std::fill(m_given.begin(), m_given.end(), false);
     const std::string* name = nullptr;
     const std::vector<std::string>& values = m_values[slot];

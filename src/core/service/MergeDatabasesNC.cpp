@@ -10,6 +10,7 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/engine/OccurrenceIds.h"
 #include "core/port/CountTextNC.h"
 
 #include <algorithm>
@@ -132,6 +133,23 @@ std::string ColumnList(const std::vector<CFieldInfo>& fields, const std::string&
     return out;
 }
 
+// The source's value of a field as an appended record takes it: a record keeps its occurrence
+// identifier, unless the goal holds that one already (the same record once more), where it gets one
+// of its own, so that no two records share one.
+std::string AppendedColumn(const CFieldInfo& f, const std::string& source) {
+    const std::string column = source + "." + Bracket(f.name);
+    if (f.name != kOccurrenceIdField) return column;
+    return "CASE WHEN EXISTS (SELECT 1 FROM main.[Collections] x WHERE x.[OccurrenceID]=" + column +
+           ") THEN " + kOccurrenceIdFunction + "() ELSE " + column + " END";
+}
+
+std::string AppendedColumns(const std::vector<CFieldInfo>& fields, const std::string& source) {
+    std::string out;
+    for (const auto& f : fields)
+        out += (out.empty() ? "" : ",") + AppendedColumn(f, source);
+    return out;
+}
+
 std::string Parameters(size_t count, int first = 1) {
     std::string out;
     for (size_t i = 0; i < count; ++i)
@@ -187,7 +205,7 @@ public:
 
 private:
     std::string SourceColumn(const CFieldInfo& f) const {
-        return m_sourceMarksReset && IsMark(f.name) ? std::string("0") : "s." + Bracket(f.name);
+        return m_sourceMarksReset && IsMark(f.name) ? std::string("0") : AppendedColumn(f, "s");
     }
 
     bool AppendAll(CProgressNC* progress) {
@@ -431,7 +449,10 @@ bool MergeMainRun(CUserInteractionNC& port, const CMergeOptionsNC& options, bool
         CMergeCountsNC workNames; // the counts tell about the collections only
         if (!MergeOneTable(port, db, "WorkNames", "[Name]", false, workNames, continueFlag, true))
             return false;
-        if (!MergeOneTable(port, db, "Collections", byId ? "[ID]" : "", !byId, c, continueFlag, false))
+        // A record is known across the two files by its occurrence identifier, which no merge or add
+        // renumbers; two files that came from one share those of the records they had in common.
+        if (!MergeOneTable(port, db, "Collections", byId ? "[OccurrenceID]" : "", !byId, c, continueFlag,
+                           false))
             return false;
     } catch (const CEngineError& e) {
         port.ShowMessage("Message 466728:\n" + e.Description());
@@ -606,7 +627,8 @@ int OffendingField(const std::string& description, const std::vector<CFieldInfo>
 bool AddRecordByRecord(CUserInteractionNC& port, CDatabase& db, const std::vector<CFieldInfo>& fields,
                        CProgressNC* progress, int64_t& added) {
     const size_t n = fields.size();
-    CStatement rows(db, "SELECT " + ColumnList(fields) + " FROM src.[Collections] ORDER BY rowid");
+    CStatement rows(db,
+                    "SELECT " + AppendedColumns(fields, "s") + " FROM src.[Collections] s ORDER BY s.rowid");
     std::vector<CVariant> values(n);
     int64_t done = 0;
     while (rows.Step()) {
@@ -687,7 +709,7 @@ bool AddDatabases(CUserInteractionNC& port, const CMergeOptionsNC& options, int6
         try {
             CTransaction bulk(db);
             count = db.Execute("INSERT INTO main.[Collections] (" + ColumnList(fields) + ") SELECT " +
-                               ColumnList(fields) + " FROM src.[Collections] ORDER BY rowid");
+                               AppendedColumns(fields, "s") + " FROM src.[Collections] s ORDER BY s.rowid");
             bulk.Commit();
         } catch (const CEngineError& e) {
             if (e.Number() == EngineErrorNo::Stopped) throw;

@@ -83,13 +83,15 @@ std::string QuestionDatabasePath(const std::string& goalPath);
 bool PrepareQuestionDatabase(CUserInteractionNC& port, const std::string& goalPath);
 
 // Merge main run: work names by name, then every source collection appended.
-// Merges databases table [Collections] (byId): collections matched by ID, goal marks kept.
+// Merges databases table [Collections] (byId): collections matched by OccurrenceID, goal marks kept.
+// An appended record keeps its OccurrenceID unless the goal holds that one already.
 // Answers whether the run completed.
 bool MergeMainRun(CUserInteractionNC& port, const CMergeOptionsNC& options, bool byId,
                   CMergeCountsNC* counts = nullptr);
 // Control merging: the parked collections, decided one by one or for all that follow.
 bool ControlMerging(CUserInteractionNC& port, const std::string& goal, bool confirm = true);
-// Add databases: every source collection appended to the goal, its work names first.
+// Add databases: every source collection appended to the goal, its work names first; each keeps its
+// OccurrenceID unless the goal holds that one already (then it gets a new one).
 bool AddDatabases(CUserInteractionNC& port, const CMergeOptionsNC& options, int64_t* added = nullptr);
 
 // Source collections that equal a goal collection in every field but ID: (source ID, goal ID).

@@ -8,6 +8,7 @@
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/engine/OccurrenceIds.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/service/CDefinitionReaderNC.h"
 
@@ -53,7 +54,7 @@ bool ProductRowStep(CUserInteractionNC& port, CDatabase& db, CDefinitionReaderNC
     if (!Contains(reader.TableNames(), "Collections")) return false;
     const CTableDef actual = reader.Table("Collections");
     for (const auto& f : ExpectedTableDef(port, "Collections").fields)
-        if (!actual.Field(f.name)) return false;
+        if (f.ordinal <= CollectionsFieldsBefore20270101 && !actual.Field(f.name)) return false;
     CStatement st(db, "INSERT INTO [Settings] ([Kind],[Content]) VALUES ('PRODUCT',?1)");
     st.BindText(1, ProductName);
     st.Step();
@@ -164,6 +165,32 @@ bool HerbarIdStep(CUserInteractionNC& port, CDatabase& db, CDefinitionReaderNC& 
     return true;
 }
 
+// The fields of version 20270101, appended with one rebuild of Collections: every record gets an
+// occurrence identifier of its own, the other fields their defaults.
+bool PublishingFieldsStep(CUserInteractionNC& port, CDatabase& db) {
+    const CTableDef expected = ExpectedTableDef(port, "Collections");
+    const CTableDef actual = ReadTableDef(db, "Collections");
+    std::vector<CAddedFieldNC> added;
+    for (const CFieldInfo& f : expected.fields) {
+        // A file marked older than its fields are keeps those it has; the check names any that differ.
+        if (f.ordinal <= CollectionsFieldsBefore20270101 || actual.Field(f.name)) continue;
+        CAddedFieldNC a{f, {}};
+        if (f.defaultValue == kGeneratedOccurrenceIdDefault)
+            a.value = std::string(kOccurrenceIdFunction) + "()";
+        added.push_back(std::move(a));
+    }
+    std::vector<CIndexInfo> indexes;
+    for (const CIndexInfo& idx : expected.indexes)
+        if (const CFieldInfo* f = expected.Field(idx.field);
+            f && f->ordinal > CollectionsFieldsBefore20270101 &&
+            std::none_of(actual.indexes.begin(), actual.indexes.end(),
+                         [&](const CIndexInfo& a) { return Upper(a.name) == Upper(idx.name); }))
+            indexes.push_back(idx);
+    if (added.empty() && indexes.empty()) return true;
+    AddFields(db, "Collections", added, indexes);
+    return true;
+}
+
 // Sets null numeric fields of Collections to their defaults; a statement that fails is passed over.
 void FillEmptyNumericFields(CUserInteractionNC& port, CDatabase& db) {
     std::vector<CFieldDescriptor> rows;
@@ -216,6 +243,14 @@ void RequireLatestFieldRules(CUserInteractionNC& port, CDatabase& db) {
     }
 }
 
+} // namespace
+
+bool AddPublishingFields(CUserInteractionNC& port, CDatabase& db) {
+    return PublishingFieldsStep(port, db);
+}
+
+namespace {
+
 // The work of one step on the open file; false when it failed.
 bool StepWork(CUserInteractionNC& port, CDatabase& db, const CVersionStepNC& step) {
     CSqliteDefinitionReaderNC reader(db);
@@ -223,17 +258,16 @@ bool StepWork(CUserInteractionNC& port, CDatabase& db, const CVersionStepNC& ste
     if (to == "20081204") return true; // the version mark is the whole step
     if (to == "20090805") return ProductRowStep(port, db, reader);
     if (to == "20090817") return WorkNamesStep(port, db, reader);
-    return HerbarIdStep(port, db, reader);
+    if (to == "20100114") return HerbarIdStep(port, db, reader);
+    return PublishingFieldsStep(port, db);
 }
 
 } // namespace
 
 const std::vector<CVersionStepNC>& VersionChain() {
-    static const std::vector<CVersionStepNC> chain = {{"20080220", "20081204"},
-                                                      {"20080731", "20081204"},
-                                                      {"20081204", "20090805"},
-                                                      {"20090805", "20090817"},
-                                                      {"20090817", "20100114"}};
+    static const std::vector<CVersionStepNC> chain = {{"20080220", "20081204"}, {"20080731", "20081204"},
+                                                      {"20081204", "20090805"}, {"20090805", "20090817"},
+                                                      {"20090817", "20100114"}, {"20100114", "20270101"}};
     return chain;
 }
 

@@ -27,6 +27,11 @@ const std::vector<CVersionStepNC>& VersionChain();
 // Sets the Content of the first DBSTRUCTURE row of Settings; false (with the message) without one.
 bool SetStructureVersion(CUserInteractionNC& port, CDatabase& db, const std::string& version);
 
+// The work of the step 20100114 -> 20270101 on an open file of version 20100114, without backup,
+// version mark or progress of its own: the fields of version 20270101 added in one transaction,
+// every record given an occurrence identifier of its own.
+bool AddPublishingFields(CUserInteractionNC& port, CDatabase& db);
+
 // Receives each text the panel's text area shows while the update runs.
 using UpdateInfoFn = std::function<void(const std::string&)>;
 

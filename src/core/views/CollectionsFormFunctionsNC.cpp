@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/batch/SpeciesNamesNC.h"
+#include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/engine/CEngineError.h"
@@ -372,16 +373,28 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
         set.AddNew();
         for (int i = 0; i < source.GetFieldCount(); ++i) {
             const std::string name = source.GetFieldInfo(i).name;
-            if (name == "ID") continue;
+            // A new record gets an occurrence identifier of its own from the engine.
+            if (name == "ID" || name == kOccurrenceIdField) continue;
             CVariant v = source.GetFieldValue(i);
             if (v.Kind() == VariantKind::Text) v = CVariant::FromText(Trim(v.AsText()));
             set.SetFieldValue(name, v);
         }
         if (reset) {
-            for (const char* f : {"Family", "Genus", "Epithet", "Subspecies", "Variety", "CollectionNumber",
-                                  "Date", "Collector_Observer", "GridRef", "Locality", "HerbarID",
-                                  "HerbarLocation", "Notes", "Proposal", "Rationale", "SourceProvider"})
+            for (const char* f : {"Family",        "Genus",
+                                  "Epithet",       "Subspecies",
+                                  "Variety",       "CollectionNumber",
+                                  "Date",          "Collector_Observer",
+                                  "GridRef",       "Locality",
+                                  "HerbarID",      "HerbarLocation",
+                                  "Notes",         "Proposal",
+                                  "Rationale",     "SourceProvider",
+                                  "Country",       "CountryCode",
+                                  "StateProvince", "Habitat",
+                                  "Determiner",    "DeterminationDate"})
                 set.SetFieldValueText(f, "");
+            set.SetFieldValue("CoordinateUncertainty", CVariant::FromLong(0));
+            set.SetFieldValueText("BasisOfRecord", "PreservedSpecimen");
+            set.SetFieldValue("Duplicates", CVariant::FromInteger(1));
             set.SetFieldValueText("SpeciesName", "new");
             set.SetFieldValue("Latitude", CVariant::FromDouble(0.0));
             set.SetFieldValue("Longitude", CVariant::FromDouble(0.0));
