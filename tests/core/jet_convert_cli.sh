@@ -16,6 +16,7 @@ check "records" "30;26;2;" "$("$CLI" query new.mdb 'SELECT (SELECT count(*) FROM
 "$CLI" update new.mdb >/dev/null 2>&1; rc=$?
 check "the converted file updates" "0 current" "$rc $("$CLI" identify new.mdb 2>/dev/null)"
 check "every record has its own occurrence identifier" "30;30;" "$("$CLI" query new.mdb "SELECT count(DISTINCT [OccurrenceID]),sum([OccurrenceID] LIKE 'urn:uuid:*') FROM Collections")"
+rm newBackup1.mdb # the update's backup copy
 "$CLI" convert "$FIXTURES/v20100114.mdb" new.mdb >/dev/null 2>&1; rc=$?
 check "an existing new file is refused" 1 "$rc"
 out=$("$CLI" identify "$FIXTURES/v20100114.mdb" 2>/dev/null); rc=$?
