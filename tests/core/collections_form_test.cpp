@@ -136,6 +136,7 @@ TEST_F(FormTest, NewGivesAResetRecordAndCopyKeepsTheValues) {
     EXPECT_EQ(list.notices.back().first, -7);
     EXPECT_EQ(Count("SELECT [PicklistSpecies] FROM [WorkNames] WHERE [Name]='new'"), 1);
 
+    doc.Database().Execute("UPDATE [Collections] SET [Country]='Namibia',[Duplicates]=4 WHERE [ID]=1");
     set.SetBookmark(1);
     ASSERT_TRUE(NewCollectionsRecord(port, doc, &form, false));
     EXPECT_EQ(set.m_SpeciesName, "Abrus precatorius");
@@ -143,6 +144,10 @@ TEST_F(FormTest, NewGivesAResetRecordAndCopyKeepsTheValues) {
     EXPECT_EQ(set.m_Altitude, 1200);
     EXPECT_EQ(set.m_ID, 9);
     EXPECT_TRUE(port.shown.empty());
+    // The copy takes the values but not the identifier; New starts from the defaults.
+    EXPECT_EQ(Count("SELECT [Duplicates] FROM [Collections] WHERE [ID]=9 AND [Country]='Namibia'"), 4);
+    EXPECT_EQ(Count("SELECT [Duplicates] FROM [Collections] WHERE [ID]=8 AND [Country]=''"), 1);
+    EXPECT_EQ(Count("SELECT count(DISTINCT [OccurrenceID]) FROM [Collections]"), 9);
 }
 
 TEST_F(FormTest, NewUnderAFilterThatExcludesItWidensTheFilterOnce) {

@@ -52,7 +52,8 @@ private slots:
         CScriptedInteractionNC port;
         const auto r = m_converter.Convert(port, Fixture("large_20000_20100114.mdb"), Target("large.mdb"));
         QCOMPARE(int(r.kind), int(OutcomeKind::Done));
-        QCOMPARE(IdentifyDatabase(port, Target("large.mdb"), true), std::string("current"));
+        // The file keeps the structure version of the Jet file; the update comes after.
+        QCOMPARE(IdentifyDatabase(port, Target("large.mdb"), true), std::string("20100114"));
         // Stop is there before the child's first line; the bar then takes the file's total.
         QCOMPARE(port.progressStarts.size(), size_t(2));
         QCOMPARE(port.progressStarts.back().total, int64_t(20437));
