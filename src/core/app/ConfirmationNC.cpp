@@ -16,4 +16,10 @@ std::string CountedQuestion(std::string_view action, int64_t count, std::string_
            "?";
 }
 
+std::string FilterRecordsLine(int64_t count, std::string_view fate) {
+    const std::string will = " in the current filter will be " + std::string(fate) + ".";
+    if (count == 1) return "The one record" + will;
+    return "All " + GroupedCount(count) + " records" + will;
+}
+
 } // namespace nc

@@ -392,8 +392,9 @@ bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set)
     info.title = "Standardise date format";
     info.text = "The function checks whether the collection date is formated like yyyymmdd. "
                 "If this is not the case then the function changes the date."
-                "\n\n"
-                "All records in the current filter will be treated.\n"
+                "\n\n" +
+                FilterRecordsLine(set.GetRecordCount(), "treated") +
+                "\n"
                 "The process can take a little moment.\n"
                 "Do you really want this now?";
     info.askPassword = false;

@@ -348,7 +348,9 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel info;
     info.title = "Delete all duplikates in the current filter";
-    info.text = "The function deletes all dublicates in the current filter.\n"
+    info.text = FilterRecordsLine(set.GetRecordCount(), "searched for duplicates") +
+                "\n\n"
+                "The function deletes all dublicates in the current filter.\n"
                 "A duplicate of a record is a record with the same triple of the fields:\n"
                 "(Species name, Latitude, Longitude)\n" +
                 BackupAndWordText(word);
