@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -288,6 +289,22 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                 ShowHelpTopic(topic);
                 return true;
             }
+    // F1 in a dialog (or in any window but the main one and help): the dialog's own topic, as its
+    // Help button shows it; a window without one shows the topic of the active data window.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        !qobject_cast<QMenu*>(watched)) {
+        QWidget* window = QApplication::activeWindow();
+        if (!window) window = QApplication::activeModalWidget();
+        if (window && window != this && !qobject_cast<CHelpWindow*>(window)) {
+            for (auto* box : window->findChildren<QDialogButtonBox*>())
+                if (QPushButton* help = box->button(QDialogButtonBox::Help); help && help->isVisible()) {
+                    help->click();
+                    return true;
+                }
+            OnHelp();
+            return true;
+        }
+    }
     // The lock keys' state as far as the program has seen them pressed.
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -565,6 +582,17 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::ShowHelpTopic(const QString& topic) {
+    // While a dialog is modal every other window is blocked behind it: the help opens as the
+    // dialog's own window, in front and usable, and goes with the dialog.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        auto* help = modal->findChild<CHelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!help) {
+            help = new CHelpWindow(modal);
+            help->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        help->ShowTopic(topic);
+        return;
+    }
     if (!m_help) m_help = new CHelpWindow(this);
     m_help->ShowTopic(topic);
 }
