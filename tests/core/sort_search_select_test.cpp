@@ -323,7 +323,7 @@ TEST_F(CommandsTest, DeleteAllShownRecords) {
     EXPECT_EQ(set->m_SpeciesName, "unspecified");
     EXPECT_EQ(set->GetFilter(), "");
     EXPECT_TRUE(std::filesystem::exists(PathOf("testBackup1.mdb")));
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(), "Done: 6 records were deleted.");
     CForwardSet check;
     check.Open(doc.Database(), "PRAGMA integrity_check");
     EXPECT_EQ(check.GetFieldValue(0).AsText(), "ok");

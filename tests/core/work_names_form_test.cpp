@@ -213,7 +213,7 @@ TEST_F(WorkNamesFormTest, DeleteAllUnlinkedLeavesTheNamesInUse) {
     EXPECT_EQ(port.shown.at(0).caption, "delete all unlinked records");
     EXPECT_EQ(port.shown.at(0).text.substr(0, port.shown.at(0).text.find('\n')),
               "Delete 3 unlinked work names?");
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(), "Done: 3 unlinked work names were deleted.");
     EXPECT_EQ(Names(), "Abies alba,Picea abies");
     // Nothing left to delete: said so, and no question.
     port.shown.clear();

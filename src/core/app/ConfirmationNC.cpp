@@ -22,4 +22,8 @@ std::string FilterRecordsLine(int64_t count, std::string_view fate) {
     return "All " + GroupedCount(count) + " records" + will;
 }
 
+std::string DoneText(int64_t count, std::string_view one, std::string_view many) {
+    return "Done: " + GroupedCount(count) + " " + std::string(CountWord(count, one, many)) + ".";
+}
+
 } // namespace nc

@@ -334,7 +334,8 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
     settings.WriteText("FilterCriterion", "FilterNoCollections", "");
     Notify(set, sender, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(DoneText(outcome.changed, "record was deleted", "records were deleted"), m.title,
+                     MessageIcon::Information);
     return true;
 }
 
@@ -417,7 +418,8 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     set.Requery();
     set.MoveFirst();
     Notify(set, sender, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(DoneText(deleted, "duplicate was deleted", "duplicates were deleted"),
+                     "Delete all duplicates", MessageIcon::Information);
     return true;
 }
 

@@ -298,7 +298,9 @@ bool DeleteUnlinkedWorkNamesCommand(const CCommandContextNC& ctx, CWorkNamesSetN
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(
+        DoneText(outcome.changed, "unlinked work name was deleted", "unlinked work names were deleted"),
+        "Delete unlinked work names", MessageIcon::Information);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CommandLineNC.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/app/RecentDatabasesNC.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/engine/CEngineError.h"
@@ -366,6 +367,8 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QW
     for (CViewNC* v : frame->Views())
         doc->AddView(v);
     m_mdi->addSubWindow(frame);
+    connect(frame, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { EnsureStartPanel(); }); });
     // The start panel is always maximised: its title would only repeat the main window's.
     frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
     return frame;
@@ -469,14 +472,33 @@ bool CMainFrame::CloseDataWindowsForOpen() {
 
 void CMainFrame::OnFileOpen() {
     if (!CloseDataWindowsForOpen()) return;
-    if (FileOpenCommand(m_context.port, m_context.settings, m_context.state)) UpdateTitle();
+    const int64_t conversions = JetConversionsDone();
+    const bool opened = FileOpenCommand(m_context.port, m_context.settings, m_context.state);
+    if (opened) UpdateTitle();
     NotifyStartPanel(Notice::DatabaseOpened);
+    if (opened) ShowConvertedRecords(conversions);
 }
 
 void CMainFrame::OpenDatabasePath(const std::string& path) {
     if (!CloseDataWindowsForOpen()) return;
-    if (OpenDatabaseFile(m_context.port, m_context.settings, m_context.state, path)) UpdateTitle();
+    const int64_t conversions = JetConversionsDone();
+    const bool opened = OpenDatabaseFile(m_context.port, m_context.settings, m_context.state, path);
+    if (opened) UpdateTitle();
     NotifyStartPanel(Notice::DatabaseOpened);
+    if (opened) ShowConvertedRecords(conversions);
+}
+
+void CMainFrame::ShowConvertedRecords(int64_t conversionsBefore) {
+    // A Jet file just converted: its records are what the user came for.
+    if (JetConversionsDone() == conversionsBefore) return;
+    for (const auto& [text, action] : m_startButtons)
+        if (text == QStringLiteral("&Collections")) return action();
+}
+
+void CMainFrame::EnsureStartPanel() {
+    // Never an empty grey area: with the last window gone, the start panel comes back.
+    if (m_closing || !Children().isEmpty()) return;
+    OpenView(ViewKind::StartPanel);
 }
 
 void CMainFrame::FillRecentMenu() {
@@ -563,6 +585,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    m_closing = true;
     for (CChildFrame* c : Children())
         c->ForceClose();
     if (m_help) m_help->close();

@@ -24,6 +24,8 @@ class CNerivoCollectionsDoc;
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // Closes every window but the start panel; false (nothing closed) while a form holds unsaved edits.
+    bool CloseDataWindowsForOpen();
     // How a view's window opens: the start panel once, a data view in the group of the active
     // window, a panel in a small window of its own.
     enum class OpenRule { StartPanel, DataView, Panel };
@@ -85,7 +87,9 @@ private:
     void UpdateRecordsMenu();
     void CreateStatusBar();
     void NotifyStartPanel(int code);
-    bool CloseDataWindowsForOpen();
+    // After an open: the Collections window of a Jet file that was converted on the way.
+    void ShowConvertedRecords(int64_t conversionsBefore);
+    void EnsureStartPanel();
     void FillRecentMenu();
     QMenu* CommandMenu(const QString& title);
     bool AnyUnsavedChanges();
@@ -99,6 +103,7 @@ private:
     CAppContextNC& m_context;
     QMdiArea* m_mdi;
     CHelpWindow* m_help = nullptr;
+    bool m_closing = false;
     QMenu* m_viewMenu = nullptr;
     std::vector<QPointer<QMenu>> m_commandMenus; // the menus of the active window's commands
     QAction* m_toolsMenuAction = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/ShellCommandsNC.h"
+#include "core/port/CUserInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/service/CServicePanelNC.h"
@@ -37,6 +38,20 @@ void RegisterServicePanels(CMainFrame& frame) {
 }
 
 void OpenServicePanel(CMainFrame& frame, ViewKind panel) {
+    // The tools work on database files: no data window may hold one open meanwhile.
+    bool dataWindows = false;
+    for (CChildFrame* c : frame.Children())
+        if (!c->IsStartPanel() && !c->HasView(ViewKind::CheckPanel) && !c->HasView(ViewKind::UpdatePanel) &&
+            !c->HasView(ViewKind::MergePanel))
+            dataWindows = true;
+    if (dataWindows) {
+        if (frame.Context().port.Ask(
+                "The service tools work on database files that no window may hold open.\n"
+                "The data windows will be closed first. Go on?",
+                "Service tools", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+            return;
+        if (!frame.CloseDataWindowsForOpen()) return;
+    }
     frame.Context().state.currentDatabasePath.clear();
     frame.UpdateTitle();
     CChildFrame* child = frame.OpenView(panel);
