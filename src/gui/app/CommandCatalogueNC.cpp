@@ -208,6 +208,12 @@ CCommandInfoNC CommandInfo(CommandId id) {
     case CommandId::ListSelectedFields:
         return {"List selected fields...", Key(Qt::CTRL | Qt::Key_L), kListsMenu,
                 "The function lists up to 15 specified fields.", "ListSeveralFields.htm"};
+    case CommandId::ExportList:
+        return {"Export list...",
+                {},
+                kListsMenu,
+                "Writes the records of the list with its columns into a text, CSV or Excel file",
+                "ListSeveralFields.htm"};
     case CommandId::ListMissingEntries:
         return {"List all missing entries...",
                 {},
@@ -235,8 +241,7 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 kWorkNamesTopic};
 
     case CommandId::ExportInFile:
-        return {
-            "Export in File", {}, kPrintExportMenu, "Exports the content into a csv file\nExport in flile"};
+        return {"Export in File", {}, kPrintExportMenu, "Writes the list into a text, CSV or Excel file"};
     case CommandId::Print:
         return {"&Print", QKeySequence(QKeySequence::Print), kPrintExportMenu, "Prints the list"};
     case CommandId::PrintPreview:

@@ -74,6 +74,7 @@ enum class CommandId {
     // Lists.
     ListSelectedFields,
     ListMissingEntries,
+    ExportList,
     ComparePairOfFields,
     ExportDarwinCore,
     ListNameAndLength,

@@ -87,6 +87,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
                       {
                           {CommandId::ListSelectedFields, list(ListSelectedFieldsCommand)},
                           {CommandId::ListMissingEntries, list(ListMissingEntriesCommand)},
+                          {CommandId::ExportList, [this] { ExportList(); }},
                       });
     if (m_set.Kind() == DataSet::Collections)
         AddCommandActions(this, m_actions,
@@ -366,6 +367,15 @@ void CListViewNC::paintEvent(QPaintEvent*) {
             p.restore();
         }
     }
+}
+
+void CListViewNC::ExportList() {
+    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    // The mark columns have no header: they show the program's own fields.
+    std::vector<std::string> fields;
+    for (const CListColumnNC& c : m_model.Columns())
+        if (!c.header.empty()) fields.push_back(c.field);
+    ExportShownRecordsCommand(m_model.Context(), m_set, fields);
 }
 
 } // namespace nc

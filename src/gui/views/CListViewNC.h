@@ -53,6 +53,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // "Export list": the records shown, with the columns that show fields, into a file.
+    void ExportList();
     void Recount();
     void SyncScrollBar();
     int BorderAt(int x) const; // column whose right border is under x, or -1
