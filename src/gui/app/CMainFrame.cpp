@@ -11,6 +11,7 @@
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CHistoryMenuNC.h"
+#include "gui/app/CQuickFindTargetNC.h"
 #include "gui/app/CStartPanelFormViewNC.h"
 #include "gui/app/CommandCatalogueNC.h"
 
@@ -21,6 +22,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -44,7 +46,28 @@ namespace nc {
 namespace {
 const char* const kUnsavedMessage =
     "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
-}
+
+// The find box: Enter and Shift+Enter find, Escape leaves.
+class CFindBoxNC : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void(bool backwards)> find;
+    std::function<void()> leave;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (find) find(event->modifiers() & Qt::ShiftModifier);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && leave) {
+            leave();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
 
 CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     InitProgramResources();
@@ -72,6 +95,7 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateRecordsMenu();
         RefreshRecordStatus();
+        m_quickFind->setEnabled(QuickFindTarget() != nullptr);
     });
     UpdateTitle();
 }
@@ -107,6 +131,43 @@ void CMainFrame::RefreshRecordStatus() {
     }
     m_recordStatus->setText(
         QString::fromStdString(RecordStatus(m_context.port, m_context.settings, *set, m_statusTotal)));
+}
+
+CQuickFindTargetNC* CMainFrame::QuickFindTarget() const {
+    CChildFrame* child = ActiveChild();
+    if (!child) return nullptr;
+    CQuickFindTargetNC* form = nullptr;
+    for (CViewNC* v : child->Views())
+        if (auto* target = dynamic_cast<CQuickFindTargetNC*>(v)) {
+            if (v->Kind() == ViewKind::CollectionsList || v->Kind() == ViewKind::WorkNamesList) return target;
+            if (!form) form = target;
+        }
+    return form;
+}
+
+void CMainFrame::FocusQuickFind() {
+    if (!m_quickFind->isEnabled()) return;
+    m_quickFind->setFocus(Qt::ShortcutFocusReason);
+    m_quickFind->selectAll();
+}
+
+void CMainFrame::RunQuickFind(bool backwards) {
+    const std::string text = m_quickFind->text().toStdString();
+    CQuickFindTargetNC* target = QuickFindTarget();
+    if (text.empty() || !target) return;
+    QuickFindResult result = QuickFindResult::Refused;
+    try {
+        result = target->QuickFind(text, backwards);
+    } catch (const CEngineError& e) {
+        m_context.port.ShowMessage("The records cannot be read now.\n" + e.Description());
+        return;
+    }
+    const std::string message = QuickFindMessage(result, text, backwards);
+    if (message.empty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(QString::fromStdString(message));
+    RefreshRecordStatus();
 }
 
 QMenu* CMainFrame::ViewMenu() {
@@ -254,6 +315,21 @@ void CMainFrame::CreateMenusAndToolbar() {
     bar->addAction(saveAsAct);
     bar->addSeparator();
     bar->addAction(helpAct);
+    bar->addSeparator();
+    auto* findBox = new CFindBoxNC(bar);
+    findBox->setObjectName(QStringLiteral("quickFind"));
+    const CCommandInfoNC find = CommandInfo(CommandId::QuickFind);
+    findBox->setPlaceholderText(QStringLiteral("Find (%1)").arg(find.key.toString(QKeySequence::NativeText)));
+    findBox->setToolTip(QString::fromUtf8(find.tip));
+    findBox->setClearButtonEnabled(true);
+    findBox->setMaximumWidth(260);
+    findBox->setEnabled(false); // until a data window is active
+    findBox->find = [this](bool backwards) { RunQuickFind(backwards); };
+    findBox->leave = [this] {
+        if (CQuickFindTargetNC* target = QuickFindTarget()) target->FocusView();
+    };
+    m_quickFind = findBox;
+    bar->addWidget(findBox);
 }
 
 void CMainFrame::CreateStatusBar() {
