@@ -12,6 +12,7 @@
 #include "ui_CCollectionsFormView.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -120,6 +121,12 @@ class ListHabitsTest : public QObject {
         return false;
     }
 
+    // What the status bar says of the last find; "" when it says nothing.
+    static QString FindStatus(CMainFrame& frame) {
+        auto* said = frame.statusBar()->findChild<QLabel*>(QStringLiteral("findStatus"));
+        return said && !said->isHidden() ? said->text() : QString();
+    }
+
     QTemporaryDir m_dir;
     int m_count = 0;
 
@@ -198,7 +205,7 @@ private slots:
             QTest::keyClick(box, Qt::Key_Return, step.modifiers);
             QCOMPARE(CurrentSpecies(list), QString::fromUtf8(step.species));
             QCOMPARE(form->Form().speciesName->text(), QString::fromUtf8(step.species));
-            QCOMPARE(s.frame.statusBar()->currentMessage(), QString::fromUtf8(step.message));
+            QCOMPARE(FindStatus(s.frame), QString::fromUtf8(step.message));
             QCOMPARE(QApplication::focusWidget(), box); // Enter again finds the next one
         }
         // The columns of the list, not only the species name; numbers as the list shows them.
@@ -212,7 +219,7 @@ private slots:
         box->setText(QStringLiteral("Quercus"));
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(CurrentSpecies(list), QStringLiteral("Species 1020"));
-        QCOMPARE(s.frame.statusBar()->currentMessage(), QStringLiteral("Find: no record shows \"Quercus\"."));
+        QCOMPARE(FindStatus(s.frame), QStringLiteral("Find: no record shows \"Quercus\"."));
         QVERIFY(s.port.shown.empty());
         // Escape goes back to the list.
         QTest::keyClick(box, Qt::Key_Escape);

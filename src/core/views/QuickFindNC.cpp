@@ -22,12 +22,19 @@ bool Live(const CRecordSet& set, int64_t index) {
     return index >= 0 && set.EnsureKeys(index) && !set.KeyDeleted(index);
 }
 
+// Whether a number, as the list shows it, can hold the text: digits, sign and point, and the
+// wildcards. A text with a letter leaves the number columns out, which spares a third of the work.
+bool CouldShowInNumber(const std::string& text) {
+    return text.find_first_not_of("0123456789.-*?[]") == std::string::npos;
+}
+
 } // namespace
 
 std::string QuickFindCriterion(const CRecordSet& set, const std::vector<CListColumnNC>& columns,
                                const std::string& text) {
     // The text may stand anywhere in a value: the Search command's pattern with "*" either side.
     const std::string pattern = QuoteSql("*" + text + "*");
+    const bool numbers = CouldShowInNumber(text);
     std::string criterion;
     for (const CListColumnNC& c : columns) {
         if (c.header.empty() || c.field.empty() || !set.HasField(c.field)) continue;
@@ -36,14 +43,18 @@ std::string QuickFindCriterion(const CRecordSet& set, const std::vector<CListCol
         case FieldType::Text:
         case FieldType::Memo:
         case FieldType::Date:
+            term = c.field + " LIKE " + pattern;
+            break;
         case FieldType::Byte:
         case FieldType::Integer:
         case FieldType::Long:
+            if (!numbers) continue;
             term = c.field + " LIKE " + pattern;
             break;
         case FieldType::Single:
         case FieldType::Double:
         case FieldType::Currency:
+            if (!numbers) continue;
             // As the list shows them: two decimals, "." as the point.
             term = "nc_fixed(" + c.field + ",2) LIKE " + pattern;
             break;

@@ -96,6 +96,7 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
         UpdateRecordsMenu();
         RefreshRecordStatus();
         m_quickFind->setEnabled(QuickFindTarget() != nullptr);
+        findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); // it spoke of another window
     });
     UpdateTitle();
 }
@@ -162,11 +163,11 @@ void CMainFrame::RunQuickFind(bool backwards) {
         m_context.port.ShowMessage("The records cannot be read now.\n" + e.Description());
         return;
     }
-    const std::string message = QuickFindMessage(result, text, backwards);
-    if (message.empty())
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(QString::fromStdString(message));
+    // In a label of its own: the record count takes the rest of the status bar, where a passing
+    // message would find no room.
+    auto* said = findChild<QLabel*>(QStringLiteral("findStatus"));
+    said->setText(QString::fromStdString(QuickFindMessage(result, text, backwards)));
+    said->setVisible(!said->text().isEmpty());
     RefreshRecordStatus();
 }
 
@@ -325,6 +326,8 @@ void CMainFrame::CreateMenusAndToolbar() {
     findBox->setMaximumWidth(260);
     findBox->setEnabled(false); // until a data window is active
     findBox->find = [this](bool backwards) { RunQuickFind(backwards); };
+    connect(findBox, &QLineEdit::textEdited, this,
+            [this] { findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); });
     findBox->leave = [this] {
         if (CQuickFindTargetNC* target = QuickFindTarget()) target->FocusView();
     };
@@ -338,6 +341,10 @@ void CMainFrame::CreateStatusBar() {
     m_recordStatus = new QLabel(this);
     m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
     m_recordStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* findStatus = new QLabel(this);
+    findStatus->setObjectName(QStringLiteral("findStatus"));
+    findStatus->hide();
+    statusBar()->addPermanentWidget(findStatus);
     statusBar()->addPermanentWidget(m_recordStatus, 1);
     auto indicator = [this](const QString& text) {
         auto* l = new QLabel(text, this);
