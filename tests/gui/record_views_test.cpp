@@ -270,7 +270,7 @@ private slots:
         });
         QApplication::setActiveWindow(&s.frame);
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier); // Ctrl+F is the find box
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1020"));
         QTest::keyClick(list, Qt::Key_F3);
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1021"));

@@ -31,7 +31,51 @@ std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set)
     return out;
 }
 
+// Stores the rows as the dialog's OK does and answers the sort text they make.
+std::string StoreSortRows(CSettingsStoreNC& settings, const std::string& section,
+                          const std::vector<std::string>& fields, std::vector<std::pair<int, int>> rows) {
+    if (rows.size() > static_cast<size_t>(MaxSortRows)) rows.resize(MaxSortRows);
+    settings.WriteInt(section, "FieldsCount", static_cast<int>(rows.size()));
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [field, direction] = rows[i];
+        settings.WriteInt(section, "EntryField" + std::to_string(i), field);
+        settings.WriteInt(section, "Direction_" + std::to_string(i), direction);
+        if (field < 0 || field >= static_cast<int>(fields.size())) continue;
+        if (!text.empty()) text += ",";
+        text += "[" + fields[static_cast<size_t>(field)] + "]";
+        if (direction == 1) text += " DESC";
+    }
+    return text;
+}
+
 } // namespace
+
+std::optional<std::pair<std::string, bool>> LeadingSortField(const std::string& sort) {
+    const size_t open = sort.find_first_not_of(' ');
+    if (open == std::string::npos || sort[open] != '[') return std::nullopt;
+    const size_t close = sort.find(']', open);
+    if (close == std::string::npos) return std::nullopt;
+    const size_t end = sort.find(',', close);
+    const std::string rest =
+        Upper(sort.substr(close + 1, end == std::string::npos ? std::string::npos : end - close - 1));
+    const size_t word = rest.find_first_not_of(' ');
+    const bool descending = word != std::string::npos && rest.compare(word, 4, "DESC") == 0;
+    return std::make_pair(sort.substr(open, close - open + 1), descending);
+}
+
+std::optional<std::string> ColumnSortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                          const CRecordSet& set, const std::string& field) {
+    const std::vector<std::string> fields = Fields(port, set);
+    const auto named = std::find_if(fields.begin(), fields.end(), [&](const std::string& f) {
+        return Upper("[" + f + "]") == Upper(field);
+    });
+    if (named == fields.end()) return std::nullopt;
+    const auto leading = LeadingSortField(set.GetSort());
+    const bool descending = leading && Upper(leading->first) == Upper(field) && !leading->second;
+    return StoreSortRows(settings, SortSection(set), fields,
+                         {{static_cast<int>(named - fields.begin()), descending ? 1 : 0}});
+}
 
 std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                     const CRecordSet& set) {
@@ -44,19 +88,7 @@ std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& 
         m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), 0),
                             settings.GetInt(section, "Direction_" + std::to_string(i), 0));
     if (!port.RunDialog(m)) return std::nullopt;
-    if (m.rows.size() > static_cast<size_t>(MaxSortRows)) m.rows.resize(MaxSortRows);
-    settings.WriteInt(section, "FieldsCount", static_cast<int>(m.rows.size()));
-    std::string text;
-    for (size_t i = 0; i < m.rows.size(); ++i) {
-        const auto [field, direction] = m.rows[i];
-        settings.WriteInt(section, "EntryField" + std::to_string(i), field);
-        settings.WriteInt(section, "Direction_" + std::to_string(i), direction);
-        if (field < 0 || field >= static_cast<int>(m.fields.size())) continue;
-        if (!text.empty()) text += ",";
-        text += "[" + m.fields[static_cast<size_t>(field)] + "]";
-        if (direction == 1) text += " DESC";
-    }
-    return text;
+    return StoreSortRows(settings, section, m.fields, m.rows);
 }
 
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {

@@ -12,6 +12,7 @@
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CHistoryMenuNC.h"
+#include "gui/app/CQuickFindTargetNC.h"
 #include "gui/app/CStartPanelFormViewNC.h"
 #include "gui/app/CommandCatalogueNC.h"
 
@@ -23,6 +24,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -46,7 +48,28 @@ namespace nc {
 namespace {
 const char* const kUnsavedMessage =
     "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
-}
+
+// The find box: Enter and Shift+Enter find, Escape leaves.
+class CFindBoxNC : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void(bool backwards)> find;
+    std::function<void()> leave;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (find) find(event->modifiers() & Qt::ShiftModifier);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && leave) {
+            leave();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
 
 CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     InitProgramResources();
@@ -74,6 +97,8 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateRecordsMenu();
         RefreshRecordStatus();
+        m_quickFind->setEnabled(QuickFindTarget() != nullptr);
+        findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); // it spoke of another window
     });
     UpdateTitle();
 }
@@ -109,6 +134,43 @@ void CMainFrame::RefreshRecordStatus() {
     }
     m_recordStatus->setText(
         QString::fromStdString(RecordStatus(m_context.port, m_context.settings, *set, m_statusTotal)));
+}
+
+CQuickFindTargetNC* CMainFrame::QuickFindTarget() const {
+    CChildFrame* child = ActiveChild();
+    if (!child) return nullptr;
+    CQuickFindTargetNC* form = nullptr;
+    for (CViewNC* v : child->Views())
+        if (auto* target = dynamic_cast<CQuickFindTargetNC*>(v)) {
+            if (v->Kind() == ViewKind::CollectionsList || v->Kind() == ViewKind::WorkNamesList) return target;
+            if (!form) form = target;
+        }
+    return form;
+}
+
+void CMainFrame::FocusQuickFind() {
+    if (!m_quickFind->isEnabled()) return;
+    m_quickFind->setFocus(Qt::ShortcutFocusReason);
+    m_quickFind->selectAll();
+}
+
+void CMainFrame::RunQuickFind(bool backwards) {
+    const std::string text = m_quickFind->text().toStdString();
+    CQuickFindTargetNC* target = QuickFindTarget();
+    if (text.empty() || !target) return;
+    QuickFindResult result = QuickFindResult::Refused;
+    try {
+        result = target->QuickFind(text, backwards);
+    } catch (const CEngineError& e) {
+        m_context.port.ShowMessage("The records cannot be read now.\n" + e.Description());
+        return;
+    }
+    // In a label of its own: the record count takes the rest of the status bar, where a passing
+    // message would find no room.
+    auto* said = findChild<QLabel*>(QStringLiteral("findStatus"));
+    said->setText(QString::fromStdString(QuickFindMessage(result, text, backwards)));
+    said->setVisible(!said->text().isEmpty());
+    RefreshRecordStatus();
 }
 
 QMenu* CMainFrame::ViewMenu() {
@@ -256,6 +318,23 @@ void CMainFrame::CreateMenusAndToolbar() {
     bar->addAction(saveAsAct);
     bar->addSeparator();
     bar->addAction(helpAct);
+    bar->addSeparator();
+    auto* findBox = new CFindBoxNC(bar);
+    findBox->setObjectName(QStringLiteral("quickFind"));
+    const CCommandInfoNC find = CommandInfo(CommandId::QuickFind);
+    findBox->setPlaceholderText(QStringLiteral("Find (%1)").arg(find.key.toString(QKeySequence::NativeText)));
+    findBox->setToolTip(QString::fromUtf8(find.tip));
+    findBox->setClearButtonEnabled(true);
+    findBox->setMaximumWidth(260);
+    findBox->setEnabled(false); // until a data window is active
+    findBox->find = [this](bool backwards) { RunQuickFind(backwards); };
+    connect(findBox, &QLineEdit::textEdited, this,
+            [this] { findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); });
+    findBox->leave = [this] {
+        if (CQuickFindTargetNC* target = QuickFindTarget()) target->FocusView();
+    };
+    m_quickFind = findBox;
+    bar->addWidget(findBox);
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -264,6 +343,10 @@ void CMainFrame::CreateStatusBar() {
     m_recordStatus = new QLabel(this);
     m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
     m_recordStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* findStatus = new QLabel(this);
+    findStatus->setObjectName(QStringLiteral("findStatus"));
+    findStatus->hide();
+    statusBar()->addPermanentWidget(findStatus);
     statusBar()->addPermanentWidget(m_recordStatus, 1);
     auto indicator = [this](const QString& text) {
         auto* l = new QLabel(text, this);

@@ -13,12 +13,14 @@
 #include <string>
 
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 
 namespace nc {
 
 class CChildFrame;
 class CHelpWindow;
+class CQuickFindTargetNC;
 class CNerivoCollectionsDoc;
 
 class CMainFrame : public QMainWindow {
@@ -45,6 +47,11 @@ public:
     // The record count, filter and sort of the active data window, in the status bar.
     QString RecordStatusText() const;
     Q_INVOKABLE void RefreshRecordStatus();
+    // The find box of the toolbar (Ctrl+F in a data window): Enter finds the next record of the
+    // active window showing its text, Shift+Enter the previous one, Escape goes back to the window.
+    QLineEdit* QuickFindBox() const { return m_quickFind; }
+    Q_INVOKABLE void FocusQuickFind();
+    void RunQuickFind(bool backwards);
     void UpdateTitle();
 
     // The window-opening rule and the factory of a view kind; the views register themselves.
@@ -86,6 +93,8 @@ private:
     void CreateMenusAndToolbar();
     void UpdateRecordsMenu();
     void CreateStatusBar();
+    // The view of the active window the find box works on: its list, else its form.
+    CQuickFindTargetNC* QuickFindTarget() const;
     void NotifyStartPanel(int code);
     // After an open: the Collections window of a Jet file that was converted on the way.
     void ShowConvertedRecords(int64_t conversionsBefore);
@@ -112,6 +121,7 @@ private:
     std::map<ViewKind, Registration> m_views;
     QMenu* m_recentMenu = nullptr;
     QLabel* m_recordStatus = nullptr;
+    QLineEdit* m_quickFind = nullptr;
     // What the total count was read for: the table is counted again only when the set changed.
     struct StatusKey {
         const void* set = nullptr;

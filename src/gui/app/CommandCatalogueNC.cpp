@@ -17,6 +17,7 @@ constexpr const char* kFieldEditsTopic = "CalculateFieldEntries.htm";
 constexpr const char* kWorkNamesTopic = "WorkNamesView.htm";
 constexpr const char* kDarwinCoreTopic = "DarwinCore.htm";
 constexpr const char* kMissingTopic = "ListMissingItems.htm";
+constexpr const char* kListTopic = "CollectionsView.htm";
 
 QKeySequence Key(QKeyCombination key) {
     return QKeySequence(key);
@@ -56,6 +57,12 @@ CCommandInfoNC CommandInfo(CommandId id) {
         return {"&Repeat jump", Key(Qt::CTRL | Qt::Key_F3)};
     case CommandId::SwitchView:
         return {"Switch &view", Key(Qt::CTRL | Qt::Key_Q)};
+    case CommandId::CopySelection:
+        // Ctrl+C as in every spreadsheet; the edits of a form keep it for their own text.
+        return {"Cop&y selected rows", Key(Qt::CTRL | Qt::Key_C), kRecordsMenu,
+                "Copies the selected rows or cells as tab-separated text with a header row, for any "
+                "spreadsheet",
+                kListTopic};
     case CommandId::CloseWindow:
         // Not Ctrl+W as elsewhere on the desktop: that is Set field entries in the data windows.
         return {"&Close", Key(Qt::CTRL | Qt::Key_F4), ""};
@@ -74,11 +81,17 @@ CCommandInfoNC CommandInfo(CommandId id) {
     case CommandId::Sort:
         return {"&Sort...", Key(Qt::Key_F11), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::Search:
-        return {"Searc&h...", Key(Qt::CTRL | Qt::Key_F), kRecordsMenu, nullptr, kSortSearchTopic};
+        // Ctrl+F belongs to the find box, as in browsers and spreadsheets.
+        return {"Searc&h...", Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::SearchNext:
         return {"Search ne&xt", Key(Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::SearchPrevious:
         return {"Search pre&vious", Key(Qt::SHIFT | Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::QuickFind:
+        return {"&Quick find", Key(Qt::CTRL | Qt::Key_F), kRecordsMenu,
+                "Puts the cursor in the find box of the toolbar: Enter finds the next record showing the "
+                "text, Shift+Enter the previous one",
+                kSortSearchTopic};
     case CommandId::SelectRecords:
         return {"Select records", Key(Qt::Key_F8), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::DeselectRecords:

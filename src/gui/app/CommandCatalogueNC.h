@@ -32,6 +32,7 @@ enum class CommandId {
     Jump,
     RepeatJump,
     SwitchView,
+    CopySelection,
     // The data window's own menu.
     CloseWindow,
     // Filter, sort, search and the selection marks of the filter.
@@ -44,6 +45,7 @@ enum class CommandId {
     Search,
     SearchNext,
     SearchPrevious,
+    QuickFind,
     SelectRecords,
     DeselectRecords,
     RandomSelect,
