@@ -13,9 +13,6 @@ namespace nc {
 CDialogSort::CDialogSort(CSortDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogSort>()) {
     m_ui->setupUi(this);
-    // The dialog is never smaller than its rows need: each added row makes it taller rather than
-    // squeezing the rows above.
-    layout()->setSizeConstraint(QLayout::SetMinimumSize);
     for (const auto& [field, direction] : model.rows)
         AddRow(field, direction);
     if (m_rows.empty()) AddRow(0, 0);
