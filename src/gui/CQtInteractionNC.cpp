@@ -114,6 +114,9 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
     case Buttons::YesNoCancel:
         qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
+    case Buttons::SaveDiscardCancel:
+        qb = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, Owner());
     switch (box.exec()) {
@@ -123,6 +126,10 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
     default:
         return Answer::Cancel;
     }

@@ -256,7 +256,7 @@ private slots:
         QTRY_COMPARE(
             s.frame.RecordStatusText(),
             QStringLiteral("20 of 30 records \u00B7 filter: Standard: Collections.SpeciesName=Abrus* "
-                           "\u00B7 sorted by Collector_Observer descend"));
+                           "\u00B7 sorted by Collector descend"));
         QVERIFY(
             s.frame.statusBar()->isAncestorOf(s.frame.findChild<QLabel*>(QStringLiteral("recordStatus"))));
     }

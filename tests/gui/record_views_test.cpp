@@ -193,8 +193,8 @@ private slots:
         form->NewRecord(true);
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("new"));
         QCOMPARE(form->Form().altitude->text(), QStringLiteral("-999"));
-        QCOMPARE(list->Model().RecordCount(), 6);
-        QVERIFY(list->Model().RowIsCurrent(5));
+        QCOMPARE(list->Model().RecordCount(), 5); // written only when saved
+        QVERIFY(list->Model().RowIsCurrent(0));
         // Typing help completes from the pick list as the work name is written; the rest is selected.
         form->Form().speciesName->clear();
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));

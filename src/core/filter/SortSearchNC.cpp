@@ -10,6 +10,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/filter/StammDatenFunktionenNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 
@@ -26,8 +27,9 @@ std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set)
     std::vector<std::string> out;
     std::vector<CFieldDescriptor> rows;
     FieldDescriptors(port, set.Kind() ? Names(*set.Kind()).table : "", 0, rows);
+    // The program's own marks come last: the stored indexes of the others stay as they were.
     for (const auto& d : rows)
-        out.push_back(d.PlainName());
+        if (!IsProgramOwnedField(d.name)) out.push_back(d.PlainName());
     return out;
 }
 
@@ -47,6 +49,11 @@ std::string StoreSortRows(CSettingsStoreNC& settings, const std::string& section
         if (direction == 1) text += " DESC";
     }
     return text;
+}
+
+// The field of the first sort row before the user chose one: work names read best by name.
+int DefaultSortField(const CRecordSet& set) {
+    return set.Kind() == DataSet::WorkNames ? 1 : 0;
 }
 
 } // namespace
@@ -85,7 +92,7 @@ std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& 
     m.fields = Fields(port, set);
     const int count = std::clamp(settings.GetInt(section, "FieldsCount", 1), 1, MaxSortRows);
     for (int i = 0; i < count; ++i)
-        m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), 0),
+        m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), DefaultSortField(set)),
                             settings.GetInt(section, "Direction_" + std::to_string(i), 0));
     if (!port.RunDialog(m)) return std::nullopt;
     return StoreSortRows(settings, section, m.fields, m.rows);
@@ -97,9 +104,10 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
     std::string text;
     const int count = settings.GetInt(section, "FieldsCount", 1);
     for (int i = 0; i < count; ++i) {
-        const int f = settings.GetInt(section, "EntryField" + std::to_string(i), 0);
-        const std::string name =
-            f >= 0 && f < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(f)] : "";
+        const int f = settings.GetInt(section, "EntryField" + std::to_string(i), DefaultSortField(set));
+        const std::string name = f >= 0 && f < static_cast<int>(fields.size())
+                                     ? FieldLabel("", fields[static_cast<size_t>(f)])
+                                     : "";
         text += name + " " +
                 (settings.GetInt(section, "Direction_" + std::to_string(i), 0) != 0 ? "descend" : "ascend") +
                 " | ";
@@ -124,6 +132,9 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, Fiel
                             const std::string& v) {
     CheckTypedValueRequest r;
     r.text = v;
+    std::string typed = v; // a decimal comma becomes a point
+    r.accepted = &typed;
+    r.field = FieldLabel("", f);
     switch (type) {
     case FieldType::Text:
         // An apostrophe in the text is doubled, so that it is found like any other character.
@@ -131,11 +142,11 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, Fiel
     case FieldType::Integer:
     case FieldType::Long:
         r.iArt = ValueClass::INTEGER;
-        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+        return CheckTypedValue(port, r) ? f + "=" + typed : std::string();
     case FieldType::Single:
     case FieldType::Double:
         r.iArt = ValueClass::RATIONAL;
-        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+        return CheckTypedValue(port, r) ? f + "=" + typed : std::string();
     case FieldType::Boolean: {
         r.iArt = ValueClass::BOOL___;
         if (!CheckTypedValue(port, r)) return {};
@@ -202,7 +213,15 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode sea
             criterion);
     }
     if (!found) {
-        port.ShowMessage("There exists no such value in the field!");
+        // Which field, which text, and how many records were looked at: those of the filter.
+        const int64_t searched = set.GetRecordCount();
+        const std::string field = FieldLabel(names->table, f), value = "'" + m.text + "'";
+        const std::string records = CountText(searched, "record", "records");
+        if (mode == 0)
+            port.ShowMessage(field + ": " + value + " was not found in the " + records + " of the filter.");
+        else
+            port.ShowMessage(field + ": " + value + " was not found " + (mode == 1 ? "after" : "before") +
+                             " the current record (the filter holds " + records + ").");
         if (hadCurrent) set.SetBookmark(kept);
         return false;
     }

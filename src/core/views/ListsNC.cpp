@@ -72,6 +72,8 @@ std::optional<CListSetupNC> ListSetup(CUserInteractionNC& port, const CRecordSet
     }
     CListSetupNC setup{names, {}, DatabaseFolder(set.Database()->Path())};
     FieldDescriptors(port, names->table, 1, setup.fields);
+    // The program's own marks are no part of a list of the user's data.
+    std::erase_if(setup.fields, [](const CFieldDescriptor& f) { return IsProgramOwnedField(f.name); });
     return setup;
 }
 

@@ -11,6 +11,7 @@
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/port/CountTextNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cctype>
@@ -62,6 +63,17 @@ std::string CutToCharacters(const std::string& text, size_t characters) {
 
 } // namespace
 
+int64_t WorkNameUsage(CDatabase& db, const std::string& name) {
+    CStatement st(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName]=?1");
+    st.BindText(1, name);
+    return st.Step() ? st.ColumnInt(0) : 0;
+}
+
+std::string WorkNameUsageText(int64_t records) {
+    return records == 0 ? "Used by no Collections record"
+                        : "Used by " + CountText(records, "Collections record", "Collections records");
+}
+
 CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set) {
     CWorkNamesFormData d;
     d.shortInfo =
@@ -69,6 +81,7 @@ CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set) {
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted() || !set.CurrentLoaded()) return d;
     d.name = set.m_Name;
     d.selection = set.m_Selection;
+    if (set.Database()) d.usage = WorkNameUsageText(WorkNameUsage(*set.Database(), d.name));
     d.picklist = set.m_PicklistSpecies;
     return d;
 }
@@ -79,7 +92,8 @@ void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& sett
     const std::string kind =
         settings.GetText("FilterCriterion", "FilterWorkNamesKindOf", "FilterNoWorkNames");
     set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
-    set.SetSort(settings.GetText("SortCriterion", "SortGeneralWorkNames", ""));
+    // Until the user sorts them otherwise, work names are in alphabetical order.
+    set.SetSort(settings.GetText("SortCriterion", "SortGeneralWorkNames", kWorkNamesDefaultSort));
     try {
         if (set.IsOpen())
             set.Requery();

@@ -46,8 +46,6 @@ static void InitProgramResources() {
 namespace nc {
 
 namespace {
-const char* const kUnsavedMessage =
-    "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
 
 // The find box: Enter and Shift+Enter find, Escape leaves.
 class CFindBoxNC : public QLineEdit {
@@ -524,10 +522,7 @@ void CMainFrame::NotifyStartPanel(int code) {
 }
 
 void CMainFrame::OnFileNew() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return;
-    }
+    if (!SaveOrDiscardAllEdits()) return;
     // As for File/Open: the data windows' sets hold the current file open, and a new database
     // may take its name; they would go on writing to the backup. The windows are deleted later,
     // so their connections are closed here.
@@ -543,10 +538,7 @@ void CMainFrame::OnFileNew() {
 }
 
 bool CMainFrame::CloseDataWindowsForOpen() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return false;
-    }
+    if (!SaveOrDiscardAllEdits()) return false;
     // Sets already open keep the file they were opened on: close every data window first.
     for (CChildFrame* c : Children())
         if (!c->IsStartPanel()) c->ForceClose();
@@ -646,25 +638,21 @@ void CMainFrame::OnResetSettings() {
     }
 }
 
-bool CMainFrame::AnyUnsavedChanges() {
+bool CMainFrame::SaveOrDiscardAllEdits() {
     for (CChildFrame* c : Children())
-        if (c->Document().HasUnsavedChanges(m_context.port)) return true;
-    return false;
+        if (!c->Document().SaveOrDiscardEdits(m_context.port)) return false;
+    return true;
 }
 
 void CMainFrame::OnCloseAllWindows() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return;
-    }
+    if (!SaveOrDiscardAllEdits()) return;
     for (CChildFrame* c : Children())
         c->ForceClose();
     OpenView(ViewKind::StartPanel);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (AnyUnsavedChanges()) {
-        m_context.port.ShowMessage(kUnsavedMessage);
+    if (!SaveOrDiscardAllEdits()) {
         event->ignore();
         return;
     }

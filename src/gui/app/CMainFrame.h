@@ -101,7 +101,9 @@ private:
     void EnsureStartPanel();
     void FillRecentMenu();
     QMenu* CommandMenu(const QString& title);
-    bool AnyUnsavedChanges();
+    // Each window's open form edits saved or discarded as the user answers; false on Cancel or
+    // a refused save, with the edit kept.
+    bool SaveOrDiscardAllEdits();
     CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
     QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
 

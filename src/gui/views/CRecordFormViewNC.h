@@ -48,6 +48,8 @@ public:
     ~CRecordFormViewNC() override;
 
     void ActivateFrame() override;
+    bool SaveEdit() override { return Save(); }
+    void DiscardEdit() override { Undo(); }
     QList<QAction*> ViewActions() const { return m_actions; }
     bool IsModified() const;
     CCommandContextNC Context();
