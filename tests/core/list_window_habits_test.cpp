@@ -200,7 +200,7 @@ TEST_F(ListWindowHabitsTest, AHeaderClickSortsAsTheSortDialogWithOneRow) {
         EXPECT_EQ(settings.GetInt("SortGeneralCCollectionsSet", "EntryField0", -1), c.field);
         EXPECT_EQ(settings.GetInt("SortGeneralCCollectionsSet", "Direction_0", -1), c.direction);
     }
-    EXPECT_EQ(SortDescription(port, settings, *set), "Collector_Observer ascend");
+    EXPECT_EQ(SortDescription(port, settings, *set), "Collector ascend");
     EXPECT_EQ(set->KeyAt(0), 2); // Jones first
 
     // A sort of several fields by the dialog: a click on its first field turns it downwards.

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(list->Model().CellText(0, kSpecies), std::string("Species 1040"));
         // The status line, the form's sort line and the stored sort rows follow, as after the dialog.
         QTRY_COMPARE(s.frame.RecordStatusText(), bySortDialog);
-        QCOMPARE(form->Form().sortInfo->text(), QStringLiteral("SpeciesName descend"));
+        QCOMPARE(form->Form().sortInfo->text(), QStringLiteral("Species name descend"));
         QCOMPARE(s.settings.GetInt("SortGeneralCCollectionsSet", "Direction_0", -1), 1);
         QVERIFY(s.port.shown.empty());
         // A click on a mark stripe (here: Changed) sorts nothing.

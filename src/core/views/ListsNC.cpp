@@ -549,6 +549,21 @@ void SavePredefinition(CUserInteractionNC& port, CSettingsStoreNC& settings, con
     port.ShowMessage("Done", "Save predefinition");
 }
 
+// The field list of request written to path in the format its extension names.
+bool WriteFieldListFile(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
+                        const std::string& path) {
+    const ListFileFormat format = ListFileFormatOf(path);
+    if (format == ListFileFormat::Text)
+        return WriteListFile(port, path, [&](std::ostream& out) {
+            CExportListSinkNC sink(out);
+            return RunFieldList(port, db, request, sink).IsDone();
+        });
+    return WriteListInFormat(port, path, format, ListFileOptions(request), [&](CListFileWriterNC& writer) {
+        CFileListSinkNC sink(writer);
+        return RunFieldList(port, db, request, sink).IsDone();
+    });
+}
+
 } // namespace
 
 bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -637,16 +652,7 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         ChooseOutputFile(port, "Select or create file", stored, ListFileFormatOf(stored));
     if (path.empty()) return false;
     settings.WriteText(outSection, "FileName", path);
-    const ListFileFormat format = ListFileFormatOf(path);
-    if (format == ListFileFormat::Text)
-        return WriteListFile(port, path, [&](std::ostream& out) {
-            CExportListSinkNC sink(out);
-            return RunFieldList(port, *set.Database(), request, sink).IsDone();
-        });
-    return WriteListInFormat(port, path, format, ListFileOptions(request), [&](CListFileWriterNC& writer) {
-        CFileListSinkNC sink(writer);
-        return RunFieldList(port, *set.Database(), request, sink).IsDone();
-    });
+    return WriteFieldListFile(port, *set.Database(), request, path);
 }
 
 // --- The list window's records into a file ---------------------------------------------
@@ -673,16 +679,7 @@ bool ExportShownRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set,
     const std::string path = ChooseOutputFile(port, "Export list", stored, ListFileFormatOf(stored));
     if (path.empty()) return false;
     settings.WriteText(section, "FileName", path);
-    const ListFileFormat format = ListFileFormatOf(path);
-    if (format == ListFileFormat::Text)
-        return WriteListFile(port, path, [&](std::ostream& out) {
-            CExportListSinkNC sink(out);
-            return RunFieldList(port, *set.Database(), request, sink).IsDone();
-        });
-    return WriteListInFormat(port, path, format, ListFileOptions(request), [&](CListFileWriterNC& writer) {
-        CFileListSinkNC sink(writer);
-        return RunFieldList(port, *set.Database(), request, sink).IsDone();
-    });
+    return WriteFieldListFile(port, *set.Database(), request, path);
 }
 
 // --- Missing entries --------------------------------------------------------------------
