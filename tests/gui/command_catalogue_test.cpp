@@ -10,6 +10,7 @@
 #include "gui/lists/ListWindowsNC.h"
 #include "gui/views/RecordViewsNC.h"
 
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -231,6 +232,23 @@ private slots:
         open->trigger();
         QVERIFY2(history.endsWith(QStringLiteral("UndoHistory.htm"), Qt::CaseInsensitive),
                  qPrintable(history));
+
+        // A dialog without a Help button: F1 shows the page of the command that opened it.
+        QWidget view;
+        QList<QAction*> actions;
+        QString sortPage;
+        QAction* sort = AddCommandAction(&view, actions, CommandId::Sort, [&] {
+            QDialog plain(&s.frame);
+            QTimer::singleShot(0, [&] {
+                QTest::keyClick(&plain, Qt::Key_F1);
+                sortPage = page(helpOf(&plain));
+                plain.reject();
+            });
+            plain.exec();
+        });
+        sort->trigger();
+        QVERIFY2(sortPage.endsWith(QStringLiteral("SortSearch.htm"), Qt::CaseInsensitive),
+                 qPrintable(sortPage));
     }
 };
 

@@ -383,7 +383,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                     help->click();
                     return true;
                 }
-            OnHelp();
+            if (const QString running = qApp->property(kRunningHelpTopicProperty).toString();
+                !running.isEmpty())
+                ShowHelpTopic(running);
+            else
+                OnHelp();
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "gui/app/CommandCatalogueNC.h"
 
+#include <QApplication>
+
 #include <QAction>
 #include <QMetaObject>
 #include <QWidget>
@@ -301,7 +303,18 @@ QAction* AddCommandAction(QWidget* view, QList<QAction*>& list, CommandId id, st
     if (!info.key.isEmpty()) a->setShortcut(info.key);
     if (info.tip) a->setStatusTip(QString::fromUtf8(info.tip));
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(a, &QAction::triggered, view, std::move(run));
+    QObject::connect(a, &QAction::triggered, view,
+                     [run = std::move(run), topic = QString::fromUtf8(info.helpTopic ? info.helpTopic : "")] {
+                         // The command's page is F1's answer in its dialogs for as long as it runs.
+                         struct CTopicScope {
+                             QVariant before = qApp->property(kRunningHelpTopicProperty);
+                             explicit CTopicScope(const QString& t) {
+                                 qApp->setProperty(kRunningHelpTopicProperty, t);
+                             }
+                             ~CTopicScope() { qApp->setProperty(kRunningHelpTopicProperty, before); }
+                         } scope(topic);
+                         run();
+                     });
     // Whether from the menu, a button or the key, every command ends here: the main window's
     // status line follows the set's count, filter and sort once the command has ended.
     QObject::connect(a, &QAction::triggered, view, [view] {

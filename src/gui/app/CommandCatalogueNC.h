@@ -109,6 +109,9 @@ std::vector<CommandId> AllCommands();
 // The properties of a view's command action besides its menu (kViewMenuProperty).
 inline constexpr const char* kCommandIdProperty = "commandId";
 inline constexpr const char* kHelpTopicProperty = "helpTopic";
+// The application's property that holds the help topic of the command running now, for F1 in a
+// dialog of the command that has no Help button of its own.
+inline constexpr const char* kRunningHelpTopicProperty = "runningHelpTopic";
 
 // The command an action stands for; none for an action that is no catalogue command.
 std::optional<CommandId> ActionCommand(const QAction* action);
