@@ -65,6 +65,15 @@ private slots:
             QCOMPARE(child->windowTitle(), QString::fromUtf8(c.title));
             QCOMPARE(child->size(), QSize(450, 300));
             QVERIFY(shell.context.state.currentDatabasePath.empty());
+            // Closed: the stored database is current again, under the start panel.
+            shell.settings.WriteText("Database", "DBFilename", "/data/stored.mdb");
+            child->close();
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(shell.context.state.currentDatabasePath, std::string("/data/stored.mdb"));
+            QVERIFY(shell.frame.FindStartPanel());
         }
     }
 

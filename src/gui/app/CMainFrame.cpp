@@ -1,6 +1,7 @@
 #include "gui/app/CMainFrame.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
 #include "core/app/CommandLineNC.h"
 #include "core/app/JetOpeningNC.h"
 #include "core/app/RecentDatabasesNC.h"
@@ -577,6 +578,12 @@ void CMainFrame::ShowConvertedRecords(int64_t conversionsBefore) {
 void CMainFrame::EnsureStartPanel() {
     // Never an empty grey area: with the last window gone, the start panel comes back.
     if (m_closing || !Children().isEmpty()) return;
+    // A service panel left the program without a database: the stored one is current again.
+    if (m_context.state.currentDatabasePath.empty()) {
+        m_context.state.currentDatabasePath =
+            m_context.settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
+        UpdateTitle();
+    }
     OpenView(ViewKind::StartPanel);
 }
 

@@ -1,14 +1,9 @@
 #include "gui/service/ServicePanelsNC.h"
 
-#include "core/app/CSettingsStoreNC.h"
-#include "core/app/ShellCommandsNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/service/CServicePanelNC.h"
-
-#include <QPointer>
-#include <QTimer>
 
 namespace nc {
 
@@ -54,21 +49,8 @@ void OpenServicePanel(CMainFrame& frame, ViewKind panel) {
     }
     frame.Context().state.currentDatabasePath.clear();
     frame.UpdateTitle();
-    CChildFrame* child = frame.OpenView(panel);
-    if (!child) return;
-    QPointer<CMainFrame> f(&frame);
-    QObject::connect(child, &QObject::destroyed, [f] {
-        // Queued: a frame that is itself going away drops the call.
-        if (!f) return;
-        QTimer::singleShot(0, f.data(), [f] {
-            if (!f || !f->Children().isEmpty()) return;
-            CAppContextNC& ctx = f->Context();
-            ctx.state.currentDatabasePath =
-                ctx.settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
-            f->UpdateTitle();
-            f->OpenView(ViewKind::StartPanel);
-        });
-    });
+    // When the last window goes, the main window brings back the stored database and the start panel.
+    frame.OpenView(panel);
 }
 
 } // namespace nc
