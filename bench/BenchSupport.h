@@ -72,6 +72,7 @@ using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 void AddSpeciesGridBenchmarks(BenchmarkTable& table);
 void AddFieldEditBenchmarks(BenchmarkTable& table);
 void AddListBenchmarks(BenchmarkTable& table);
+void AddQuickFindBenchmarks(BenchmarkTable& table);
 void AddServiceBenchmarks(BenchmarkTable& table);
 void AddImportBenchmarks(BenchmarkTable& table);
 void AddJetBenchmarks(BenchmarkTable& table);

@@ -645,6 +645,7 @@ const BenchmarkTable& Benchmarks() {
         AddSpeciesGridBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
+        AddQuickFindBenchmarks(table);
         AddServiceBenchmarks(table);
         AddImportBenchmarks(table);
         AddJetBenchmarks(table);

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev xvfb xauth clang-format locales
           mdbtools-dev libmdb3 mdbtools libzip-dev uuid-dev libxml2-utils unzip
-          python3 time)
+          python3 time libxlsxwriter-dev poppler-utils)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

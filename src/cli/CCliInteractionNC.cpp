@@ -47,6 +47,7 @@ Answer CCliInteractionNC::Ask(const std::string& text, const std::string&, Butto
     if (buttons == Buttons::Ok) return Answer::Ok;
     if (!m_yes) m_declined = text;
     if (buttons == Buttons::OkCancel) return m_yes ? Answer::Ok : Answer::Cancel;
+    if (buttons == Buttons::SaveDiscardCancel) return m_yes ? Answer::Save : Answer::Cancel;
     return m_yes ? Answer::Yes : Answer::No;
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -113,6 +114,9 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
     case Buttons::YesNoCancel:
         qb = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
+    case Buttons::SaveDiscardCancel:
+        qb = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+        break;
     }
     QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, Owner());
     switch (box.exec()) {
@@ -122,6 +126,10 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Save:
+        return Answer::Save;
+    case QMessageBox::Discard:
+        return Answer::Discard;
     default:
         return Answer::Cancel;
     }
@@ -131,9 +139,20 @@ std::optional<std::string> CQtInteractionNC::ChooseFile(const FileDialogRequest&
     QFileDialog dialog(Owner(), QString::fromStdString(r.title));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!r.filter.empty())
-        dialog.setNameFilters({QString::fromStdString(r.filter), QStringLiteral("All files (*)")});
+    if (!r.filter.empty()) {
+        // Several file types come as one text, separated by ";;".
+        QStringList filters =
+            QString::fromStdString(r.filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+        filters << QStringLiteral("All files (*)");
+        dialog.setNameFilters(filters);
+    }
     dialog.setDefaultSuffix(QString::fromStdString(r.defaultExtension));
+    // A name typed without an extension takes the one of the file type chosen.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
+        const QRegularExpressionMatch m = pattern.match(filter);
+        if (m.hasMatch()) dialog.setDefaultSuffix(m.captured(1));
+    });
     // File/New asks its own question about an existing file; Save as lets the dialog ask.
     if (r.save && !r.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString initial = QString::fromStdString(r.initialName);

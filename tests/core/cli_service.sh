@@ -15,7 +15,7 @@ sound() { # file: SQLite's own checks pass
 
 err=$("$CLI" check g.mdb 2>&1 >/dev/null); rc=$?
 check "check of a current database" 0 "$rc"
-check "check names its log" "PREVIEW completed. Please read the logfile: g.mdb_diag.txt" "$err"
+check "check names its log" "No deviations found: the structure is as it should be. The log is in: g.mdb_diag.txt" "$err"
 check "the log holds only the header" $'PREVIEW OF THE DATABASE STRUCTURE\nFILE: g.mdb' "$(cat g.mdb_diag.txt)"
 "$CLI" check g.mdb --log elsewhere.txt 2>/dev/null; rc=$?
 check "check --log" "0 PREVIEW OF THE DATABASE STRUCTURE" "$rc $(head -1 elsewhere.txt)"
@@ -24,7 +24,7 @@ cp g.mdb o.mdb
 "$CLI" exec o.mdb "UPDATE [Settings] SET [Content]='20090817' WHERE [Kind]='DBSTRUCTURE'" >/dev/null
 err=$("$CLI" check o.mdb 2>&1 >/dev/null); rc=$?; err=$(tail -3 <<<"$err")
 check "check refuses an older database" 1 "$rc"
-check "and says why" $'The database is of an older version.\nVersion: 20090817\nPlease update database by \'NerivoUpdate\' application.' "$err"
+check "and says why" $'The database is of an older version.\nVersion: 20090817\nPlease update its structure first.' "$err"
 err=$("$CLI" update o.mdb 2>&1 >/dev/null); rc=$?
 check "update of an older database" 0 "$rc"
 check "update tells each step" $'..a backup file is being created..\n..update from 20090817 to 20100114..\n..update from 20100114 to 20270101..\nDone' "$err"

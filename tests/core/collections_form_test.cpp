@@ -108,13 +108,14 @@ TEST_F(FormTest, SaveChecksNumbersBeforeWritingAnything) {
     d.speciesName = "Brand new name";
     d.altitude = "99999";
     EXPECT_FALSE(SaveCollectionsForm(port, doc, &form, d));
-    EXPECT_EQ(port.LastText(), "99999.000000 value greater than 32767.000000");
+    EXPECT_EQ(port.LastText(), "Altitude: 99999.000000 value greater than 32767.000000");
     EXPECT_EQ(Count("SELECT count(*) FROM [WorkNames] WHERE [Name]='Brand new name'"), 0);
     d.altitude = "850";
-    d.latitude = "-19,5";
+    // A thousands separator beside a decimal comma cannot be read for sure: refused, field named.
+    d.latitude = "-1.019,5";
     EXPECT_FALSE(SaveCollectionsForm(port, doc, &form, d));
-    EXPECT_EQ(port.LastText(), "No numeric value: '-19,5' !");
-    d.latitude = "-19.5";
+    EXPECT_EQ(port.LastText(), "Latitude: '-1.019,5' is not a number; write it like -22.5");
+    d.latitude = "-19,5"; // a decimal comma alone is taken as the point
     d.selection = true;
     ASSERT_TRUE(SaveCollectionsForm(port, doc, &form, d));
     EXPECT_EQ(doc.Collections().m_Altitude, 850);

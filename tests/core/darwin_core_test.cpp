@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include "core/app/CCommandContextNC.h"
 #include "core/app/CMemorySettingsStoreNC.h"
+#include "core/app/CNerivoCollectionsDoc.h"
 #include "core/darwincore/DarwinCoreNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/engine/CStatement.h"
@@ -328,7 +330,7 @@ TEST_F(DarwinCoreTest, RefusalsAndStopLeaveNothingBehind) {
     EXPECT_EQ(ExportDarwinCoreArchive(port, db, bare, {}, zip).outcome.kind, OutcomeKind::Refused);
     EXPECT_EQ(port.LastText(),
               "Error 861300: A Darwin Core Archive needs an institution code, a collection code, "
-              "a title and a publisher.");
+              "a title and a publisher.\nMissing: publisher.");
     port.stopAtStep = 1;
     EXPECT_EQ(Export(zip).outcome.kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
@@ -431,4 +433,43 @@ TEST_F(DarwinCoreTest, AStoppedImportChangesNothing) {
 }
 
 } // namespace
+} // namespace nc::test
+
+namespace nc::test {
+
+// The metadata dialog is asked again, inputs kept, until what an archive needs is given: the
+// file is chosen only then.
+TEST_F(DarwinCoreTest, MissingMetadataIsAskedForBeforeTheFileIsChosen) {
+    AddSpecimen(db, "Acacia");
+    CNerivoCollectionsDoc doc;
+    CCollectionsSet& set = doc.CollectionsSet(path);
+    CMemorySettingsStoreNC settings;
+    std::vector<std::string> seenTitles;
+    size_t filesAskedBeforeSecondDialog = 99;
+    port.dialogs = {[&](CDialogModel& m) {
+                        auto& d = dynamic_cast<CDialogDarwinCoreNC&>(m);
+                        d = meta;
+                        d.title.clear();
+                        d.collectionCode.clear();
+                        return true;
+                    },
+                    [&](CDialogModel& m) {
+                        auto& d = dynamic_cast<CDialogDarwinCoreNC&>(m);
+                        filesAskedBeforeSecondDialog = port.fileRequests.size();
+                        seenTitles.push_back(d.institutionCode);
+                        d.title = meta.title;
+                        d.collectionCode = meta.collectionCode;
+                        return true;
+                    }};
+    port.files = {std::nullopt};
+    EXPECT_FALSE(ExportDarwinCoreCommand({port, settings, &doc, nullptr}, set));
+    EXPECT_EQ(filesAskedBeforeSecondDialog, 0u);
+    EXPECT_EQ(seenTitles, std::vector<std::string>{"WIND"}); // the inputs were kept
+    EXPECT_EQ(port.Texts(),
+              std::vector<std::string>{"Error 861300: A Darwin Core Archive needs an institution code, a "
+                                       "collection code, a title and a publisher.\nMissing: collection "
+                                       "code, title."});
+    EXPECT_EQ(port.fileRequests.size(), 1u);
+}
+
 } // namespace nc::test

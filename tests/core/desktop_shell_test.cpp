@@ -81,7 +81,7 @@ TEST_F(RecordStatusTest, FollowsTheFilterAndTheSortOfTheSet) {
     ASSERT_TRUE(SortCommand({port, settings, nullptr, nullptr}, *set));
     EXPECT_EQ(RecordStatus(port, settings, *set),
               "2 of 4 records \xC2\xB7 filter: Standard: "
-              "Collections.SpeciesName=Abrus* \xC2\xB7 sorted by Collector_Observer ascend");
+              "Collections.SpeciesName=Abrus* \xC2\xB7 sorted by Collector ascend");
 
     // A record deleted through the set leaves the set and the table.
     set->MoveFirst();
@@ -90,8 +90,7 @@ TEST_F(RecordStatusTest, FollowsTheFilterAndTheSortOfTheSet) {
     EXPECT_EQ(RecordStatus(port, settings, *set).substr(0, 14), "1 of 3 records");
 
     ASSERT_TRUE(NoFilterCommand({port, settings, nullptr, nullptr}, *set));
-    EXPECT_EQ(RecordStatus(port, settings, *set),
-              "3 of 3 records \xC2\xB7 sorted by Collector_Observer ascend");
+    EXPECT_EQ(RecordStatus(port, settings, *set), "3 of 3 records \xC2\xB7 sorted by Collector ascend");
     EXPECT_TRUE(port.shown.empty()) << port.LastText();
 }
 

@@ -96,16 +96,20 @@ TEST_F(FieldEditsTest, SetFieldEntriesChecksTheValueAndJoinsTexts) {
         {"[Locality]", "'b'", {.value = "a", .prepend = true, .prependSeparator = "\r\n"}, "a\r\nb", ""},
         {"[Locality]", "'b'", {.value = "O'Brien"}, "O'Brien", ""},
         {"[Altitude]", "7", {.value = "-999"}, "-999", ""},
-        {"[Altitude]", "7", {.value = "-1000"}, "7", "-1000.000000 value lesser than -999.000000"},
-        {"[Altitude]", "7", {.value = "40000"}, "7", "40000.000000 value greater than 32767.000000"},
-        {"[Latitude]", "2.5", {.value = "-90.5"}, "2.5", "-90.500000 value lesser than -90.000000"},
+        {"[Altitude]", "7", {.value = "-1000"}, "7", "Altitude: -1000.000000 value lesser than -999.000000"},
+        {"[Altitude]",
+         "7",
+         {.value = "40000"},
+         "7",
+         "Altitude: 40000.000000 value greater than 32767.000000"},
+        {"[Latitude]", "2.5", {.value = "-90.5"}, "2.5", "Latitude: -90.500000 value lesser than -90.000000"},
         {"[Longitude]", "2.5", {.value = "12.75"}, "12.75", ""},
         {"[Selection]", "0", {.value = "true"}, "1", ""},
         {"[Selection]",
          "1",
          {.value = "maybe"},
          "1",
-         "No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
+         "Selection: No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
         {"[Locality]",
          "'b'",
          {.value = longText},
@@ -422,7 +426,8 @@ TEST_F(FieldEditCommandsTest, TrimAndCaseWorkOnWorkNamesToo) {
 
 TEST_F(FieldEditCommandsTest, CalculateChecksTheConstantAndKeepsTheFieldOrder) {
     EXPECT_EQ(CheckedConstant(port, "2.5", "1"), "2.5");
-    EXPECT_EQ(CheckedConstant(port, "2,5", "1.5"), "1.5");
+    EXPECT_EQ(CheckedConstant(port, "2,5", "1.5"), "2.5");     // a decimal comma is a point
+    EXPECT_EQ(CheckedConstant(port, "1.002,5", "1.5"), "1.5"); // with a point beside it: refused
     port.dialogs.push_back([](CDialogModel& d) {
         auto& m = dynamic_cast<CCalculateDialogModel&>(d);
         m.alphabetical = true;

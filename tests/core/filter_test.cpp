@@ -80,14 +80,26 @@ TEST(CriterionText, ByFieldType) {
          "Info 321911: \nBoolean items cannot define intervals\nPlease, check your filter expression "
          "carefully."},
         {"[Altitude]", CriterionType::Numeric, "1) OR (1=1", false, "ErrorCaseError",
-         "No numeric value: '1) OR (1=1' !"},
+         "Altitude: '1) OR (1=1' is not a number; write it like -22.5"},
         {"[Altitude]", CriterionType::Numeric, "", false, "ErrorCaseError",
-         "An empty string is not a valid double value."},
+         "Altitude: '' is not a number; write it like -22.5"},
         // A number without a digit is no number.
-        {"[Latitude]", CriterionType::Numeric, ".", false, "ErrorCaseError", "No numeric value: '.' !"},
-        {"[Latitude]", CriterionType::Numeric, "-", false, "ErrorCaseError", "No numeric value: '-' !"},
-        {"[Latitude]", CriterionType::Numeric, "-.", false, "ErrorCaseError", "No numeric value: '-.' !"},
-        {"[Latitude]", CriterionType::Numeric, "-:5", false, "ErrorCaseError", "No numeric value: '-' !"},
+        {"[Latitude]", CriterionType::Numeric, ".", false, "ErrorCaseError",
+         "Latitude: '.' is not a number; write it like -22.5"},
+        {"[Latitude]", CriterionType::Numeric, "-", false, "ErrorCaseError",
+         "Latitude: '-' is not a number; write it like -22.5"},
+        {"[Latitude]", CriterionType::Numeric, "-.", false, "ErrorCaseError",
+         "Latitude: '-.' is not a number; write it like -22.5"},
+        {"[Latitude]", CriterionType::Numeric, "-:5", false, "ErrorCaseError",
+         "Latitude: '-' is not a number; write it like -22.5"},
+        // A decimal comma is a point; beside a point it may be a thousands separator: refused.
+        {"[Latitude]", CriterionType::Numeric, "-22,5;-19", false, "[Latitude]=-22.5 OR [Latitude]=-19", ""},
+        {"[Latitude]", CriterionType::Numeric, "-23,5:-22,25", false,
+         "([Latitude]>=-23.5 AND [Latitude]<=-22.25)", ""},
+        {"[Latitude]", CriterionType::Numeric, "1.234,5", false, "ErrorCaseError",
+         "Latitude: '1.234,5' is not a number; write it like -22.5"},
+        {"[Latitude]", CriterionType::Numeric, "1,2,3", false, "ErrorCaseError",
+         "Latitude: '1,2,3' is not a number; write it like -22.5"},
         // Blanks around a number are no part of it.
         {"[Altitude]", CriterionType::Numeric, "100; 200", false, "[Altitude]=100 OR [Altitude]=200", ""},
         {"[Altitude]", CriterionType::Numeric, " 100 : 200 ", false, "([Altitude]>=100 AND [Altitude]<=200)",
@@ -316,16 +328,23 @@ TEST_F(FilterTest, NumericEntriesAreNumbersInBothFilters) {
     const Case cases[] = {
         {"150; 1650", {3, 5}, ""},
         {" 100 : 400 ;900", {2, 3, 4}, ""},
-        {".", {}, "No numeric value: '.' !"},
-        {"-", {}, "No numeric value: '-' !"},
-        {"-.", {}, "No numeric value: '-.' !"},
-        {"100:-", {}, "No numeric value: '-' !"},
+        {"1649,5:1650,5", {5}, ""},
+        {".", {}, "Altitude: '.' is not a number; write it like -22.5"},
+        {"-", {}, "Altitude: '-' is not a number; write it like -22.5"},
+        {"-.", {}, "Altitude: '-.' is not a number; write it like -22.5"},
+        {"100:-", {}, "Altitude: '-' is not a number; write it like -22.5"},
+        {"1.500,5", {}, "Altitude: '1.500,5' is not a number; write it like -22.5"},
     };
     for (const bool extended : {false, true})
         for (const auto& c : cases) {
             port.shown.clear();
             doc.Database().Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE");
             Dialog("Altitude", c.criterion);
+            if (c.ids.empty()) // a refused value brings the dialog back with what was typed
+                port.dialogs.push_back([&c](CDialogModel& m) {
+                    EXPECT_EQ(dynamic_cast<CFilterDialogModel&>(m).group[0].criterion, c.criterion);
+                    return false;
+                });
             const bool ok = extended ? ExtendedFilterCommand({port, settings, nullptr, nullptr}, *set)
                                      : StandardFilterCommand({port, settings, nullptr, nullptr}, *set);
             EXPECT_EQ(ok, !c.ids.empty()) << c.criterion;

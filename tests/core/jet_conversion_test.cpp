@@ -3,6 +3,7 @@
 
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
+#include "core/app/RecordStatusNC.h"
 #include "core/db/TableDefinitions.h"
 #include "core/engine/CStatement.h"
 #include "core/jet/CJetReaderNC.h"
@@ -409,16 +410,31 @@ TEST_F(JetTest, OpeningAJetFileConvertsItAndOffersTheUpdateOfAnOlderStructure) {
     const std::string older = Copy("v20081204.mdb", "older.mdb");
     port.answers = {Answer::Ok};
     EXPECT_EQ(IdentifyOrConvert(port, older), "20081204");
-    ASSERT_EQ(port.shown.size(), 2u);
-    EXPECT_NE(port.shown[1].text.find("Your database is of version:\t20081204"), std::string::npos);
+    ASSERT_EQ(port.shown.size(), 3u);
+    EXPECT_EQ(port.shown[1].text.rfind("Converted: ", 0), 0u) << port.shown[1].text;
+    EXPECT_NE(port.shown[2].text.find("Your database is of version:\t20081204"), std::string::npos);
 
     // The latest Jet structure is older than ours: the update is offered too.
     const std::string latestJet = Copy("v20100114.mdb", "latest.mdb");
     CScriptedInteractionNC seen;
     seen.answers = {Answer::Ok};
     EXPECT_EQ(IdentifyOrConvert(seen, latestJet), "20100114");
-    ASSERT_EQ(seen.shown.size(), 2u);
-    EXPECT_NE(seen.shown[1].text.find("Your database is of version:\t20100114"), std::string::npos);
+    // What the new database holds is said, counted over its tables, before the update is offered.
+    ASSERT_EQ(seen.shown.size(), 3u);
+    EXPECT_NE(seen.shown[2].text.find("Your database is of version:\t20100114"), std::string::npos);
+    {
+        CDatabase db;
+        db.Open(latestJet);
+        int64_t records = 0;
+        const std::vector<std::string> tables = TableDefNames(db);
+        for (const std::string& t : tables) {
+            CStatement count(db, "SELECT COUNT(*) FROM [" + t + "]");
+            ASSERT_TRUE(count.Step());
+            records += count.ColumnInt(0);
+        }
+        EXPECT_EQ(seen.shown[1].text, "Converted: " + GroupedCount(records) + " records in " +
+                                          std::to_string(tables.size()) + " tables");
+    }
 
     // Stopped at the first record: the stop is said, the file stays.
     const std::string stopped = Copy("v20100114.mdb", "stopped.mdb");

@@ -175,23 +175,30 @@ TEST_F(TempDirTest, CheckCommandWritesTheLogBesideTheFileAndLeavesTheFileAlone) 
     const std::string path = NewDatabase();
     const std::string before = FileBytes(path);
     EXPECT_EQ(CheckDatabaseCommand(port, path),
-              "PREVIEW completed. Please read the logfile: " + path + "_diag.txt");
+              "No deviations found: the structure is as it should be. The log is in: " + path + "_diag.txt");
     EXPECT_EQ(FileBytes(path + "_diag.txt"), Header(path));
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(port.shown.empty());
+    {
+        CDatabase db;
+        db.Open(path);
+        db.Execute("CREATE TABLE [MyPlants] ([Code] TEXT)");
+    }
+    EXPECT_EQ(CheckDatabaseCommand(port, path),
+              "PREVIEW completed. Please read the logfile: " + path + "_diag.txt");
 }
 
 TEST_F(TempDirTest, CheckPanelEnablesTheCheckOnlyForTheLatestStructure) {
     const std::string current = NewDatabase();
     const auto ok = CheckPanelOpened(port, current);
     EXPECT_TRUE(ok.actionEnabled);
-    EXPECT_EQ(ok.info, "The database is up-to-date. It can be scanned by NerivoCheck.");
+    EXPECT_EQ(ok.info, "The database is up-to-date. Its structure can be checked.");
     const std::string old = BuildDatabase(PathOf("old.mdb"), [](CTableDef&) {}, true,
                                           {{"DBSTRUCTURE", "20090817"}, {"PRODUCT", "NerivoCollections"}});
     const auto refused = CheckPanelOpened(port, old);
     EXPECT_FALSE(refused.actionEnabled);
     EXPECT_EQ(refused.info, "The database is of an older version.\nVersion: 20090817\n"
-                            "Please update database by 'NerivoUpdate' application.");
+                            "Please update its structure first.");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -175,7 +175,9 @@ TEST_F(CommandsTest, SearchByFieldType) {
     ASSERT_TRUE(Search(port, settings, SearchMode::Next, *set, bookmark));
     EXPECT_EQ(set->m_ID, 6);
     EXPECT_FALSE(Search(port, settings, SearchMode::Next, *set, bookmark));
-    EXPECT_EQ(port.LastText(), "There exists no such value in the field!");
+    EXPECT_EQ(port.LastText(),
+              "Locality: 'Namib*' was not found after the current record (the filter holds 6 "
+              "records).");
     EXPECT_EQ(set->m_ID, 6); // stays
     ASSERT_TRUE(Search(port, settings, SearchMode::Previous, *set, bookmark));
     EXPECT_EQ(set->m_ID, 2);
@@ -188,17 +190,19 @@ TEST_F(CommandsTest, SearchByFieldType) {
     };
     const Case cases[] = {
         {"Locality", "Namib", 2, ""},
-        {"Locality", "Kuis", 0, "There exists no such value in the field!"},
+        {"Locality", "Kuis", 0, "Locality: 'Kuis' was not found in the 6 records of the filter."},
         {"Locality", "", 5, ""},
         {"Locality", "O'Brien*", 4, ""},
-        {"Altitude", "1.5", 0, "No integer value: '1.5' !"},
+        {"Altitude", "1.5", 0, "Altitude: '1.5' is not a whole number; write it like -12"},
         {"Altitude", "300", 3, ""},
         {"Latitude", "-19", 5, ""},
-        {"Latitude", ".", 0, "No numeric value: '.' !"},
-        {"Latitude", "-.", 0, "No numeric value: '-.' !"},
-        {"Altitude", "-", 0, "No integer value: '-' !"},
+        {"Latitude", "-22,5", 1, ""}, // a decimal comma
+        {"Latitude", ".", 0, "Latitude: '.' is not a number; write it like -22.5"},
+        {"Latitude", "-.", 0, "Latitude: '-.' is not a number; write it like -22.5"},
+        {"Latitude", "-2.250,5", 0, "Latitude: '-2.250,5' is not a number; write it like -22.5"},
+        {"Altitude", "-", 0, "Altitude: '-' is not a whole number; write it like -12"},
         {"Selection", "no", 1, ""},
-        {"Selection", "maybe", 0, "No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
+        {"Selection", "maybe", 0, "Selection: No boolean value: 'maybe' ! (0 false FALSE, 1 true TRUE)"},
     };
     for (const auto& c : cases) {
         set->SetBookmark(2);
@@ -323,7 +327,7 @@ TEST_F(CommandsTest, DeleteAllShownRecords) {
     EXPECT_EQ(set->m_SpeciesName, "unspecified");
     EXPECT_EQ(set->GetFilter(), "");
     EXPECT_TRUE(std::filesystem::exists(PathOf("testBackup1.mdb")));
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(), "Done: 6 records were deleted.");
     CForwardSet check;
     check.Open(doc.Database(), "PRAGMA integrity_check");
     EXPECT_EQ(check.GetFieldValue(0).AsText(), "ok");

@@ -6,6 +6,7 @@
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/db/CForwardSet.h"
+#include "core/edits/FieldEditCommandsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 
 namespace nc::test {
@@ -233,6 +234,46 @@ TEST_F(BatchCommandsTest, GridReferencesAndCoordinatesKeepWhatTheyCannotReplace)
     port.dialogs = {Ok()};
     EXPECT_FALSE(CalculateGridReferencesCommand(Ctx(), *set));
     EXPECT_EQ(port.LastText(), "No record in filter!");
+}
+
+} // namespace nc::test
+
+namespace nc::test {
+namespace {
+
+// What a confirmation said before it was cancelled.
+std::function<bool(CDialogModel&)> CancelAndKeep(std::string& text) {
+    return [&text](CDialogModel& m) {
+        if (auto* c = dynamic_cast<CConfirmDialogModel*>(&m)) text = c->text;
+        return false;
+    };
+}
+
+} // namespace
+
+TEST_F(BatchCommandsTest, EachConfirmationNamesHowManyRecordsTheFilterHolds) {
+    const std::pair<const char*, std::function<bool()>> commands[] = {
+        {"split", [&] { return SplitAllSpeciesNamesCommand(Ctx(), *set); }},
+        {"lift", [&] { return LiftNamesCommand(Ctx(), *set); }},
+        {"dates", [&] { return StandardiseDateFormatCommand(Ctx(), *set); }},
+        {"duplicates", [&] { return DeleteDuplicatesCommand(Ctx(), *set); }},
+    };
+    const std::string before = Column({"SpeciesName", "Date"});
+    for (const auto& [name, run] : commands) {
+        std::string text;
+        port.dialogs = {CancelAndKeep(text)};
+        EXPECT_FALSE(run()) << name;
+        EXPECT_NE(text.find("All 5 records in the current filter will be"), std::string::npos)
+            << name << ": " << text;
+    }
+    EXPECT_EQ(Column({"SpeciesName", "Date"}), before);
+
+    set->SetFilter("[SpeciesName]='Welwitschia'");
+    set->Requery();
+    std::string text;
+    port.dialogs = {CancelAndKeep(text)};
+    EXPECT_FALSE(SplitAllSpeciesNamesCommand(Ctx(), *set));
+    EXPECT_NE(text.find("The one record in the current filter will be treated."), std::string::npos) << text;
 }
 
 } // namespace nc::test

@@ -211,8 +211,15 @@ TEST_F(WorkNamesFormTest, DeleteAllUnlinkedLeavesTheNamesInUse) {
     Set().Requery();
     EXPECT_TRUE(DeleteUnlinkedWorkNamesCommand(Ctx(), Set()));
     EXPECT_EQ(port.shown.at(0).caption, "delete all unlinked records");
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.shown.at(0).text.substr(0, port.shown.at(0).text.find('\n')),
+              "Delete 3 unlinked work names?");
+    EXPECT_EQ(port.LastText(), "Done: 3 unlinked work names were deleted.");
     EXPECT_EQ(Names(), "Abies alba,Picea abies");
+    // Nothing left to delete: said so, and no question.
+    port.shown.clear();
+    EXPECT_FALSE(DeleteUnlinkedWorkNamesCommand(Ctx(), Set()));
+    EXPECT_EQ(port.Texts(),
+              std::vector<std::string>{"Every work name is in use in [Collections]; none was deleted."});
     EXPECT_EQ(Species(), "Abies alba,Picea abies");
     EXPECT_EQ(other.notices.back().first, Notice::RecordsDeleted);
 

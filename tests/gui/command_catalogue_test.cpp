@@ -6,13 +6,18 @@
 #include "core/engine/CStatement.h"
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CommandCatalogueNC.h"
+#include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/lists/ListWindowsNC.h"
 #include "gui/views/RecordViewsNC.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -170,6 +175,80 @@ private slots:
                 help->Browser()->source().toString().endsWith(QString::fromUtf8(c.page), Qt::CaseInsensitive),
                 qPrintable(help->Browser()->source().toString()));
         }
+    }
+
+    // Help from inside a modal dialog: F1 and the Help button open the dialog's page in front of it,
+    // as a window the dialog does not block.
+    void helpFromADialogOpensInFrontOfIt() {
+        Shell s(MakeDatabase());
+        s.frame.show();
+        auto helpOf = [](QWidget* dialog) -> CHelpWindow* {
+            auto* help = dialog->findChild<CHelpWindow*>();
+            return help && help->isVisible() ? help : nullptr;
+        };
+        auto page = [](CHelpWindow* help) { return help ? help->Browser()->source().toString() : QString(); };
+
+        CConfirmDialogModel model;
+        model.title = "Split species name";
+        model.text = "Do you really want this now?";
+        model.helpTopic = "SpeciesNames.htm";
+        model.askPassword = false;
+        CDialogConfirm dialog(
+            model, [&s](const QString& topic) { s.frame.ShowHelpTopic(topic); }, &s.frame);
+        QString byKey, byButton;
+        bool inFront = false;
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_F1);
+            CHelpWindow* help = helpOf(&dialog);
+            byKey = page(help);
+            inFront = help && help->isWindow() && help->parentWidget() == &dialog;
+            if (help) help->close();
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+            byButton = page(helpOf(&dialog));
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY2(byKey.endsWith(QStringLiteral("SpeciesNames.htm"), Qt::CaseInsensitive), qPrintable(byKey));
+        QVERIFY(inFront);
+        QVERIFY2(byButton.endsWith(QStringLiteral("SpeciesNames.htm"), Qt::CaseInsensitive),
+                 qPrintable(byButton));
+
+        // The History window has its page too.
+        s.frame.OpenView(ViewKind::CollectionsForm);
+        QString history;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            if (!window) return;
+            QTest::keyClick(window, Qt::Key_F1);
+            history = page(helpOf(window));
+            qobject_cast<QDialog*>(window)->reject();
+        });
+        QAction* open = nullptr;
+        for (QAction* m : s.frame.menuBar()->actions())
+            if (m->menu() && m->menu()->objectName() == QStringLiteral("editMenu"))
+                for (QAction* a : m->menu()->actions())
+                    if (a->text() == QStringLiteral("&History...")) open = a;
+        QVERIFY(open);
+        open->trigger();
+        QVERIFY2(history.endsWith(QStringLiteral("UndoHistory.htm"), Qt::CaseInsensitive),
+                 qPrintable(history));
+
+        // A dialog without a Help button: F1 shows the page of the command that opened it.
+        QWidget view;
+        QList<QAction*> actions;
+        QString sortPage;
+        QAction* sort = AddCommandAction(&view, actions, CommandId::Sort, [&] {
+            QDialog plain(&s.frame);
+            QTimer::singleShot(0, [&] {
+                QTest::keyClick(&plain, Qt::Key_F1);
+                sortPage = page(helpOf(&plain));
+                plain.reject();
+            });
+            plain.exec();
+        });
+        sort->trigger();
+        QVERIFY2(sortPage.endsWith(QStringLiteral("SortSearch.htm"), Qt::CaseInsensitive),
+                 qPrintable(sortPage));
     }
 };
 

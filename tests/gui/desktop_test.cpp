@@ -2,8 +2,10 @@
 // window, the recent databases, the status line of a data window, the help window's keys,
 // the menus' Alt letters and the combined window on a small screen.
 #include "TestShellNC.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/app/RecentDatabasesNC.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/JetFilesNC.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
 #include "core/filter/FilterDialogSettingsNC.h"
@@ -109,6 +111,69 @@ private slots:
         }
     }
 
+    // Never an empty grey area: the start panel comes back when the last data window goes, and a
+    // Jet file converted on opening shows its records.
+    void theStartPanelComesBackWhenNoDataWindowIsLeft() {
+        const std::string first = MakeDatabase(QStringLiteral("panel1.mdb"), 3);
+        const std::string second = MakeDatabase(QStringLiteral("panel2.mdb"), 2);
+        Shell s;
+        s.frame.StartUp(first);
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        };
+        s.frame.OpenView(ViewKind::CollectionsForm);
+        settle();
+        QVERIFY(!s.frame.FindStartPanel());
+        s.frame.ActiveChild()->close();
+        settle();
+        QVERIFY(s.frame.FindStartPanel());
+
+        s.frame.OpenView(ViewKind::CollectionsForm);
+        settle();
+        QVERIFY(!s.frame.FindStartPanel());
+        s.frame.OpenDatabasePath(second);
+        settle();
+        QCOMPARE(s.context.state.currentDatabasePath, second);
+        QVERIFY(s.frame.FindStartPanel());
+
+        // A converter that makes a database with two records of its own.
+        struct Converter : CJetConverterNC {
+            COutcomeNC Convert(CUserInteractionNC&, const std::string&, const std::string& target) override {
+                CScriptedInteractionNC quiet;
+                if (!CreateDatabase(quiet, target, true))
+                    return COutcomeNC::Of(OutcomeKind::Failed, "cannot");
+                CDatabase db;
+                db.Open(target);
+                db.Execute("INSERT INTO [WorkNames]([Name]) VALUES ('Abrus'),('Acacia')");
+                db.Execute("INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES ('Abrus','x'),"
+                           "('Acacia','y')");
+                return COutcomeNC::Done();
+            }
+        } converter;
+        SetJetConverter(&converter);
+        const std::string jet = m_dir.filePath(QStringLiteral("old.mdb")).toStdString();
+        {
+            std::ofstream out(jet, std::ios::binary);
+            out.write("\0\1\0\0Standard Jet DB", 19);
+            out << std::string(4096, '\0');
+        }
+        s.port.shown.clear();
+        s.port.answers = {Answer::Ok};
+        s.frame.OpenDatabasePath(jet);
+        settle();
+        SetJetConverter(nullptr);
+        QCOMPARE(s.context.state.currentDatabasePath, jet);
+        const std::vector<std::string> texts = s.port.Texts();
+        QVERIFY(std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+                    return t.rfind("Converted: ", 0) == 0 && t.find(" records in ") != std::string::npos;
+                }) != texts.end());
+        QVERIFY(s.Find<CCollectionsFormView>());
+        QVERIFY(!s.frame.FindStartPanel());
+    }
+
     void droppedDatabaseOpensAndEntersTheRecentList() {
         const std::string first = MakeDatabase(QStringLiteral("first.mdb"));
         const std::string second = MakeDatabase(QStringLiteral("second.mdb"));
@@ -191,7 +256,7 @@ private slots:
         QTRY_COMPARE(
             s.frame.RecordStatusText(),
             QStringLiteral("20 of 30 records \u00B7 filter: Standard: Collections.SpeciesName=Abrus* "
-                           "\u00B7 sorted by Collector_Observer descend"));
+                           "\u00B7 sorted by Collector descend"));
         QVERIFY(
             s.frame.statusBar()->isAncestorOf(s.frame.findChild<QLabel*>(QStringLiteral("recordStatus"))));
     }

@@ -88,12 +88,15 @@ private slots:
         QCOMPARE(field->itemText(0), QStringLiteral("Altitude"));
         QCOMPARE(field->currentText(), QStringLiteral("Longitude"));
         auto* constant = dialog.findChild<QLineEdit*>(QStringLiteral("constant"));
-        constant->setText(QStringLiteral("2,5"));
+        constant->setText(QStringLiteral("2,5")); // a decimal comma is taken as the point
         emit constant->editingFinished();
-        QCOMPARE(constant->text(), QStringLiteral("1.5"));
+        QCOMPARE(constant->text(), QStringLiteral("2.5"));
+        constant->setText(QStringLiteral("1.002,5")); // beside a point it is no number: refused
+        emit constant->editingFinished();
+        QCOMPARE(constant->text(), QStringLiteral("2.5"));
         dialog.accept();
         QCOMPARE(model.fieldIndex, IndexOf(model.fields, "Longitude"));
-        QCOMPARE(model.constant, std::string("1.5"));
+        QCOMPARE(model.constant, std::string("2.5"));
         QVERIFY(model.alphabetical);
     }
 };

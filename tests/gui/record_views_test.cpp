@@ -193,8 +193,8 @@ private slots:
         form->NewRecord(true);
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("new"));
         QCOMPARE(form->Form().altitude->text(), QStringLiteral("-999"));
-        QCOMPARE(list->Model().RecordCount(), 6);
-        QVERIFY(list->Model().RowIsCurrent(5));
+        QCOMPARE(list->Model().RecordCount(), 5); // written only when saved
+        QVERIFY(list->Model().RowIsCurrent(0));
         // Typing help completes from the pick list as the work name is written; the rest is selected.
         form->Form().speciesName->clear();
         QTest::keyClicks(form->Form().speciesName, QStringLiteral("o'b"));
@@ -270,7 +270,7 @@ private slots:
         });
         QApplication::setActiveWindow(&s.frame);
         list->setFocus();
-        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier); // Ctrl+F is the find box
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1020"));
         QTest::keyClick(list, Qt::Key_F3);
         QCOMPARE(form->Form().speciesName->text(), QStringLiteral("Species 1021"));

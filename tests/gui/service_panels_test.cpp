@@ -6,6 +6,8 @@
 #include "core/service/MergeDatabasesNC.h"
 #include "gui/app/CommandMenusNC.h"
 #include "gui/service/CServicePanelNC.h"
+#include "gui/views/CCollectionsFormView.h"
+#include "gui/views/RecordViewsNC.h"
 
 #include <QFile>
 #include <QMenuBar>
@@ -63,7 +65,38 @@ private slots:
             QCOMPARE(child->windowTitle(), QString::fromUtf8(c.title));
             QCOMPARE(child->size(), QSize(450, 300));
             QVERIFY(shell.context.state.currentDatabasePath.empty());
+            // Closed: the stored database is current again, under the start panel.
+            shell.settings.WriteText("Database", "DBFilename", "/data/stored.mdb");
+            child->close();
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(shell.context.state.currentDatabasePath, std::string("/data/stored.mdb"));
+            QVERIFY(shell.frame.FindStartPanel());
         }
+    }
+
+    // A panel works on files: it asks before it closes the data windows, and No leaves them open.
+    void PanelAsksBeforeItClosesTheDataWindows() {
+        nc::test::Shell shell;
+        RegisterRecordViews(shell.frame);
+        shell.frame.StartUp(MakeDatabase(QStringLiteral("open.mdb")));
+        shell.frame.OpenView(ViewKind::CollectionsForm);
+        QVERIFY(shell.Find<CCollectionsFormView>());
+        shell.port.answers = {Answer::No};
+        OpenServicePanelFor(shell, "Check database structure");
+        QCOMPARE(shell.port.shown.size(), size_t(1));
+        QVERIFY(shell.port.shown[0].question);
+        QVERIFY2(shell.port.LastText().find("The data windows will be closed first.") != std::string::npos,
+                 shell.port.LastText().c_str());
+        QVERIFY(shell.Find<CCollectionsFormView>());
+        QVERIFY(!shell.Find<CCheckPanelFormViewNC>());
+
+        shell.port.answers = {Answer::Yes};
+        OpenServicePanelFor(shell, "Check database structure");
+        QVERIFY(!shell.Find<CCollectionsFormView>());
+        QVERIFY(shell.Find<CCheckPanelFormViewNC>());
     }
 
     void CheckPanelChecksOnlyACurrentDatabase() {
@@ -85,7 +118,8 @@ private slots:
         QCOMPARE(shell.settings.GetText("Database", "DBFilename", ""), current);
         checkButton->click();
         QCOMPARE(panel->Info(), QString::fromStdString(
-                                    "PREVIEW completed. Please read the logfile: " + current + "_diag.txt"));
+                                    "No deviations found: the structure is as it should be. The log is in: " +
+                                    current + "_diag.txt"));
     }
 
     void UpdatePanelUpdatesAnOlderDatabaseOnce() {

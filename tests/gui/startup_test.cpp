@@ -144,16 +144,17 @@ private slots:
         }
     }
 
-    void exitIsRefusedWhileAFormHoldsChanges() {
+    // Quitting with a form's edit asks Save, Discard or Cancel (forms_fields_test); a flag that no
+    // form holds any more has nothing to save and does not keep the program open.
+    void exitIsNotBlockedByAnEditNoFormHolds() {
         Shell s;
         s.frame.StartUp();
-        s.frame.FindStartPanel()->Document().m_collectionsChanged = true;
-        QVERIFY(!s.frame.close());
-        QCOMPARE(
-            s.port.LastText(),
-            std::string("Changes are not saved.\nIf you click [OK], the actions goes back to the formula."));
-        s.frame.FindStartPanel()->Document().m_collectionsChanged = false;
+        CNerivoCollectionsDoc& doc = s.frame.FindStartPanel()->Document();
+        doc.m_collectionsChanged = true;
+        QVERIFY(doc.SaveOrDiscardEdits(s.port));
+        QVERIFY(!doc.m_collectionsChanged);
         QVERIFY(s.frame.close());
+        QVERIFY(s.port.shown.empty());
     }
 
     void helpShowsOurTopics() {

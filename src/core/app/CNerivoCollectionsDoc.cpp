@@ -53,6 +53,7 @@ CCollectionsSet& CNerivoCollectionsDoc::CollectionsSet(const std::string& path) 
 CWorkNamesSetNC& CNerivoCollectionsDoc::WorkNamesSet(const std::string& path) {
     if (!m_workNames.IsOpen()) {
         m_workNames.SetReadInPieces(true);
+        if (m_workNames.GetSort().empty()) m_workNames.SetSort(kWorkNamesDefaultSort);
         m_workNames.Open(Database(path));
     }
     return m_workNames;
@@ -72,6 +73,42 @@ bool CNerivoCollectionsDoc::HasUnsavedChanges(CUserInteractionNC& port) {
     port.ShowMessage("Data changes of " + table + " arn't saved or rejected!");
     for (auto* v : std::vector<CViewNC*>(m_views))
         if (v->Kind() == form) v->ActivateFrame();
+    return true;
+}
+
+bool CNerivoCollectionsDoc::SaveOrDiscardEdits(CUserInteractionNC& port) {
+    struct Edit {
+        bool CNerivoCollectionsDoc::*flag;
+        ViewKind form;
+        const char* name;
+    };
+    static constexpr Edit kEdits[] = {
+        {&CNerivoCollectionsDoc::m_collectionsChanged, ViewKind::CollectionsForm, "Collections"},
+        {&CNerivoCollectionsDoc::m_workNamesChanged, ViewKind::WorkNamesForm, "Work names"},
+    };
+    for (const Edit& e : kEdits) {
+        if (!(this->*e.flag)) continue;
+        CViewNC* form = nullptr;
+        for (CViewNC* v : m_views)
+            if (v->Kind() == e.form) form = v;
+        if (!form) { // the form has gone: nothing holds the edit any more
+            this->*e.flag = false;
+            continue;
+        }
+        form->ActivateFrame();
+        const Answer a = port.Ask(std::string("The record shown in the ") + e.name +
+                                      " form has changes that are not saved.\n"
+                                      "Save them, discard them, or cancel and go on editing?",
+                                  "Unsaved changes", Buttons::SaveDiscardCancel, MessageIcon::Warning);
+        if (a == Answer::Save) {
+            if (!form->SaveEdit()) return false;
+        } else if (a == Answer::Discard) {
+            form->DiscardEdit();
+        } else {
+            return false;
+        }
+        this->*e.flag = false;
+    }
     return true;
 }
 

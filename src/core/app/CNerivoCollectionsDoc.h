@@ -48,6 +48,10 @@ public:
     // True (after telling the user and showing the form) while a form holds an edit
     // that is neither saved nor undone.
     bool HasUnsavedChanges(CUserInteractionNC& port);
+    // Before the windows of the document close: each form that holds an open edit is shown and
+    // asks Save, Discard or Cancel. True when the windows may close: every edit was saved or
+    // discarded. A refused save (its message shown) and Cancel keep the edit and answer false.
+    bool SaveOrDiscardEdits(CUserInteractionNC& port);
 
 private:
     CDatabase m_db;

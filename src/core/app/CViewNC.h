@@ -92,6 +92,9 @@ public:
     virtual CRecordSet* RecordSet() const { return nullptr; }
     // Brings the view's window to the front.
     virtual void ActivateFrame() {}
+    // A form's open edit: Save keeps it (false after the message that refused it), Discard drops it.
+    virtual bool SaveEdit() { return true; }
+    virtual void DiscardEdit() {}
 
     CNerivoCollectionsDoc* GetDocument() const { return m_document; }
 

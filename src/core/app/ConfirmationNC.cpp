@@ -16,4 +16,14 @@ std::string CountedQuestion(std::string_view action, int64_t count, std::string_
            "?";
 }
 
+std::string FilterRecordsLine(int64_t count, std::string_view fate) {
+    const std::string will = " in the current filter will be " + std::string(fate) + ".";
+    if (count == 1) return "The one record" + will;
+    return "All " + GroupedCount(count) + " records" + will;
+}
+
+std::string DoneText(int64_t count, std::string_view one, std::string_view many) {
+    return "Done: " + GroupedCount(count) + " " + std::string(CountWord(count, one, many)) + ".";
+}
+
 } // namespace nc

@@ -21,6 +21,14 @@ std::string ConfirmationWord(CSettingsStoreNC& settings);
 std::string CountedQuestion(std::string_view action, int64_t count, std::string_view one,
                             std::string_view many);
 
+// The sentence of a batch command's confirmation that says how many records it will treat:
+// FilterRecordsLine(4041, "treated") gives "All 4,041 records in the current filter will be treated."
+std::string FilterRecordsLine(int64_t count, std::string_view fate);
+
+// The end of a command that changed many records, counted: DoneText(4041, "record was deleted",
+// "records were deleted") gives "Done: 4,041 records were deleted."
+std::string DoneText(int64_t count, std::string_view one, std::string_view many);
+
 // A dialog asking for the confirmation word, with a "Backup" check box where it is offered.
 struct CConfirmDialogModel : CDialogModel {
     bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }

@@ -148,8 +148,7 @@ bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& se
     CGridDialogModel m;
     m.title = "Calculate grid references";
     m.helpTopic = "CalculateGridReference.htm";
-    m.text = "The function determines the content of field >Map< "
-             "out of the fields >Latitude centre< and >Longitude centre<. "
+    m.text = "The function writes the Grid reference of each record from its Latitude and Longitude. "
              "All records in the current filter will be treated.\n\n"
              "The command can be undone with Edit > Undo.\n\n"
              "The process takes a little moment. Do you really want this now?";
@@ -215,9 +214,8 @@ bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     CGridDialogModel m;
     m.title = "Calculate co-ordinates";
     m.helpTopic = "CalculateCoordinates.htm";
-    m.text = "The function takes the content of field >Map< "
-             "and calculates with this information the co-ordinates "
-             ">Latitude centre< and >Longitude centre<.\n\n"
+    m.text = "The function reads the Grid reference of each record "
+             "and writes from it the record's Latitude and Longitude.\n\n"
              "All records in the current filter will be treated.\n\n"
              "The command can be undone with Edit > Undo.\n\n"
              "The process can take a little moment. "

@@ -110,8 +110,9 @@ bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     info.title = "Split species name";
     info.text = "The function splits the species name into the components genus, epithet, "
                 "subspecies, and variety if possible."
+                "\n\n" +
+                FilterRecordsLine(set.GetRecordCount(), "treated") +
                 "\n\n"
-                "All records in the current filter will be treated.\n\n"
                 "The process can take a little moment.\n\n"
                 "Do you really want this now?";
     info.helpTopic = "SpeciesNames.htm";
@@ -201,7 +202,9 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string word = ConfirmationWord(ctx.settings);
     CConfirmDialogModel info;
     info.title = kLiftCaption;
-    info.text = "The function changes all records in the current filter which are subspecies or varieties "
+    info.text = FilterRecordsLine(set.GetRecordCount(), "looked at") +
+                "\n\n"
+                "The function changes all records in the current filter which are subspecies or varieties "
                 "to the species name\n"
                 "For example:\n"
                 "Abrus precatorius ssp. africanus will be changed to Abrus precatorius\n"

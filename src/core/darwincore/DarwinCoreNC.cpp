@@ -611,18 +611,29 @@ std::string NameWithoutAuthorship(std::string_view name, std::string_view author
     return out;
 }
 
+std::string MissingDarwinCoreMetadata(const CDialogDarwinCoreNC& metadata) {
+    std::string missing;
+    auto need = [&](const std::string& value, const char* name) {
+        if (value.empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    };
+    need(metadata.institutionCode, "institution code");
+    need(metadata.collectionCode, "collection code");
+    need(metadata.title, "title");
+    need(metadata.publisher, "publisher");
+    if (missing.empty()) return {};
+    return "Error 861300: A Darwin Core Archive needs an institution code, a collection code, a "
+           "title and a publisher.\nMissing: " +
+           missing + ".";
+}
+
 CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
                                                 const CDialogDarwinCoreNC& metadata,
                                                 const CDarwinCoreExportOptions& options,
                                                 const std::string& zipPath) {
     CDarwinCoreExportResult result;
     // The aggregators refuse an archive without these; their occurrence IDs need both codes.
-    if (metadata.institutionCode.empty() || metadata.collectionCode.empty() || metadata.title.empty() ||
-        metadata.publisher.empty()) {
-        port.ShowMessage(
-            "Error 861300: A Darwin Core Archive needs an institution code, a collection code, a "
-            "title and a publisher.",
-            kExportCaption, MessageIcon::Error);
+    if (const std::string missing = MissingDarwinCoreMetadata(metadata); !missing.empty()) {
+        port.ShowMessage(missing, kExportCaption, MessageIcon::Error);
         return result;
     }
     const std::string occurrencePath = zipPath + ".occurrence.tmp";
@@ -723,7 +734,14 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     if (!set.IsOpen() || !set.Database()) return false;
     CDialogDarwinCoreNC metadata;
     LoadDarwinCoreSettings(settings, metadata);
-    if (!port.RunDialog(metadata)) return false;
+    // What the archive cannot go without is asked for again, with the inputs kept, before any file
+    // is chosen.
+    for (;;) {
+        if (!port.RunDialog(metadata)) return false;
+        const std::string missing = MissingDarwinCoreMetadata(metadata);
+        if (missing.empty()) break;
+        port.ShowMessage(missing, kExportCaption, MessageIcon::Error);
+    }
     StoreDarwinCoreSettings(settings, metadata);
     CDatabase& db = *set.Database();
     const std::string folder = std::filesystem::path(db.Path()).parent_path().string();

@@ -29,6 +29,8 @@ struct CDialogDarwinCoreNC : CDialogModel {
     std::string contactEmail;
     int licence = Cc0;
 };
+// The message naming the metadata an archive cannot go without, or nothing when all are given.
+std::string MissingDarwinCoreMetadata(const CDialogDarwinCoreNC& metadata);
 void LoadDarwinCoreSettings(CSettingsStoreNC& settings, CDialogDarwinCoreNC& model);
 void StoreDarwinCoreSettings(CSettingsStoreNC& settings, const CDialogDarwinCoreNC& model);
 // The captions of the licences, in the order of CDialogDarwinCoreNC::Licence.

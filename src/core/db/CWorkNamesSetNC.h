@@ -4,6 +4,9 @@
 
 namespace nc {
 
+// The order of the work names until the user sorts them otherwise: alphabetical.
+inline constexpr const char* kWorkNamesDefaultSort = "[Name]";
+
 class CWorkNamesSetNC : public CBoundRecordSet {
 public:
     CWorkNamesSetNC();

@@ -58,9 +58,9 @@ const Row kCollections[] = {
     {"Proposal", "Proposal", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
     {"Rationale", "Rationale", FieldType::Memo, 0, Variable, false, true, "", 330, "", Data},
     {"Changed", "Changed", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "", Data},
-    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
+    {"SelectionTemp", "Temporary mark 1", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
      FieldGroup::TempMarks},
-    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
+    {"SelectionTemp_2", "Temporary mark 2", FieldType::Boolean, 1, Fixed, true, false, "FALSE", 40, "",
      FieldGroup::TempMarks},
     // Structure version 20270101: the fields labels, checks and publishing need.
     {"Country", "Country", FieldType::Text, 100, Variable, false, true, "", 300, "C100", Data},
@@ -85,9 +85,9 @@ const Row kWorkNames[] = {
     {"Selection", "Selection", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "", Data},
     {"PicklistSpecies", "Picklist(Collections)", FieldType::Boolean, 1, Fixed, false, false, "TRUE", 40, "",
      FieldGroup::Picklist},
-    {"SelectionTemp", "SelectionTemp", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
+    {"SelectionTemp", "Temporary mark 1", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
      FieldGroup::TempMarks},
-    {"SelectionTemp_2", "SelectionTemp_2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
+    {"SelectionTemp_2", "Temporary mark 2", FieldType::Boolean, 1, Fixed, false, false, "FALSE", 40, "",
      FieldGroup::TempMarks},
 };
 
@@ -199,6 +199,53 @@ int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kin
         if (Selected(kind, d)) out.push_back(std::move(d));
     }
     return static_cast<int>(out.size());
+}
+
+namespace {
+
+// The rows of a table named by its name or its record set class; empty for any other.
+std::pair<const Row*, const Row*> RowsOf(const std::string& table) {
+    std::string t = table;
+    if (t.size() > 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
+    if (const CDataSetNames* names = DataTableNames(DataSetOfTerm(t)); names && t == names->className)
+        t = names->table;
+    if (t == "Collections") return {std::begin(kCollections), std::end(kCollections)};
+    if (t == "WorkNames") return {std::begin(kWorkNames), std::end(kWorkNames)};
+    if (t == "Settings") return {std::begin(kSettings), std::end(kSettings)};
+    return {nullptr, nullptr};
+}
+
+std::string Unbracketed(const std::string& name) {
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') return name.substr(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+std::string FieldLabel(const std::string& table, const std::string& name) {
+    const std::string plain = Unbracketed(name);
+    // Without a table, the first that holds the name: a name means the same in every table.
+    for (const std::string& t : table.empty() ? TableNames() : std::vector<std::string>{table}) {
+        const auto [begin, end] = RowsOf(t);
+        for (const Row* r = begin; r != end; ++r)
+            if (plain == r->name) return r->label;
+    }
+    return name;
+}
+
+std::string StoredFieldName(const std::string& table, const std::string& labelOrName) {
+    const std::string plain = Unbracketed(labelOrName);
+    for (const std::string& t : table.empty() ? TableNames() : std::vector<std::string>{table}) {
+        const auto [begin, end] = RowsOf(t);
+        for (const Row* r = begin; r != end; ++r)
+            if (plain == r->name || labelOrName == r->label) return r->name;
+    }
+    return {};
+}
+
+bool IsProgramOwnedField(const std::string& name) {
+    const std::string plain = Unbracketed(name);
+    return plain == "SelectionTemp" || plain == "SelectionTemp_2" || plain == "Changed";
 }
 
 int IndexDescriptors(CUserInteractionNC& port, const std::string& table, std::vector<CIndexInfo>& out) {

@@ -56,6 +56,17 @@ std::vector<std::string> TableNames();
 // table: a table name, or the record set class of a data table.
 int FieldDescriptors(CUserInteractionNC& port, const std::string& table, int kind,
                      std::vector<CFieldDescriptor>& out);
+// The label users see for a stored field name ("SpNameOriginal" or "[SpNameOriginal]") of the
+// table (a table name or a record set class, or "" for any table: a name means the same in each);
+// a name the table does not hold is answered as given.
+std::string FieldLabel(const std::string& table, const std::string& name);
+// The stored name ("SpNameOriginal") of a label or a stored name of the table ("" for any table);
+// "" for neither.
+std::string StoredFieldName(const std::string& table, const std::string& labelOrName);
+// The fields the program keeps for itself (the temporary marks and the changed flag): offered
+// only where a command is about marks.
+bool IsProgramOwnedField(const std::string& name);
+
 int IndexDescriptors(CUserInteractionNC& port, const std::string& table, std::vector<CIndexInfo>& out);
 int RelationDescriptors(CUserInteractionNC& port, std::vector<CRelationInfo>& out);
 

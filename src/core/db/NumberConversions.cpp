@@ -48,6 +48,15 @@ NumberRead ReadDouble(std::string_view text, double& out) {
     return NumberRead::Ok;
 }
 
+std::string DecimalPointText(std::string_view typed) {
+    std::string out(typed);
+    const size_t comma = out.find(',');
+    if (comma != std::string::npos && out.find(',', comma + 1) == std::string::npos &&
+        out.find('.') == std::string::npos)
+        out[comma] = '.';
+    return out;
+}
+
 NumberRead ReadInteger(std::string_view text, int64_t& out) {
     return ReadWholeInteger(text, out);
 }

@@ -26,6 +26,10 @@ NumberRead ReadLeadingInteger(std::string_view text, int64_t& out);
 
 // LeadingDouble, the number a text starts with, is the engine's (core/engine/TextNumbers.h).
 
+// A number as typed, with its decimal comma as a point where it cannot be mistaken: one comma
+// and no point ("-22,5" gives "-22.5"). Any other text is answered as it is.
+std::string DecimalPointText(std::string_view typed);
+
 // The shortest text that reads back as the same double, never with an exponent.
 std::string DoubleText(double value);
 // As "%.<decimals>f" would write it in the C locale.

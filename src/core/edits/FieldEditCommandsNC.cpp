@@ -160,9 +160,10 @@ std::vector<int> CalculateFieldOrder(const CCalculateDialogModel& m) {
 
 std::string CheckedConstant(CUserInteractionNC& port, const std::string& typed, const std::string& previous) {
     double d = 0;
-    if (CheckTypedValue(port, {.text = Trim(typed), .iArt = ValueClass::RATIONAL, .showMessages = false}) &&
-        ReadDouble(Trim(typed), d) == NumberRead::Ok)
-        return Trim(typed);
+    const std::string number = DecimalPointText(Trim(typed)); // a decimal comma is taken as a point
+    if (CheckTypedValue(port, {.text = number, .iArt = ValueClass::RATIONAL, .showMessages = false}) &&
+        ReadDouble(number, d) == NumberRead::Ok)
+        return number;
     double before = 0;
     if (ReadDouble(previous, before) != NumberRead::Ok) before = 0;
     return GeneralText(before, 6);
@@ -392,8 +393,9 @@ bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set)
     info.title = "Standardise date format";
     info.text = "The function checks whether the collection date is formated like yyyymmdd. "
                 "If this is not the case then the function changes the date."
-                "\n\n"
-                "All records in the current filter will be treated.\n"
+                "\n\n" +
+                FilterRecordsLine(set.GetRecordCount(), "treated") +
+                "\n"
                 "The process can take a little moment.\n"
                 "Do you really want this now?";
     info.askPassword = false;

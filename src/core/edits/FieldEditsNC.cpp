@@ -223,6 +223,8 @@ std::vector<CFieldDescriptor> EditFields(CUserInteractionNC& port, DataSet set, 
     static constexpr int kinds[] = {2, 1, 4, 5}; // the descriptor selections of the four lists
     std::vector<CFieldDescriptor> out;
     FieldDescriptors(port, Names(set).table, kinds[static_cast<int>(list)], out);
+    // No field edit is about the program's own marks.
+    std::erase_if(out, [](const CFieldDescriptor& f) { return IsProgramOwnedField(f.name); });
     // A record keeps its occurrence identifier for life: no edit writes it, a copy may read it.
     if (list != EditFieldList::Copy)
         std::erase_if(out, [](const CFieldDescriptor& f) { return f.PlainName() == kOccurrenceIdField; });
@@ -287,6 +289,9 @@ COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, 
     const CValueRange range = FieldValueRange(*f);
     CVariant value;
     CheckTypedValueRequest check{.text = o.value, .lowerBound = range.lower, .upperBound = range.upper};
+    check.field = f->label;
+    std::string typed = o.value; // a decimal comma becomes a point
+    check.accepted = &typed;
     switch (cls) {
     case ValueClassOf::Boolean: {
         check.iArt = ValueClass::BOOL___;
@@ -298,14 +303,14 @@ COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, 
     case ValueClassOf::Integer: {
         check.iArt = ValueClass::INTEGER;
         int64_t n = 0;
-        if (!CheckTypedValue(port, check) || ReadInteger(o.value, n) != NumberRead::Ok) return {};
+        if (!CheckTypedValue(port, check) || ReadInteger(typed, n) != NumberRead::Ok) return {};
         value = CVariant::FromLong(n);
         break;
     }
     case ValueClassOf::Real: {
         check.iArt = ValueClass::RATIONAL;
         double d = 0;
-        if (!CheckTypedValue(port, check) || ReadDouble(o.value, d) != NumberRead::Ok) return {};
+        if (!CheckTypedValue(port, check) || ReadDouble(typed, d) != NumberRead::Ok) return {};
         value = CVariant::FromDouble(d);
         break;
     }

@@ -4,6 +4,8 @@
 #include "core/engine/OccurrenceIds.h"
 #include "core/engine/SqliteEngine.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -312,6 +314,24 @@ void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// nc_fixed(number, decimals): the number with that many decimals and "." as the point, as the
+// lists show numbers, so that a statement can compare what the user sees; null stays null.
+void FixedFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int decimals = std::clamp(sqlite3_value_int(argv[1]), 0, 15);
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, sqlite3_value_double(argv[0]),
+                                 std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text(ctx, buffer, static_cast<int>(r.ptr - buffer), SQLITE_TRANSIENT);
+}
+
 void OccurrenceIdFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     const std::string id = NewOccurrenceId();
     sqlite3_result_text(ctx, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
@@ -387,6 +407,7 @@ void RegisterDialect(sqlite3* db) {
     sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "nc_fold", 1, flags, nullptr, FoldFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "nc_fixed", 2, flags, nullptr, FixedFunction, nullptr, nullptr);
     // A column default calls it, so it must be innocuous; it is not deterministic.
     sqlite3_create_function(db, kOccurrenceIdFunction, 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
                             OccurrenceIdFunction, nullptr, nullptr);

@@ -19,7 +19,8 @@ std::string WithLikePrefixRange(const std::string& filter);
 
 // Case folding used by LIKE: lower case of one code point, and of a whole UTF-8 text
 // (also registered as nc_fold(text) for statements). Every connection registers our LIKE and
-// nc_fold when it opens.
+// nc_fold when it opens, and nc_fixed(number, decimals): the number as the lists show it, with
+// that many decimals and "." as the point.
 char32_t FoldCase(char32_t c);
 std::string FoldText(std::string_view text);
 

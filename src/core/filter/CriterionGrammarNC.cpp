@@ -1,5 +1,6 @@
 #include "core/filter/CriterionGrammarNC.h"
 
+#include "core/db/DBStructureFunctionsNC.h"
 #include "core/db/TextFunctions.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/port/CUserInteractionNC.h"
@@ -23,11 +24,16 @@ std::string EntryValue(const CTableau& entries, int row, int col, CriterionType 
     return type == CriterionType::Numeric ? Trim(v) : v;
 }
 
-// A numeric value goes into a statement only as a number.
-bool CheckNumber(CUserInteractionNC& port, const std::string& v) {
+// A numeric value goes into a statement only as a number, a decimal comma as a point.
+bool CheckNumber(CUserInteractionNC& port, const std::string& field, std::string& v) {
     CheckTypedValueRequest r;
     r.text = v;
     r.iArt = ValueClass::RATIONAL;
+    r.accepted = &v;
+    // "[Latitude]" or "[Collections].[Latitude]": the label of the field's last part.
+    const size_t open = field.rfind('[');
+    const std::string plain = open == std::string::npos ? field : field.substr(open);
+    r.field = FieldLabel("", plain);
     return CheckTypedValue(port, r);
 }
 
@@ -116,7 +122,7 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
     const bool second = options.slot == CriterionSlot::Second;
     std::string text;
     for (int r = 0; r < rows; ++r) {
-        const std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
+        std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
         if (entries.GetText(r, 0) != entries.GetText(r, 1)) { // an interval
             std::string from, to;
             switch (type) {
@@ -127,7 +133,7 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
                 text += "(" + f + ">=" + from + " AND " + f + "<=" + to + ") OR ";
                 break;
             case CriterionType::Numeric:
-                if (!CheckNumber(port, a) || !CheckNumber(port, b)) return ErrorCaseError;
+                if (!CheckNumber(port, f, a) || !CheckNumber(port, f, b)) return ErrorCaseError;
                 text += "(" + f + ">=" + a + " AND " + f + "<=" + b + ") OR ";
                 break;
             default:
@@ -138,7 +144,7 @@ std::string CriterionText(CUserInteractionNC& port, const std::string& f, Criter
             }
             continue;
         }
-        if (type == CriterionType::Numeric && !CheckNumber(port, a)) return ErrorCaseError;
+        if (type == CriterionType::Numeric && !CheckNumber(port, f, a)) return ErrorCaseError;
         if (type == CriterionType::Boolean && !IsTrueWord(a) && !IsFalseWord(a)) {
             port.ShowMessage(kBooleanHint);
             return ErrorCaseError;

@@ -49,8 +49,9 @@ bool IsFalseWord(const std::string& v);
 extern const char* const kBooleanHint;
 // An entry's value; blanks around a number are no part of it.
 std::string EntryValue(const CTableau& entries, int row, int col, CriterionType type);
-// A numeric value goes into a statement only as a number (after a message if it is none).
-bool CheckNumber(CUserInteractionNC& port, const std::string& v);
+// A numeric value goes into a statement only as a number (after a message naming the field if it
+// is none); a decimal comma in v becomes a point.
+bool CheckNumber(CUserInteractionNC& port, const std::string& field, std::string& v);
 // The condition of one single value, without a trailing " OR ".
 std::string SingleText(const std::string& f, CriterionType type, const std::string& v);
 // A text bound of an interval in apostrophes; an empty one is refused after its message.

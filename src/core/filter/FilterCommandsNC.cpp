@@ -35,12 +35,14 @@ std::string TableWord(const CRecordSet& set) {
     return names ? names->table : "";
 }
 
-std::vector<std::string> PlainFields(CUserInteractionNC& port, const std::string& table, bool second) {
+std::vector<std::string> PlainFields(CUserInteractionNC& port, const std::string& table) {
     std::vector<CFieldDescriptor> rows;
     FieldDescriptors(port, table, 0, rows);
     std::vector<std::string> out;
+    // The marks the filters themselves set and the changed flag are not the user's to filter on;
+    // they come last, so the stored field indexes of the others stay as they were.
     for (const auto& d : rows)
-        if (!(second && d.PlainName() == "SelectionTemp")) out.push_back(d.PlainName());
+        if (!IsProgramOwnedField(d.name)) out.push_back(d.PlainName());
     return out;
 }
 
@@ -145,8 +147,8 @@ bool RunFilterDialog(CUserInteractionNC& port, CSettingsStoreNC& settings, const
     model = LoadFilterDialog(settings, section);
     model.title = title;
     model.tables = {word};
-    model.fields = PlainFields(port, word, false);
-    model.secondFields = PlainFields(port, word, true);
+    model.fields = PlainFields(port, word);
+    model.secondFields = PlainFields(port, word);
     if (!port.RunDialog(model)) return false;
     CWaitCursor wait(port);
     StoreFilterDialog(settings, section, model);
@@ -155,17 +157,13 @@ bool RunFilterDialog(CUserInteractionNC& port, CSettingsStoreNC& settings, const
 
 } // namespace
 
-bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
-                    CFilterResult& result) {
-    const std::string word = TableWord(set);
-    if (word.empty()) {
-        port.ShowMessage("Error 273721: Impossible case");
-        return false;
-    }
-    CFilterDialogModel m;
-    if (!RunFilterDialog(port, settings, FilterSection("FilterStandard", word), word,
-                         "Standard filter for [" + word + "]", m))
-        return false;
+namespace {
+
+// How the criteria of a dialog were read: a refused typed value lets the user correct it.
+enum class CriteriaEnd { Done, Failed, Refused };
+
+CriteriaEnd StandardCriteria(CUserInteractionNC& port, CRecordSet& set, const CFilterDialogModel& m,
+                             CFilterResult& result) {
     result = CFilterResult{};
     result.connection = m.connection;
     for (int g = 0; g < GroupCount(m); ++g) {
@@ -177,28 +175,51 @@ bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
         if (second ? table != "[Collections]" : (table != "[Collections]" && table != "[WorkNames]")) {
             port.ShowMessage(second ? "Error 961675: Source not correct"
                                     : "Error 961674: Source not correct");
-            return false;
+            return CriteriaEnd::Failed;
         }
         const std::string f = Field(second ? m.secondFields : m.fields, grp.field);
         const CriterionType type =
             CriterionTypeOf(port, *set.Database(), table, f, second,
                             second ? "Error 321501: Type unknown" : "Error 421401: Type unknown");
-        if (type == CriterionType::Unknown) return false;
+        if (type == CriterionType::Unknown) return CriteriaEnd::Failed;
         CTableau entries;
         int rows = 0;
-        if (!CollectEntries(port, grp, SlotOf(g), FilterKind::Standard, entries, rows)) return false;
+        // A file refused says why; its name stays in the dialog's settings for the next time.
+        if (!CollectEntries(port, grp, SlotOf(g), FilterKind::Standard, entries, rows))
+            return CriteriaEnd::Failed;
         const std::string text = CriterionText(port, f, type, entries, rows, {SlotOf(g), grp.negate});
-        if (text == ErrorCaseError) return false;
+        if (text == ErrorCaseError) return CriteriaEnd::Refused;
         (second ? result.second : result.first) = text;
         (second ? result.secondTable : result.firstTable) = table;
     }
-    return true;
+    return CriteriaEnd::Done;
+}
+
+} // namespace
+
+bool StandardFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecordSet& set,
+                    CFilterResult& result) {
+    const std::string word = TableWord(set);
+    if (word.empty()) {
+        port.ShowMessage("Error 273721: Impossible case");
+        return false;
+    }
+    // After a refused value the dialog comes back with what was typed (kept with its settings).
+    for (;;) {
+        CFilterDialogModel m;
+        if (!RunFilterDialog(port, settings, FilterSection("FilterStandard", word), word,
+                             "Standard filter for [" + word + "]", m))
+            return false;
+        const CriteriaEnd end = StandardCriteria(port, set, m, result);
+        if (end != CriteriaEnd::Refused) return end == CriteriaEnd::Done;
+    }
 }
 
 namespace {
 
-// How one run of the extended filter ended: an engine error lets the user correct the criteria.
-enum class RunEnd { Done, Failed, EngineFailed };
+// How one run of the extended filter ended: an engine error or a refused value lets the user
+// correct the criteria.
+enum class RunEnd { Done, Failed, EngineFailed, Refused };
 
 // Plain values are marked together through a table of values, one pass over the table;
 // wildcards, intervals and the empty-or-unknown group each run a statement of their own.
@@ -212,7 +233,7 @@ bool SortEntries(CUserInteractionNC& port, const std::string& f, CriterionType t
     std::vector<std::string>& plain = out.plain;
     auto& own = out.own;
     for (int r = 0; r < rows; ++r) {
-        const std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
+        std::string a = EntryValue(entries, r, 0, type), b = EntryValue(entries, r, 1, type);
         if (entries.GetText(r, 0) != entries.GetText(r, 1)) {
             if (type == CriterionType::Boolean) {
                 port.ShowMessage(second ? "Error 322033: boolean items cannot define intervals"
@@ -227,7 +248,7 @@ bool SortEntries(CUserInteractionNC& port, const std::string& f, CriterionType t
                     return false;
                 own.emplace_back(f + ">=" + from + " AND " + f + "<=" + to, true);
             } else {
-                if (!CheckNumber(port, a) || !CheckNumber(port, b)) return false;
+                if (!CheckNumber(port, f, a) || !CheckNumber(port, f, b)) return false;
                 own.emplace_back(f + ">=" + a + " AND " + f + "<=" + b, true);
             }
             continue;
@@ -237,7 +258,7 @@ bool SortEntries(CUserInteractionNC& port, const std::string& f, CriterionType t
             return false;
         }
         if (type == CriterionType::Numeric) {
-            if (!CheckNumber(port, a)) return false;
+            if (!CheckNumber(port, f, a)) return false;
             plain.push_back(a);
         } else if (type == CriterionType::Text && !a.empty() && a != "unknown" &&
                    a.find_first_of("*?[") == std::string::npos) {
@@ -323,7 +344,7 @@ RunEnd MarkGroup(CUserInteractionNC& port, CDatabase& db, const CFilterDialogMod
     if (t != viewTable) db.Execute("UPDATE " + t + " SET " + mark + "=FALSE WHERE " + mark + "<>FALSE");
 
     CGroupConditions conditions;
-    if (!SortEntries(port, f, type, entries, rows, second, conditions)) return RunEnd::Failed;
+    if (!SortEntries(port, f, type, entries, rows, second, conditions)) return RunEnd::Refused;
     const RunEnd end = MarkConditions(port, db, t, f, mark, type, conditions, second);
     if (end != RunEnd::Done) return end;
     if (grp.negate) db.Execute("UPDATE " + t + " SET " + mark + "=NOT " + mark);
@@ -347,8 +368,8 @@ RunEnd ExtendedFilterRun(CUserInteractionNC& port, CSettingsStoreNC& settings, C
     } else {
         m = LoadFilterDialog(settings, section);
         m.tables = {word};
-        m.fields = PlainFields(port, word, false);
-        m.secondFields = PlainFields(port, word, true);
+        m.fields = PlainFields(port, word);
+        m.secondFields = PlainFields(port, word);
         for (int g = 0; g < GroupCount(m); ++g)
             if (m.group[static_cast<size_t>(g)].table != 0 || word != "Collections") {
                 port.ShowMessage(g == 0 ? "Error 290782: Something to do!"
@@ -389,7 +410,8 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
                     FilterDialog dialog, CFilterResult& result) {
     for (;;) {
         const RunEnd end = ExtendedFilterRun(port, settings, set, dialog, result);
-        if (end != RunEnd::EngineFailed || dialog == FilterDialog::Skip) return end == RunEnd::Done;
+        const bool correctable = end == RunEnd::EngineFailed || end == RunEnd::Refused;
+        if (!correctable || dialog == FilterDialog::Skip) return end == RunEnd::Done;
     }
 }
 
@@ -408,7 +430,7 @@ std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settin
     const CFilterDialogModel m = LoadFilterDialog(settings, section);
     auto part = [&](int g) {
         const CFilterGroup& grp = m.group[static_cast<size_t>(g)];
-        const std::vector<std::string> fields = PlainFields(port, word, g == 1);
+        const std::vector<std::string> fields = PlainFields(port, word);
         const std::string field = grp.field >= 0 && grp.field < static_cast<int>(fields.size())
                                       ? fields[static_cast<size_t>(grp.field)]
                                       : "";
@@ -519,7 +541,7 @@ bool CreateFilterFileCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string section =
         word == "Collections" ? "DialogCreateFileCollection" : "DialogCreateFileWorkNames";
     CFilterFileDialogModel m;
-    m.fields = PlainFields(port, word, false);
+    m.fields = PlainFields(port, word);
     m.field = settings.GetInt(section, "ComboBoxFieldOne", 0);
     m.path = settings.GetText(section, "EditFieldOne", "Filter_01.txt");
     for (;;) {

@@ -27,8 +27,8 @@ struct CFilterDialogModel : CDialogModel {
     bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
     std::string title;
     std::vector<std::string> tables;       // "Collections" or "WorkNames"
-    std::vector<std::string> fields;       // plain names, first group
-    std::vector<std::string> secondFields; // plain names, second group (no "SelectionTemp")
+    std::vector<std::string> fields;       // plain names, first group (shown under their labels)
+    std::vector<std::string> secondFields; // plain names, second group
     std::array<CFilterGroup, 2> group{};
     FilterConnection connection = FilterConnection::No;
 };

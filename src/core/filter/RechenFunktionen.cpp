@@ -33,6 +33,7 @@ std::string TwoDigits(const std::string& part) {
 } // namespace
 
 bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
+    const std::string typed = r.text; // a refusal quotes what was typed, not its reading
     std::string allowed, emptyMessage, badMessage;
     switch (r.iArt) {
     case ValueClass::INTEGER:
@@ -41,6 +42,7 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
         badMessage = "No integer value: '" + r.text + "' !";
         break;
     case ValueClass::RATIONAL:
+        r.text = DecimalPointText(r.text);
         allowed = "-0123456789.";
         emptyMessage = "An empty string is not a valid double value.";
         badMessage = "No numeric value: '" + r.text + "' !";
@@ -64,26 +66,38 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
         if (r.showMessages) port.ShowMessage(message);
         return false;
     };
-    if (r.text.empty()) return fail(emptyMessage);
+    // With the field known, every refusal of the form of a number says the same: which field,
+    // what was typed, and how a number is written there.
+    auto notANumber = [&](const std::string& plain) {
+        if (r.field.empty()) return fail(plain);
+        if (r.iArt == ValueClass::INTEGER)
+            return fail(r.field + ": '" + typed + "' is not a whole number; write it like -12");
+        if (r.iArt == ValueClass::RATIONAL)
+            return fail(r.field + ": '" + typed + "' is not a number; write it like -22.5");
+        return fail(r.field + ": " + plain);
+    };
+    if (r.text.empty()) return r.field.empty() ? fail(emptyMessage) : notANumber(emptyMessage);
     bool point = false, digit = false;
     for (size_t i = 0; i < r.text.size(); ++i) {
         const char c = r.text[i];
-        if (allowed.find(c) == std::string::npos) return fail(badMessage);
-        if (c == '-' && i > 0) return fail("Minus has to be the first character in the string.");
+        if (allowed.find(c) == std::string::npos) return notANumber(badMessage);
+        if (c == '-' && i > 0) return notANumber("Minus has to be the first character in the string.");
         if (c == '.') {
-            if (point) return fail("More than one point (.) is not allowed.");
+            if (point) return notANumber("More than one point (.) is not allowed.");
             point = true;
         }
         if (c >= '0' && c <= '9') digit = true;
     }
     // "-", "." and "-." would reach a statement as no number at all.
-    if (!digit) return fail(badMessage);
+    if (!digit) return notANumber(badMessage);
     double value = 0;
+    const std::string named = r.field.empty() ? std::string() : r.field + ": ";
     if (ReadDouble(r.text, value) == NumberRead::OutOfRange) value = r.text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     if (r.lowerInclusive ? value < r.lowerBound : value <= r.lowerBound)
-        return fail(FixedText(value, 6) + " value lesser than " + FixedText(r.lowerBound, 6));
+        return fail(named + FixedText(value, 6) + " value lesser than " + FixedText(r.lowerBound, 6));
     if (r.upperInclusive ? value > r.upperBound : value >= r.upperBound)
-        return fail(FixedText(value, 6) + " value greater than " + FixedText(r.upperBound, 6));
+        return fail(named + FixedText(value, 6) + " value greater than " + FixedText(r.upperBound, 6));
+    if (r.accepted) *r.accepted = r.text;
     return true;
 }
 

@@ -26,8 +26,15 @@ struct CheckTypedValueRequest {
     bool lowerInclusive = true;
     bool upperInclusive = true;
     bool showMessages = true;
+    // The label of the field the value is for: a refusal then names it and shows the form a
+    // number is written in. Without it the refusal names only the rule broken.
+    std::string field = {};
+    // Receives the value as it is stored (a decimal comma as a point) when it is accepted.
+    std::string* accepted = nullptr;
 };
 
+// A typed number may carry a decimal comma in place of the point ("-22,5"); a text with both
+// commas and points ("1.234,5") is refused, as a thousands separator would be misread.
 bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest request);
 std::string VariantToText(CUserInteractionNC& port, const CVariant& value);
 std::string StandardiseDate(CUserInteractionNC& port, const std::string& text);

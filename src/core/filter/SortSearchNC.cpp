@@ -10,6 +10,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/filter/RechenFunktionen.h"
 #include "core/filter/StammDatenFunktionenNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 
@@ -26,12 +27,62 @@ std::vector<std::string> Fields(CUserInteractionNC& port, const CRecordSet& set)
     std::vector<std::string> out;
     std::vector<CFieldDescriptor> rows;
     FieldDescriptors(port, set.Kind() ? Names(*set.Kind()).table : "", 0, rows);
+    // The program's own marks come last: the stored indexes of the others stay as they were.
     for (const auto& d : rows)
-        out.push_back(d.PlainName());
+        if (!IsProgramOwnedField(d.name)) out.push_back(d.PlainName());
     return out;
 }
 
+// Stores the rows as the dialog's OK does and answers the sort text they make.
+std::string StoreSortRows(CSettingsStoreNC& settings, const std::string& section,
+                          const std::vector<std::string>& fields, std::vector<std::pair<int, int>> rows) {
+    if (rows.size() > static_cast<size_t>(MaxSortRows)) rows.resize(MaxSortRows);
+    settings.WriteInt(section, "FieldsCount", static_cast<int>(rows.size()));
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto [field, direction] = rows[i];
+        settings.WriteInt(section, "EntryField" + std::to_string(i), field);
+        settings.WriteInt(section, "Direction_" + std::to_string(i), direction);
+        if (field < 0 || field >= static_cast<int>(fields.size())) continue;
+        if (!text.empty()) text += ",";
+        text += "[" + fields[static_cast<size_t>(field)] + "]";
+        if (direction == 1) text += " DESC";
+    }
+    return text;
+}
+
+// The field of the first sort row before the user chose one: work names read best by name.
+int DefaultSortField(const CRecordSet& set) {
+    return set.Kind() == DataSet::WorkNames ? 1 : 0;
+}
+
 } // namespace
+
+std::optional<std::pair<std::string, bool>> LeadingSortField(const std::string& sort) {
+    const size_t open = sort.find_first_not_of(' ');
+    if (open == std::string::npos || sort[open] != '[') return std::nullopt;
+    const size_t close = sort.find(']', open);
+    if (close == std::string::npos) return std::nullopt;
+    const size_t end = sort.find(',', close);
+    const std::string rest =
+        Upper(sort.substr(close + 1, end == std::string::npos ? std::string::npos : end - close - 1));
+    const size_t word = rest.find_first_not_of(' ');
+    const bool descending = word != std::string::npos && rest.compare(word, 4, "DESC") == 0;
+    return std::make_pair(sort.substr(open, close - open + 1), descending);
+}
+
+std::optional<std::string> ColumnSortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                          const CRecordSet& set, const std::string& field) {
+    const std::vector<std::string> fields = Fields(port, set);
+    const auto named = std::find_if(fields.begin(), fields.end(), [&](const std::string& f) {
+        return Upper("[" + f + "]") == Upper(field);
+    });
+    if (named == fields.end()) return std::nullopt;
+    const auto leading = LeadingSortField(set.GetSort());
+    const bool descending = leading && Upper(leading->first) == Upper(field) && !leading->second;
+    return StoreSortRows(settings, SortSection(set), fields,
+                         {{static_cast<int>(named - fields.begin()), descending ? 1 : 0}});
+}
 
 std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                     const CRecordSet& set) {
@@ -41,22 +92,10 @@ std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& 
     m.fields = Fields(port, set);
     const int count = std::clamp(settings.GetInt(section, "FieldsCount", 1), 1, MaxSortRows);
     for (int i = 0; i < count; ++i)
-        m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), 0),
+        m.rows.emplace_back(settings.GetInt(section, "EntryField" + std::to_string(i), DefaultSortField(set)),
                             settings.GetInt(section, "Direction_" + std::to_string(i), 0));
     if (!port.RunDialog(m)) return std::nullopt;
-    if (m.rows.size() > static_cast<size_t>(MaxSortRows)) m.rows.resize(MaxSortRows);
-    settings.WriteInt(section, "FieldsCount", static_cast<int>(m.rows.size()));
-    std::string text;
-    for (size_t i = 0; i < m.rows.size(); ++i) {
-        const auto [field, direction] = m.rows[i];
-        settings.WriteInt(section, "EntryField" + std::to_string(i), field);
-        settings.WriteInt(section, "Direction_" + std::to_string(i), direction);
-        if (field < 0 || field >= static_cast<int>(m.fields.size())) continue;
-        if (!text.empty()) text += ",";
-        text += "[" + m.fields[static_cast<size_t>(field)] + "]";
-        if (direction == 1) text += " DESC";
-    }
-    return text;
+    return StoreSortRows(settings, section, m.fields, m.rows);
 }
 
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
@@ -65,9 +104,10 @@ std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings
     std::string text;
     const int count = settings.GetInt(section, "FieldsCount", 1);
     for (int i = 0; i < count; ++i) {
-        const int f = settings.GetInt(section, "EntryField" + std::to_string(i), 0);
-        const std::string name =
-            f >= 0 && f < static_cast<int>(fields.size()) ? fields[static_cast<size_t>(f)] : "";
+        const int f = settings.GetInt(section, "EntryField" + std::to_string(i), DefaultSortField(set));
+        const std::string name = f >= 0 && f < static_cast<int>(fields.size())
+                                     ? FieldLabel("", fields[static_cast<size_t>(f)])
+                                     : "";
         text += name + " " +
                 (settings.GetInt(section, "Direction_" + std::to_string(i), 0) != 0 ? "descend" : "ascend") +
                 " | ";
@@ -92,6 +132,9 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, Fiel
                             const std::string& v) {
     CheckTypedValueRequest r;
     r.text = v;
+    std::string typed = v; // a decimal comma becomes a point
+    r.accepted = &typed;
+    r.field = FieldLabel("", f);
     switch (type) {
     case FieldType::Text:
         // An apostrophe in the text is doubled, so that it is found like any other character.
@@ -99,11 +142,11 @@ std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, Fiel
     case FieldType::Integer:
     case FieldType::Long:
         r.iArt = ValueClass::INTEGER;
-        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+        return CheckTypedValue(port, r) ? f + "=" + typed : std::string();
     case FieldType::Single:
     case FieldType::Double:
         r.iArt = ValueClass::RATIONAL;
-        return CheckTypedValue(port, r) ? f + "=" + v : std::string();
+        return CheckTypedValue(port, r) ? f + "=" + typed : std::string();
     case FieldType::Boolean: {
         r.iArt = ValueClass::BOOL___;
         if (!CheckTypedValue(port, r)) return {};
@@ -170,7 +213,15 @@ bool Search(CUserInteractionNC& port, CSettingsStoreNC& settings, SearchMode sea
             criterion);
     }
     if (!found) {
-        port.ShowMessage("There exists no such value in the field!");
+        // Which field, which text, and how many records were looked at: those of the filter.
+        const int64_t searched = set.GetRecordCount();
+        const std::string field = FieldLabel(names->table, f), value = "'" + m.text + "'";
+        const std::string records = CountText(searched, "record", "records");
+        if (mode == 0)
+            port.ShowMessage(field + ": " + value + " was not found in the " + records + " of the filter.");
+        else
+            port.ShowMessage(field + ": " + value + " was not found " + (mode == 1 ? "after" : "before") +
+                             " the current record (the filter holds " + records + ").");
         if (hadCurrent) set.SetBookmark(kept);
         return false;
     }

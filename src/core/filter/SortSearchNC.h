@@ -28,6 +28,13 @@ struct CSortDialogModel : CDialogModel {
 // The dialog step: the sort text ("" for no sort), or nothing when the dialog was cancelled.
 std::optional<std::string> SortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                     const CRecordSet& set);
+// A click on a list's column header: the sort by that one field (bracketed), ascending, or
+// descending when the set is sorted by it ascending now; the row is stored as the Sort dialog
+// stores its rows. Nothing when the Sort dialog does not offer the field.
+std::optional<std::string> ColumnSortText(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                          const CRecordSet& set, const std::string& field);
+// The field (bracketed) a sort text orders by first, and whether downwards.
+std::optional<std::pair<std::string, bool>> LeadingSortField(const std::string& sort);
 // "Genus ascend | Date descend", from the stored rows.
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 // The form views' sort command; true when the new sort is in force. Cancel changes nothing.

@@ -11,6 +11,7 @@ void CPreviewTableNC::Clear() {
     m_texts.clear();
     m_texts.shrink_to_fit();
     m_rowTop.clear();
+    m_rowBottom.clear();
     m_bottomSoFar.clear();
     m_columns = m_rows = 0;
     m_hasTable = false;
@@ -24,10 +25,12 @@ void CPreviewTableNC::Assign(const CTableau& table, int columns, int rows) {
     const size_t lines = static_cast<size_t>(m_rows) + 1;
     m_cells.resize(lines * static_cast<size_t>(m_columns));
     m_rowTop.resize(lines);
+    m_rowBottom.resize(lines);
     m_bottomSoFar.resize(lines);
     int bottom = std::numeric_limits<int>::min();
     for (int r = -1; r < m_rows; ++r) {
         int top = std::numeric_limits<int>::max();
+        int rowBottom = std::numeric_limits<int>::min();
         for (int c = 0; c < m_columns; ++c) {
             Cell& cell =
                 m_cells[static_cast<size_t>(r + 1) * static_cast<size_t>(m_columns) + static_cast<size_t>(c)];
@@ -40,9 +43,11 @@ void CPreviewTableNC::Assign(const CTableau& table, int columns, int rows) {
             cell.colour = table.GetColour(r, c);
             cell.rect = table.GetRect(r, c);
             top = std::min(top, cell.rect.top);
-            bottom = std::max(bottom, cell.rect.bottom);
+            rowBottom = std::max(rowBottom, cell.rect.bottom);
         }
+        bottom = std::max(bottom, rowBottom);
         m_rowTop[static_cast<size_t>(r + 1)] = top;
+        m_rowBottom[static_cast<size_t>(r + 1)] = rowBottom;
         m_bottomSoFar[static_cast<size_t>(r + 1)] = bottom;
     }
     m_extent = PaintedExtent(table, m_columns, m_rows);

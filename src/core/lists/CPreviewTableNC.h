@@ -36,6 +36,9 @@ public:
         return std::string_view(m_texts).substr(c.textAt, c.textSize);
     }
     CTableExtent Extent() const { return m_extent; }
+    // The least top and the largest bottom of the row's cells (row from -1), in table units.
+    int RowTop(int row) const { return m_rowTop[static_cast<size_t>(row + 1)]; }
+    int RowBottom(int row) const { return m_rowBottom[static_cast<size_t>(row + 1)]; }
     // The rows (from -1) whose cells may reach into [top, bottom) table units.
     std::pair<int, int> RowsWithin(int top, int bottom) const;
     // The export lines of every row.
@@ -45,6 +48,7 @@ private:
     std::vector<Cell> m_cells;
     std::string m_texts;
     std::vector<int> m_rowTop;      // per row from -1: the least top of its cells
+    std::vector<int> m_rowBottom;   // per row from -1: the largest bottom of its cells
     std::vector<int> m_bottomSoFar; // per row from -1: the largest bottom up to and including it
     int m_columns = 0;
     int m_rows = 0;

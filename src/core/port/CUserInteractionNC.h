@@ -32,8 +32,9 @@ struct CSetFieldEntryDialogModel;
 struct CSortDialogModel;
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Answer { Ok, Cancel, Yes, No };
+// SaveDiscardCancel: the question before a window with unsaved edits closes.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
 
 struct FileDialogRequest {
     bool save = false;

@@ -206,7 +206,7 @@ CStructureCheckNC CheckStructure(CUserInteractionNC& port, CDefinitionReaderNC& 
                                  const std::string& path) {
     CStructureCheckNC result;
     std::string& log = result.log;
-    log = "PREVIEW OF THE DATABASE STRUCTURE\nFILE: " + path + "\n\n";
+    log = CheckLogHeader(path);
     const std::vector<std::string> expectedTables = TableNames();
     if (expectedTables.empty()) {
         port.ShowMessage("Error 587314: The list of DB tables is empty!");
@@ -248,15 +248,19 @@ CStructureCheckNC CheckStructure(CUserInteractionNC& port, CDefinitionReaderNC& 
     return result;
 }
 
+std::string CheckLogHeader(const std::string& path) {
+    return "PREVIEW OF THE DATABASE STRUCTURE\nFILE: " + path + "\n\n";
+}
+
 std::string CheckLogPath(const std::string& path) {
     return path + "_diag.txt";
 }
 
 CServicePanelStateNC CheckPanelOpened(CUserInteractionNC& port, const std::string& path) {
     const std::string version = IdentifyDatabase(port, path, false);
-    if (version == "current") return {"The database is up-to-date. It can be scanned by NerivoCheck.", true};
+    if (version == "current") return {"The database is up-to-date. Its structure can be checked.", true};
     return {"The database is of an older version.\nVersion: " + version + "\n" +
-                "Please update database by 'NerivoUpdate' application.",
+                "Please update its structure first.",
             false};
 }
 
@@ -277,10 +281,13 @@ std::string CheckDatabaseCommand(CUserInteractionNC& port, const std::string& pa
         result = CheckStructure(port, reader, path);
     } catch (const CEngineError& e) {
         port.ShowMessage("Message 466728:\n" + e.Description());
-        result.log = "PREVIEW OF THE DATABASE STRUCTURE\nFILE: " + path + "\n\n";
+        result.log = CheckLogHeader(path);
     }
     out << result.log;
     out.close();
+    // A log that holds only its header found nothing.
+    if (result.completed && result.log == CheckLogHeader(path))
+        return "No deviations found: the structure is as it should be. The log is in: " + logPath;
     return std::string(result.completed ? "PREVIEW completed. " : "") + "Please read the logfile: " + logPath;
 }
 

@@ -27,6 +27,9 @@ struct CStructureCheckNC {
 CStructureCheckNC CheckStructure(CUserInteractionNC& port, CDefinitionReaderNC& reader,
                                  const std::string& path);
 
+// The first lines of the log of the check of path; a log of a clean structure holds nothing else.
+std::string CheckLogHeader(const std::string& path);
+
 // The log of the check of path: path + "_diag.txt".
 std::string CheckLogPath(const std::string& path);
 

@@ -270,29 +270,39 @@ CTypingHelp StepWorkName(CWorkNamesSetNC& pickList, const std::string& text, int
     return help;
 }
 
-bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
-                         CCollectionsFormData& data) {
+namespace {
+
+// What both saves ask of the form's texts before anything is written: a species name, and numbers
+// (a decimal comma is stored as a point).
+bool CheckFormTexts(CUserInteractionNC& port, CCollectionsFormData& data) {
     data.speciesName = Trim(data.speciesName);
     if (data.speciesName.empty()) {
         port.ShowMessage(
             "The name must not be empty.\nPlease type or select a name\nand retry to save the record.");
         return false;
     }
-    // Numbers are checked before anything is written.
-    CheckTypedValueRequest lat{Trim(data.latitude), ValueClass::RATIONAL};
-    CheckTypedValueRequest lon{Trim(data.longitude), ValueClass::RATIONAL};
-    CheckTypedValueRequest alt{Trim(data.altitude), ValueClass::INTEGER, -32768, 32767};
-    if (!CheckTypedValue(port, lat) || !CheckTypedValue(port, lon) || !CheckTypedValue(port, alt))
+    // Numbers are checked before anything is written; a decimal comma is stored as a point.
+    auto number = [&](std::string& text, const char* field, ValueClass cls, double lower, double upper) {
+        CheckTypedValueRequest r;
+        r.text = Trim(text);
+        r.iArt = cls;
+        r.lowerBound = lower;
+        r.upperBound = upper;
+        r.field = FieldLabel("Collections", field);
+        r.accepted = &text;
+        return CheckTypedValue(port, r);
+    };
+    if (!number(data.latitude, "Latitude", ValueClass::RATIONAL, -LargestDouble, LargestDouble) ||
+        !number(data.longitude, "Longitude", ValueClass::RATIONAL, -LargestDouble, LargestDouble) ||
+        !number(data.altitude, "Altitude", ValueClass::INTEGER, -32768, 32767))
         return false;
+    return true;
+}
 
-    CCollectionsSet& set = doc.Collections();
-    // The members still hold the record as the form was loaded with it.
-    const CCollectionsFormData loaded = LoadCollectionsForm(set);
-    if (set.IsOpen() && !set.CurrentLoaded()) {
-        // The form shows nothing of this record: saving would write into a record nobody saw.
-        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
-        return false;
-    }
+// The form's work name in the pick list: added when new (true), its stored spelling when it
+// differs only in letter case.
+bool PickListName(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CCollectionsFormData& data) {
+    bool added = false;
     CWorkNamesSetNC& pickList = doc.PickList();
     const std::string criterion = "[Name]=" + QuoteSql(data.speciesName);
     if (pickList.IsOpen() && pickList.FindFirst(criterion)) {
@@ -315,9 +325,27 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
             all.m_Name = data.speciesName;
             all.m_PicklistSpecies = true;
             all.Update();
+            added = true;
         }
         if (pickList.IsOpen()) pickList.Requery();
     }
+    return added;
+}
+
+} // namespace
+
+bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
+                         CCollectionsFormData& data) {
+    if (!CheckFormTexts(port, data)) return false;
+    CCollectionsSet& set = doc.Collections();
+    // The members still hold the record as the form was loaded with it.
+    const CCollectionsFormData loaded = LoadCollectionsForm(set);
+    if (set.IsOpen() && !set.CurrentLoaded()) {
+        // The form shows nothing of this record: saving would write into a record nobody saw.
+        port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
+        return false;
+    }
+    PickListName(port, doc, data);
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted()) {
         port.ShowMessage("Error 063104: It is not possible to save the record in this moment.");
         return false;
@@ -343,6 +371,44 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
            data.speciesName);
     return true;
 }
+
+namespace {
+
+// The record just added becomes current and stays in view, also where the filter would leave it
+// out: the filter then takes the records marked by SelectionTemp too. The other views hear of it.
+bool ShowNewRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, int64_t newId) {
+    CCollectionsSet& set = doc.Collections();
+    CDatabase& db = doc.Database();
+    set.Requery();
+    const std::string& filter = set.GetFilter();
+    if (!set.HasBookmark(newId) && !filter.empty() &&
+        filter.find("[SelectionTemp]=true") == std::string::npos) {
+        // Keep the new record in view: the filter takes the records marked by SelectionTemp too.
+        CTransaction tx(db);
+        db.Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
+        db.Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [ID]=" + std::to_string(newId));
+        tx.Commit();
+        set.SetFilter("(" + filter + ") OR [SelectionTemp]=true");
+        set.Requery();
+    }
+    if (set.GetRecordCount() == 0) {
+        port.ShowMessage("Error 534200: impossible case");
+        return false;
+    }
+    if (!set.HasBookmark(newId)) {
+        port.ShowMessage("Error 534201: impossible case");
+        return false;
+    }
+    set.SetBookmark(newId);
+    CZelle hint;
+    hint.id = set.m_ID;
+    hint.bookmark = newId;
+    hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
+    doc.UpdateAllViews(sender, Notice::RecordsAdded, hint);
+    return true;
+}
+
+} // namespace
 
 bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset) {
     CCollectionsSet& set = doc.Collections();
@@ -409,33 +475,51 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
                          e.Description());
         return false;
     }
-    set.Requery();
-    const std::string& filter = set.GetFilter();
-    if (!set.HasBookmark(newId) && !filter.empty() &&
-        filter.find("[SelectionTemp]=true") == std::string::npos) {
-        // Keep the new record in view: the filter takes the records marked by SelectionTemp too.
-        CTransaction tx(db);
-        db.Execute("UPDATE [Collections] SET [SelectionTemp]=FALSE WHERE [SelectionTemp]<>FALSE");
-        db.Execute("UPDATE [Collections] SET [SelectionTemp]=TRUE WHERE [ID]=" + std::to_string(newId));
-        tx.Commit();
-        set.SetFilter("(" + filter + ") OR [SelectionTemp]=true");
-        set.Requery();
+    return ShowNewRecord(port, doc, sender, newId);
+}
+
+CCollectionsFormData NewCollectionsFormData(CCollectionsSet& set, bool reset) {
+    CCollectionsFormData d;
+    if (!reset) {
+        d = LoadCollectionsForm(set);
+        for (std::string* t :
+             {&d.family, &d.genus, &d.epithet, &d.subspecies, &d.variety, &d.speciesName, &d.spNameOriginal,
+              &d.collectionNumber, &d.date, &d.collector, &d.gridRef, &d.locality, &d.herbarId,
+              &d.herbarLocation, &d.sourceProvider, &d.notes, &d.proposal, &d.rationale})
+            *t = Trim(*t);
+    } else {
+        d.speciesName = "new";
+        d.latitude = "0";
+        d.longitude = "0";
+        d.altitude = "-999";
     }
-    if (set.GetRecordCount() == 0) {
-        port.ShowMessage("Error 534200: impossible case");
+    d.readable = true;
+    d.shortInfo = std::to_string(set.GetRecordCount()) + " | new";
+    return d;
+}
+
+bool SaveNewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
+                              CCollectionsFormData& data) {
+    if (!CheckFormTexts(port, data)) return false;
+    if (PickListName(port, doc, data)) Notify(doc, sender, Notice::NameChanged, "", data.speciesName);
+    // A new record's original name is the name it was first saved with.
+    if (Trim(data.spNameOriginal).empty()) data.spNameOriginal = data.speciesName;
+    CCollectionsSet& set = doc.Collections();
+    int64_t newId = 0;
+    try {
+        set.AddNew();
+        WriteForm(set, data, CCollectionsFormData{});
+        set.m_SelectionTemp = true;
+        set.Update();
+        newId = set.GetLastModifiedBookmark();
+    } catch (const CEngineError& e) {
+        set.CancelUpdate();
+        port.ShowMessage("Error 147956: Cannot update [Collections]\nDB-Error description:\n" +
+                         e.Description());
         return false;
     }
-    if (!set.HasBookmark(newId)) {
-        port.ShowMessage("Error 534201: impossible case");
-        return false;
-    }
-    set.SetBookmark(newId);
-    CZelle hint;
-    hint.id = set.m_ID;
-    hint.bookmark = newId;
-    hint.texts[HintText::SpeciesName] = set.m_SpeciesName;
-    doc.UpdateAllViews(sender, Notice::RecordsAdded, hint);
-    return true;
+    doc.m_collectionsChanged = false;
+    return ShowNewRecord(port, doc, sender, newId);
 }
 
 bool CollectionsFormOnUpdate(CUserInteractionNC&, CNerivoCollectionsDoc& doc, CViewNC* sender, int code,

@@ -75,6 +75,13 @@ bool SaveCollectionsForm(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, C
                          CCollectionsFormData& data);
 // New (reset) or Copy of the current record; the new record becomes current.
 bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, bool reset);
+// The form's texts of a record not yet written: New (reset) from the defaults, Copy from the
+// current record. Nothing is written until SaveNewCollectionsRecord; Undo leaves no trace.
+CCollectionsFormData NewCollectionsFormData(CCollectionsSet& set, bool reset);
+// Writes the texts as a new record with the rules of SaveCollectionsForm; the record becomes
+// current and stays in view. False (nothing written) on refusal.
+bool SaveNewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender,
+                              CCollectionsFormData& data);
 
 // Notices from other views; true when the form must reload its record.
 bool CollectionsFormOnUpdate(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, CViewNC* sender, int code,

@@ -12,6 +12,7 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/FilterDialogSettingsNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/QuickFindNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <algorithm>
@@ -215,6 +216,7 @@ bool CListViewModelNC::ReadRecord(int64_t index) {
 void CListViewModelNC::Refill() {
     m_rowTable.Clear();
     m_rowKeys.clear();
+    m_rowIndexes.clear();
     if (m_count == 0 || m_first < 0) return;
     const int64_t cur = m_set->KeysetIndex();
     CReadTransaction read(*m_set->Database()); // one shared lock for the whole window
@@ -238,6 +240,7 @@ void CListViewModelNC::Refill() {
         m_rowTable.SetFlag(r, 1, idx == cur);
         m_rowTable.SetFlag(r, 2, marked);
         m_rowKeys.push_back(m_set->KeyAt(idx));
+        m_rowIndexes.push_back(idx);
         const int64_t next = StepLive(idx, 1);
         idx = next == idx ? -1 : next;
     }
@@ -529,6 +532,21 @@ bool CListViewModelNC::RunSort() {
     if (!Ready()) return false;
     const std::optional<std::string> text = SortText(m_port, m_settings, *m_set);
     return text && ApplyFilterOrSort(Notice::SortChanged, *text);
+}
+
+bool CListViewModelNC::RunColumnSort(int column) {
+    if (column < 0 || column >= static_cast<int>(m_columns.size())) return false;
+    const CListColumnNC& c = m_columns[static_cast<size_t>(column)];
+    if (c.header.empty() || !Ready()) return false; // the mark stripes are no sort keys
+    const std::optional<std::string> text = ColumnSortText(m_port, m_settings, *m_set, c.field);
+    return text && ApplyFilterOrSort(Notice::SortChanged, *text);
+}
+
+QuickFindResult CListViewModelNC::RunQuickFind(const std::string& text, bool backwards) {
+    if (!Ready()) return QuickFindResult::Refused;
+    const QuickFindResult result = QuickFind(m_port, *m_set, m_columns, text, backwards);
+    if (result == QuickFindResult::Found || result == QuickFindResult::Wrapped) FollowSet();
+    return result;
 }
 
 bool CListViewModelNC::RunSearch(SearchMode mode) {

@@ -21,6 +21,8 @@ struct CFilterResult;
 class CSettingsStoreNC;
 class CUserInteractionNC;
 
+enum class QuickFindResult; // core/views/QuickFindNC.h
+
 struct CListColumnNC {
     std::string header;
     std::string field; // in brackets: "[SpeciesName]"
@@ -96,6 +98,12 @@ public:
     bool RunRecoverExtendedFilter();
     bool RunCreateFilterFile();
     bool RunSort();
+    // A click on the header of a column: sorts by its field as the Sort dialog would with that
+    // one row (ascending; descending when sorted by it ascending already).
+    bool RunColumnSort(int column);
+    // The find box: the next (previous) record that shows the text in a column; the window and the
+    // other views follow. Refused (the user told) while a form holds unsaved edits.
+    QuickFindResult RunQuickFind(const std::string& text, bool backwards);
     bool RunSearch(SearchMode mode);
     bool RunToggleSelection();
     bool RunSelectRecords(SelectionChange change);
@@ -111,6 +119,8 @@ public:
     }
     bool RowIsCurrent(int row) const { return m_rowTable.GetFlag(row, 1); }
     bool RowIsMarked(int row) const { return m_rowTable.GetFlag(row, 2); }
+    // The keyset position of the record a row shows.
+    int64_t RowKeysetIndex(int row) const { return m_rowIndexes[static_cast<size_t>(row)]; }
     int64_t ScrollPosition() const; // absolute position of the current record
 
     // Bookmarks (rowids) of the first, last, current and previous current record.
@@ -147,6 +157,7 @@ private:
     int64_t m_count = 0;
     int64_t m_first = -1; // keyset index of the top data row
     std::vector<int64_t> m_rowKeys;
+    std::vector<int64_t> m_rowIndexes;
     std::vector<int> m_fieldIndexes; // set field of each column, -1 for none
     int m_selectionIndex = -1;
 };

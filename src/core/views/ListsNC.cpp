@@ -16,6 +16,7 @@
 #include "core/filter/TextFileLinesNC.h"
 #include "core/history/RecordedRunNC.h"
 #include "core/lists/CPreviewTableNC.h"
+#include "core/lists/ListFileNC.h"
 #include "core/lists/TableExportNC.h"
 #include "core/port/CountTextNC.h"
 
@@ -71,6 +72,8 @@ std::optional<CListSetupNC> ListSetup(CUserInteractionNC& port, const CRecordSet
     }
     CListSetupNC setup{names, {}, DatabaseFolder(set.Database()->Path())};
     FieldDescriptors(port, names->table, 1, setup.fields);
+    // The program's own marks are no part of a list of the user's data.
+    std::erase_if(setup.fields, [](const CFieldDescriptor& f) { return IsProgramOwnedField(f.name); });
     return setup;
 }
 
@@ -109,6 +112,34 @@ bool WriteListFile(CUserInteractionNC& port, const std::string& path,
     return true;
 }
 
+// Writes a list as comma-separated text or a workbook into a new file; a list that did not come
+// about, or a file that could not be written whole, leaves no file behind.
+bool WriteListInFormat(CUserInteractionNC& port, const std::string& path, ListFileFormat format,
+                       const CListFileOptionsNC& options,
+                       const std::function<bool(CListFileWriterNC&)>& fill) {
+    std::string error;
+    std::unique_ptr<CListFileWriterNC> writer = OpenListFile(format, path, options, error);
+    if (!writer) {
+        port.ShowMessage("Caution: The file\n" + path + "\ncouldn't be created.\n" +
+                         "Please check the spelling, especially the path name.");
+        return false;
+    }
+    const bool done = fill(*writer);
+    const bool written = writer->Finish();
+    std::error_code ec;
+    if (!done) {
+        std::filesystem::remove(path, ec);
+        return false;
+    }
+    if (!written) {
+        std::filesystem::remove(path, ec);
+        port.ShowMessage("Error: " + path + "-File cannot be written!\n" + writer->Error());
+        return false;
+    }
+    port.ShowMessage("Done", "Export");
+    return true;
+}
+
 } // namespace
 
 bool ShowInPreview(const CCommandContextNC& ctx, const CTableau& table, int columns, int rows) {
@@ -120,18 +151,45 @@ bool ExportPreviewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     FileDialogRequest r;
     r.save = true;
     r.title = "Select or create file";
-    r.defaultExtension = "txt";
     r.initialName =
         settings.GetText("Analyse", "ExportFileName", DatabaseFolder(databasePath) + "Transfer.txt");
-    r.filter = "Text files (*.txt)";
+    // The type chosen last comes first.
+    const ListFileFormat last = ListFileFormatOf(r.initialName);
+    r.defaultExtension = ListFileExtension(last);
+    r.filter = ListFileFilter(last);
     r.confirmOverwrite = true;
     const auto chosen = port.ChooseFile(r);
     if (!chosen || chosen->empty()) return false;
     settings.WriteText("Analyse", "ExportFileName", *chosen);
-    return WriteListFile(port, *chosen, [&](std::ostream& out) {
-        table.Export(out);
-        return true;
+    const ListFileFormat format = ListFileFormatOf(*chosen);
+    if (format == ListFileFormat::Text)
+        return WriteListFile(port, *chosen, [&](std::ostream& out) {
+            table.Export(out);
+            return true;
+        });
+    return WriteListInFormat(port, *chosen, format, {}, [&](CListFileWriterNC& writer) {
+        return WritePreviewRows(port, table, writer);
     });
+}
+
+bool WritePreviewRows(CUserInteractionNC& port, const CPreviewTableNC& table, CListFileWriterNC& writer) {
+    // The first line of a list is mostly empty: then the header row comes first.
+    int from = 0;
+    for (int c = 0; c < table.Columns(); ++c)
+        if (!table.Text(-1, c).empty()) from = -1;
+    CProgressNC progress(port, "Export", "Analyse", table.Rows() - from);
+    std::vector<std::string> cells(static_cast<size_t>(table.Columns()));
+    for (int r = from; r < table.Rows(); ++r) {
+        for (int c = 0; c < table.Columns(); ++c)
+            cells[static_cast<size_t>(c)] = table.Text(r, c);
+        if (!writer.Row(cells)) return true; // Finish tells why
+        if (!progress.Step(r - from + 1)) {
+            port.ShowMessage("Stopped: the file was not written.");
+            return false;
+        }
+    }
+    progress.Finish();
+    return true;
 }
 
 std::string DatabaseFolder(const std::string& databasePath) {
@@ -139,15 +197,16 @@ std::string DatabaseFolder(const std::string& databasePath) {
     return slash == std::string::npos ? std::string() : databasePath.substr(0, slash + 1);
 }
 
-std::string ChooseOutputFile(CUserInteractionNC& port, const std::string& title, const std::string& initial) {
+std::string ChooseOutputFile(CUserInteractionNC& port, const std::string& title, const std::string& initial,
+                             std::optional<ListFileFormat> offered) {
     std::string preset = initial;
     for (;;) {
         FileDialogRequest r;
         r.save = true;
         r.title = title;
-        r.defaultExtension = "txt";
+        r.defaultExtension = offered ? ListFileExtension(*offered) : "txt";
         r.initialName = preset;
-        r.filter = "Text files (*.txt)";
+        r.filter = offered ? ListFileFilter(*offered) : "Text files (*.txt)";
         const auto chosen = port.ChooseFile(r);
         if (!chosen || chosen->empty()) return {};
         preset = *chosen;
@@ -250,7 +309,13 @@ std::string FieldListStatement(const CFieldListRequestNC& request) {
         sql += " WHERE (" + QualifiedFilter(request.filter, t, request.tableFields) + ")";
     }
     if (request.frequency) sql += " GROUP BY " + order;
-    sql += " ORDER BY " + order;
+    if (!request.shownOrder) {
+        sql += " ORDER BY " + order;
+    } else if (request.sort.empty()) {
+        sql += " ORDER BY " + t + ".rowid"; // the order the records were entered, as the window shows them
+    } else {
+        sql += " ORDER BY " + QualifiedFilter(request.sort, t, request.tableFields) + "," + t + ".rowid";
+    }
     return sql;
 }
 
@@ -285,6 +350,22 @@ void CExportListSinkNC::Row(const std::vector<std::string>& cells) {
         AppendExportCell(m_line, c);
     m_line += '\n';
     m_out << m_line;
+}
+
+void CFileListSinkNC::Row(const std::vector<std::string>& cells) {
+    if (m_ok) m_ok = m_writer.Row(cells);
+}
+
+CListFileOptionsNC ListFileOptions(const CFieldListRequestNC& request) {
+    CListFileOptionsNC options;
+    for (const auto& f : request.fields) {
+        const bool number = f.type == FieldType::Byte || f.type == FieldType::Integer ||
+                            f.type == FieldType::Long || f.type == FieldType::Currency ||
+                            f.type == FieldType::Single || f.type == FieldType::Double;
+        options.columns.push_back(number ? ListColumnKind::Number : ListColumnKind::Text);
+    }
+    if (request.frequency) options.columns.push_back(ListColumnKind::Number);
+    return options;
 }
 
 std::string ListCellText(CUserInteractionNC& port, const CVariant& value) {
@@ -468,6 +549,21 @@ void SavePredefinition(CUserInteractionNC& port, CSettingsStoreNC& settings, con
     port.ShowMessage("Done", "Save predefinition");
 }
 
+// The field list of request written to path in the format its extension names.
+bool WriteFieldListFile(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
+                        const std::string& path) {
+    const ListFileFormat format = ListFileFormatOf(path);
+    if (format == ListFileFormat::Text)
+        return WriteListFile(port, path, [&](std::ostream& out) {
+            CExportListSinkNC sink(out);
+            return RunFieldList(port, db, request, sink).IsDone();
+        });
+    return WriteListInFormat(port, path, format, ListFileOptions(request), [&](CListFileWriterNC& writer) {
+        CFileListSinkNC sink(writer);
+        return RunFieldList(port, db, request, sink).IsDone();
+    });
+}
+
 } // namespace
 
 bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -551,14 +647,39 @@ bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         return ShowInPreview(ctx, sink.table, sink.columns, sink.rows);
     }
     const std::string outSection = "DialogTupelOfFields" + cls;
-    const std::string path = ChooseOutputFile(
-        port, "Select or create file", settings.GetText(outSection, "FileName", folder + "Transfer.txt"));
+    const std::string stored = settings.GetText(outSection, "FileName", folder + "Transfer.txt");
+    const std::string path =
+        ChooseOutputFile(port, "Select or create file", stored, ListFileFormatOf(stored));
     if (path.empty()) return false;
     settings.WriteText(outSection, "FileName", path);
-    return WriteListFile(port, path, [&](std::ostream& out) {
-        CExportListSinkNC sink(out);
-        return RunFieldList(port, *set.Database(), request, sink).IsDone();
-    });
+    return WriteFieldListFile(port, *set.Database(), request, path);
+}
+
+// --- The list window's records into a file ---------------------------------------------
+
+bool ExportShownRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set,
+                               const std::vector<std::string>& columnFields) {
+    auto& [port, settings, doc, sender] = ctx;
+    const auto setup = ListSetup(port, set);
+    if (!setup) return false;
+    const auto& [names, fields, folder] = *setup;
+    CFieldListRequestNC request;
+    request.set = *set.Kind();
+    FieldDescriptors(port, names->table, 0, request.tableFields);
+    for (const auto& column : columnFields)
+        for (const auto& f : request.tableFields)
+            if (f.name == column) request.fields.push_back(f);
+    if (request.fields.empty()) return false;
+    request.filter = set.GetFilter();
+    request.sort = set.GetSort();
+    request.shownOrder = true;
+
+    const std::string section = std::string("ExportList") + names->className;
+    const std::string stored = settings.GetText(section, "FileName", folder + names->table + ".csv");
+    const std::string path = ChooseOutputFile(port, "Export list", stored, ListFileFormatOf(stored));
+    if (path.empty()) return false;
+    settings.WriteText(section, "FileName", path);
+    return WriteFieldListFile(port, *set.Database(), request, path);
 }
 
 // --- Missing entries --------------------------------------------------------------------

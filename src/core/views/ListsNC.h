@@ -8,11 +8,13 @@
 #include "core/db/DataSet.h"
 #include "core/engine/CVariant.h"
 #include "core/lists/CTableau.h"
+#include "core/lists/ListFileNC.h"
 #include "core/port/COutcomeNC.h"
 #include "core/port/CUserInteractionNC.h"
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +29,12 @@ class CPreviewTableNC;
 // Hands a finished list to the preview of the command's document.
 bool ShowInPreview(const CCommandContextNC& ctx, const CTableau& table, int columns, int rows);
 // The preview's "Export in File": the file chosen (preset with the stored name), the list
-// written in the export format, "Done".
+// written in the format its name asks for (the export format, comma-separated values or a
+// workbook), "Done".
 bool ExportPreviewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
                           const std::string& databasePath, const CPreviewTableNC& table);
+// The preview's rows to the writer, the header row first, with progress; false when stopped.
+bool WritePreviewRows(CUserInteractionNC& port, const CPreviewTableNC& table, CListFileWriterNC& writer);
 
 // --- List selected fields ---------------------------------------------------------------
 
@@ -70,6 +75,10 @@ struct CFieldListRequestNC {
     bool frequency = false;
     std::string filter;                        // WHERE text without WHERE; empty: all records
     std::vector<CFieldDescriptor> tableFields; // every field of the set's table, for the filter
+    // The records in the order a record view shows them (its sort, else as entered), not by
+    // the listed fields.
+    bool shownOrder = false;
+    std::string sort; // the view's sort without ORDER BY
 };
 
 // The filter with every bracketed field name of the table's fields qualified by the table
@@ -112,6 +121,23 @@ private:
     std::string m_line;
 };
 
+// Hands the rows of a list to a file writer (the header as its first row); the first row that
+// cannot be written ends the writing, and the writer's Finish tells why.
+class CFileListSinkNC : public CListSinkNC {
+public:
+    explicit CFileListSinkNC(CListFileWriterNC& writer) : m_writer(writer) {}
+    void Header(const std::vector<std::string>& names, const std::vector<int>&) override { Row(names); }
+    void Row(const std::vector<std::string>& cells) override;
+
+private:
+    CListFileWriterNC& m_writer;
+    bool m_ok = true;
+};
+
+// How the list's columns go into a workbook: the values of number fields (and the frequency) as
+// numbers, those of every other field as texts.
+CListFileOptionsNC ListFileOptions(const CFieldListRequestNC& request);
+
 // A value as a list shows it: numbers in the shortest form that reads back as the same number.
 std::string ListCellText(CUserInteractionNC& port, const CVariant& value);
 
@@ -128,6 +154,12 @@ bool LoadPredefinition(CUserInteractionNC& port, const std::string& path, const 
 
 // "List selected fields": the dialog on the set's table, then the list to the preview or a file.
 bool ListSelectedFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set);
+
+// "Export list" of a list window: the records it shows (the set's filter and sort) with the
+// given columns (bracketed field names, in the window's order) into a file of the type its
+// name asks for: the export text, comma-separated values or a workbook.
+bool ExportShownRecordsCommand(const CCommandContextNC& ctx, CRecordSet& set,
+                               const std::vector<std::string>& columnFields);
 
 // --- Missing entries and the pair of fields ---------------------------------------------
 
@@ -160,7 +192,9 @@ bool ComparePairOfFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // A file for a list: chosen in a file dialog preset with initial; an existing file is moved to its
 // backup name after the user agreed, one that cannot be created is chosen again. Empty: cancelled.
-std::string ChooseOutputFile(CUserInteractionNC& port, const std::string& title, const std::string& initial);
+// With a format offered, the dialog offers every list file type, that one first.
+std::string ChooseOutputFile(CUserInteractionNC& port, const std::string& title, const std::string& initial,
+                             std::optional<ListFileFormat> offered = std::nullopt);
 // The folder of the database file with its trailing "/", or "" for a name without one.
 std::string DatabaseFolder(const std::string& databasePath);
 

@@ -334,7 +334,8 @@ bool DeleteAllShownCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
     settings.WriteText("FilterCriterion", "FilterNoCollections", "");
     Notify(set, sender, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(DoneText(outcome.changed, "record was deleted", "records were deleted"), m.title,
+                     MessageIcon::Information);
     return true;
 }
 
@@ -348,7 +349,9 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel info;
     info.title = "Delete all duplikates in the current filter";
-    info.text = "The function deletes all dublicates in the current filter.\n"
+    info.text = FilterRecordsLine(set.GetRecordCount(), "searched for duplicates") +
+                "\n\n"
+                "The function deletes all dublicates in the current filter.\n"
                 "A duplicate of a record is a record with the same triple of the fields:\n"
                 "(Species name, Latitude, Longitude)\n" +
                 BackupAndWordText(word);
@@ -415,7 +418,8 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     set.Requery();
     set.MoveFirst();
     Notify(set, sender, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(DoneText(deleted, "duplicate was deleted", "duplicates were deleted"),
+                     "Delete all duplicates", MessageIcon::Information);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/app/RecordRoutinesNC.h"
 #include "core/db/CForwardSet.h"
 #include "core/db/TextFunctions.h"
@@ -10,6 +11,7 @@
 #include "core/engine/CStatement.h"
 #include "core/filter/TextFileLinesNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/port/CountTextNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cctype>
@@ -61,6 +63,17 @@ std::string CutToCharacters(const std::string& text, size_t characters) {
 
 } // namespace
 
+int64_t WorkNameUsage(CDatabase& db, const std::string& name) {
+    CStatement st(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName]=?1");
+    st.BindText(1, name);
+    return st.Step() ? st.ColumnInt(0) : 0;
+}
+
+std::string WorkNameUsageText(int64_t records) {
+    return records == 0 ? "Used by no Collections record"
+                        : "Used by " + CountText(records, "Collections record", "Collections records");
+}
+
 CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set) {
     CWorkNamesFormData d;
     d.shortInfo =
@@ -68,6 +81,7 @@ CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set) {
     if (set.IsBOF() || set.IsEOF() || set.IsDeleted() || !set.CurrentLoaded()) return d;
     d.name = set.m_Name;
     d.selection = set.m_Selection;
+    if (set.Database()) d.usage = WorkNameUsageText(WorkNameUsage(*set.Database(), d.name));
     d.picklist = set.m_PicklistSpecies;
     return d;
 }
@@ -78,7 +92,8 @@ void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& sett
     const std::string kind =
         settings.GetText("FilterCriterion", "FilterWorkNamesKindOf", "FilterNoWorkNames");
     set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
-    set.SetSort(settings.GetText("SortCriterion", "SortGeneralWorkNames", ""));
+    // Until the user sorts them otherwise, work names are in alphabetical order.
+    set.SetSort(settings.GetText("SortCriterion", "SortGeneralWorkNames", kWorkNamesDefaultSort));
     try {
         if (set.IsOpen())
             set.Requery();
@@ -255,15 +270,6 @@ bool NewWorkNameCommand(const CCommandContextNC& ctx, CWorkNamesSetNC& set, NewW
 
 bool DeleteUnlinkedWorkNamesCommand(const CCommandContextNC& ctx, CWorkNamesSetNC& set) {
     CUserInteractionNC& port = ctx.port;
-    if (port.Ask("If a work name is only in this view\n"
-                 "and in no other table or view of the data base\n"
-                 "then it is of no use and it is ok to delete the record\n"
-                 "because it is only a 'work name'.\n"
-                 "The function looks for each record, if the name is\n"
-                 "in use elsewhere, and if not, the record will be deleted.",
-                 "delete all unlinked records", Buttons::OkCancel, MessageIcon::Information) != Answer::Ok)
-        return false;
-    CWaitCursor wait(port);
     CDatabase& db = *set.Database();
     {
         CStatement any(db, "SELECT 1 FROM [Collections] LIMIT 1");
@@ -274,17 +280,41 @@ bool DeleteUnlinkedWorkNamesCommand(const CCommandContextNC& ctx, CWorkNamesSetN
             return false;
         }
     }
+    const char* const unlinked = "FROM [WorkNames] WHERE NOT EXISTS (SELECT 1 FROM [Collections] WHERE "
+                                 "[Collections].[SpeciesName]=[WorkNames].[Name])";
+    int64_t count = 0;
+    {
+        CWaitCursor wait(port);
+        CStatement counting(db, std::string("SELECT COUNT(*) ") + unlinked);
+        if (counting.Step()) count = counting.ColumnInt(0);
+    }
+    if (count == 0) {
+        port.ShowMessage("Every work name is in use in [Collections]; none was deleted.",
+                         "Delete unlinked work names", MessageIcon::Information);
+        return false;
+    }
+    if (port.Ask(CountedQuestion("Delete", count, "unlinked work name", "unlinked work names") +
+                     "\n\n"
+                     "If a work name is only in this view\n"
+                     "and in no other table or view of the data base\n"
+                     "then it is of no use and it is ok to delete the record\n"
+                     "because it is only a 'work name'.\n"
+                     "The function looks for each record, if the name is\n"
+                     "in use elsewhere, and if not, the record will be deleted.",
+                 "delete all unlinked records", Buttons::OkCancel, MessageIcon::Information) != Answer::Ok)
+        return false;
+    CWaitCursor wait(port);
     // One statement over the whole table; the linked check is the NOT EXISTS.
-    const COutcomeNC outcome = RunRecorded(
-        port, db, CRecordedRunNC("Delete unlinked work names", "WorkNames"), [&](CRecordedWorkNC&) {
-            return db.Execute("DELETE FROM [WorkNames] WHERE NOT EXISTS (SELECT 1 FROM [Collections] WHERE "
-                              "[Collections].[SpeciesName]=[WorkNames].[Name])");
-        });
+    const COutcomeNC outcome =
+        RunRecorded(port, db, CRecordedRunNC("Delete unlinked work names", "WorkNames"),
+                    [&](CRecordedWorkNC&) { return db.Execute(std::string("DELETE ") + unlinked); });
     if (!outcome.IsDone()) return false;
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
     Notify(ctx, set, Notice::RecordsDeleted);
-    port.ShowMessage("Done");
+    port.ShowMessage(
+        DoneText(outcome.changed, "unlinked work name was deleted", "unlinked work names were deleted"),
+        "Delete unlinked work names", MessageIcon::Information);
     return true;
 }
 

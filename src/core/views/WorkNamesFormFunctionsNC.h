@@ -22,10 +22,14 @@ struct CWorkNamesFormData {
     bool selection = false;
     bool picklist = false;
     std::string shortInfo; // "count | position"
+    std::string usage;     // "Used by 3 Collections records"; "" for no record shown
     bool operator==(const CWorkNamesFormData&) const = default;
 };
 
 CWorkNamesFormData LoadWorkNamesForm(CWorkNamesSetNC& set);
+// How many Collections records carry the work name (one look-up in the index of species names).
+int64_t WorkNameUsage(CDatabase& db, const std::string& name);
+std::string WorkNameUsageText(int64_t records);
 
 // Opening the form: the filter and sort of the work names from the settings store.
 void WorkNamesFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,

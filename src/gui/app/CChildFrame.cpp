@@ -80,15 +80,9 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_document->HasUnsavedChanges(m_context.port)) {
-        const Answer a = m_context.port.Ask("Changes are not saved\n"
-                                            "If you click [Yes], the action goes back to the formular.\n"
-                                            "If you click [No], you will lose the changes.",
-                                            "Loss of data possible", Buttons::YesNo, MessageIcon::Warning);
-        if (a == Answer::Yes) {
-            event->ignore();
-            return;
-        }
+    if (!m_document->SaveOrDiscardEdits(m_context.port)) {
+        event->ignore();
+        return;
     }
     m_closed = true;
     event->accept();

@@ -61,7 +61,9 @@ void ShowHistoryWindow(CMainFrame& frame) {
     list->setHeaderLabels({QStringLiteral("Command"), QStringLiteral("Records"), QStringLiteral("Time"),
                            QStringLiteral("Filter"), QStringLiteral("State")});
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &frame,
+                     [&frame] { frame.ShowHelpTopic(QStringLiteral("UndoHistory.htm")); });
     QPushButton* undo = buttons->addButton(QStringLiteral("&Undo"), QDialogButtonBox::ActionRole);
     QPushButton* redo = buttons->addButton(QStringLiteral("&Redo"), QDialogButtonBox::ActionRole);
     QPushButton* clear = buttons->addButton(QStringLiteral("&Clear history"), QDialogButtonBox::ActionRole);

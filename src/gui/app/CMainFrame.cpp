@@ -1,7 +1,9 @@
 #include "gui/app/CMainFrame.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/app/CSettingsStoreNC.h"
 #include "core/app/CommandLineNC.h"
+#include "core/app/JetOpeningNC.h"
 #include "core/app/RecentDatabasesNC.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/engine/CEngineError.h"
@@ -11,16 +13,19 @@
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CHelpWindow.h"
 #include "gui/app/CHistoryMenuNC.h"
+#include "gui/app/CQuickFindTargetNC.h"
 #include "gui/app/CStartPanelFormViewNC.h"
 #include "gui/app/CommandCatalogueNC.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
@@ -42,9 +47,28 @@ static void InitProgramResources() {
 namespace nc {
 
 namespace {
-const char* const kUnsavedMessage =
-    "Changes are not saved.\nIf you click [OK], the actions goes back to the formula.";
-}
+
+// The find box: Enter and Shift+Enter find, Escape leaves.
+class CFindBoxNC : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void(bool backwards)> find;
+    std::function<void()> leave;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            if (find) find(event->modifiers() & Qt::ShiftModifier);
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && leave) {
+            leave();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
 
 CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     InitProgramResources();
@@ -72,6 +96,8 @@ CMainFrame::CMainFrame(CAppContextNC& context) : m_context(context) {
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this] {
         UpdateRecordsMenu();
         RefreshRecordStatus();
+        m_quickFind->setEnabled(QuickFindTarget() != nullptr);
+        findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); // it spoke of another window
     });
     UpdateTitle();
 }
@@ -107,6 +133,43 @@ void CMainFrame::RefreshRecordStatus() {
     }
     m_recordStatus->setText(
         QString::fromStdString(RecordStatus(m_context.port, m_context.settings, *set, m_statusTotal)));
+}
+
+CQuickFindTargetNC* CMainFrame::QuickFindTarget() const {
+    CChildFrame* child = ActiveChild();
+    if (!child) return nullptr;
+    CQuickFindTargetNC* form = nullptr;
+    for (CViewNC* v : child->Views())
+        if (auto* target = dynamic_cast<CQuickFindTargetNC*>(v)) {
+            if (v->Kind() == ViewKind::CollectionsList || v->Kind() == ViewKind::WorkNamesList) return target;
+            if (!form) form = target;
+        }
+    return form;
+}
+
+void CMainFrame::FocusQuickFind() {
+    if (!m_quickFind->isEnabled()) return;
+    m_quickFind->setFocus(Qt::ShortcutFocusReason);
+    m_quickFind->selectAll();
+}
+
+void CMainFrame::RunQuickFind(bool backwards) {
+    const std::string text = m_quickFind->text().toStdString();
+    CQuickFindTargetNC* target = QuickFindTarget();
+    if (text.empty() || !target) return;
+    QuickFindResult result = QuickFindResult::Refused;
+    try {
+        result = target->QuickFind(text, backwards);
+    } catch (const CEngineError& e) {
+        m_context.port.ShowMessage("The records cannot be read now.\n" + e.Description());
+        return;
+    }
+    // In a label of its own: the record count takes the rest of the status bar, where a passing
+    // message would find no room.
+    auto* said = findChild<QLabel*>(QStringLiteral("findStatus"));
+    said->setText(QString::fromStdString(QuickFindMessage(result, text, backwards)));
+    said->setVisible(!said->text().isEmpty());
+    RefreshRecordStatus();
 }
 
 QMenu* CMainFrame::ViewMenu() {
@@ -254,6 +317,23 @@ void CMainFrame::CreateMenusAndToolbar() {
     bar->addAction(saveAsAct);
     bar->addSeparator();
     bar->addAction(helpAct);
+    bar->addSeparator();
+    auto* findBox = new CFindBoxNC(bar);
+    findBox->setObjectName(QStringLiteral("quickFind"));
+    const CCommandInfoNC find = CommandInfo(CommandId::QuickFind);
+    findBox->setPlaceholderText(QStringLiteral("Find (%1)").arg(find.key.toString(QKeySequence::NativeText)));
+    findBox->setToolTip(QString::fromUtf8(find.tip));
+    findBox->setClearButtonEnabled(true);
+    findBox->setMaximumWidth(260);
+    findBox->setEnabled(false); // until a data window is active
+    findBox->find = [this](bool backwards) { RunQuickFind(backwards); };
+    connect(findBox, &QLineEdit::textEdited, this,
+            [this] { findChild<QLabel*>(QStringLiteral("findStatus"))->hide(); });
+    findBox->leave = [this] {
+        if (CQuickFindTargetNC* target = QuickFindTarget()) target->FocusView();
+    };
+    m_quickFind = findBox;
+    bar->addWidget(findBox);
 }
 
 void CMainFrame::CreateStatusBar() {
@@ -262,6 +342,10 @@ void CMainFrame::CreateStatusBar() {
     m_recordStatus = new QLabel(this);
     m_recordStatus->setObjectName(QStringLiteral("recordStatus"));
     m_recordStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* findStatus = new QLabel(this);
+    findStatus->setObjectName(QStringLiteral("findStatus"));
+    findStatus->hide();
+    statusBar()->addPermanentWidget(findStatus);
     statusBar()->addPermanentWidget(m_recordStatus, 1);
     auto indicator = [this](const QString& text) {
         auto* l = new QLabel(text, this);
@@ -288,6 +372,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                 ShowHelpTopic(topic);
                 return true;
             }
+    // F1 in a dialog (or in any window but the main one and help): the dialog's own topic, as its
+    // Help button shows it; a window without one shows the topic of the active data window.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        !qobject_cast<QMenu*>(watched)) {
+        QWidget* window = QApplication::activeWindow();
+        if (!window) window = QApplication::activeModalWidget();
+        if (window && window != this && !qobject_cast<CHelpWindow*>(window)) {
+            for (auto* box : window->findChildren<QDialogButtonBox*>())
+                if (QPushButton* help = box->button(QDialogButtonBox::Help); help && help->isVisible()) {
+                    help->click();
+                    return true;
+                }
+            if (const QString running = qApp->property(kRunningHelpTopicProperty).toString();
+                !running.isEmpty())
+                ShowHelpTopic(running);
+            else
+                OnHelp();
+            return true;
+        }
+    }
     // The lock keys' state as far as the program has seen them pressed.
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -349,6 +453,8 @@ CChildFrame* CMainFrame::AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QW
     for (CViewNC* v : frame->Views())
         doc->AddView(v);
     m_mdi->addSubWindow(frame);
+    connect(frame, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, [this] { EnsureStartPanel(); }); });
     // The start panel is always maximised: its title would only repeat the main window's.
     frame->setWindowTitle(frame->IsStartPanel() ? QString() : view->windowTitle());
     return frame;
@@ -421,10 +527,7 @@ void CMainFrame::NotifyStartPanel(int code) {
 }
 
 void CMainFrame::OnFileNew() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return;
-    }
+    if (!SaveOrDiscardAllEdits()) return;
     // As for File/Open: the data windows' sets hold the current file open, and a new database
     // may take its name; they would go on writing to the backup. The windows are deleted later,
     // so their connections are closed here.
@@ -440,10 +543,7 @@ void CMainFrame::OnFileNew() {
 }
 
 bool CMainFrame::CloseDataWindowsForOpen() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return false;
-    }
+    if (!SaveOrDiscardAllEdits()) return false;
     // Sets already open keep the file they were opened on: close every data window first.
     for (CChildFrame* c : Children())
         if (!c->IsStartPanel()) c->ForceClose();
@@ -452,14 +552,39 @@ bool CMainFrame::CloseDataWindowsForOpen() {
 
 void CMainFrame::OnFileOpen() {
     if (!CloseDataWindowsForOpen()) return;
-    if (FileOpenCommand(m_context.port, m_context.settings, m_context.state)) UpdateTitle();
+    const int64_t conversions = JetConversionsDone();
+    const bool opened = FileOpenCommand(m_context.port, m_context.settings, m_context.state);
+    if (opened) UpdateTitle();
     NotifyStartPanel(Notice::DatabaseOpened);
+    if (opened) ShowConvertedRecords(conversions);
 }
 
 void CMainFrame::OpenDatabasePath(const std::string& path) {
     if (!CloseDataWindowsForOpen()) return;
-    if (OpenDatabaseFile(m_context.port, m_context.settings, m_context.state, path)) UpdateTitle();
+    const int64_t conversions = JetConversionsDone();
+    const bool opened = OpenDatabaseFile(m_context.port, m_context.settings, m_context.state, path);
+    if (opened) UpdateTitle();
     NotifyStartPanel(Notice::DatabaseOpened);
+    if (opened) ShowConvertedRecords(conversions);
+}
+
+void CMainFrame::ShowConvertedRecords(int64_t conversionsBefore) {
+    // A Jet file just converted: its records are what the user came for.
+    if (JetConversionsDone() == conversionsBefore) return;
+    for (const auto& [text, action] : m_startButtons)
+        if (text == QStringLiteral("&Collections")) return action();
+}
+
+void CMainFrame::EnsureStartPanel() {
+    // Never an empty grey area: with the last window gone, the start panel comes back.
+    if (m_closing || !Children().isEmpty()) return;
+    // A service panel left the program without a database: the stored one is current again.
+    if (m_context.state.currentDatabasePath.empty()) {
+        m_context.state.currentDatabasePath =
+            m_context.settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
+        UpdateTitle();
+    }
+    OpenView(ViewKind::StartPanel);
 }
 
 void CMainFrame::FillRecentMenu() {
@@ -524,28 +649,25 @@ void CMainFrame::OnResetSettings() {
     }
 }
 
-bool CMainFrame::AnyUnsavedChanges() {
+bool CMainFrame::SaveOrDiscardAllEdits() {
     for (CChildFrame* c : Children())
-        if (c->Document().HasUnsavedChanges(m_context.port)) return true;
-    return false;
+        if (!c->Document().SaveOrDiscardEdits(m_context.port)) return false;
+    return true;
 }
 
 void CMainFrame::OnCloseAllWindows() {
-    if (CChildFrame* active = ActiveChild(); active && active->Document().HasUnsavedChanges(m_context.port)) {
-        m_context.port.ShowMessage(kUnsavedMessage);
-        return;
-    }
+    if (!SaveOrDiscardAllEdits()) return;
     for (CChildFrame* c : Children())
         c->ForceClose();
     OpenView(ViewKind::StartPanel);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    if (AnyUnsavedChanges()) {
-        m_context.port.ShowMessage(kUnsavedMessage);
+    if (!SaveOrDiscardAllEdits()) {
         event->ignore();
         return;
     }
+    m_closing = true;
     for (CChildFrame* c : Children())
         c->ForceClose();
     if (m_help) m_help->close();
@@ -565,6 +687,17 @@ void CMainFrame::OnHelp() {
 }
 
 void CMainFrame::ShowHelpTopic(const QString& topic) {
+    // While a dialog is modal every other window is blocked behind it: the help opens as the
+    // dialog's own window, in front and usable, and goes with the dialog.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        auto* help = modal->findChild<CHelpWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!help) {
+            help = new CHelpWindow(modal);
+            help->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        help->ShowTopic(topic);
+        return;
+    }
     if (!m_help) m_help = new CHelpWindow(this);
     m_help->ShowTopic(topic);
 }

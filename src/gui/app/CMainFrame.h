@@ -13,17 +13,21 @@
 #include <string>
 
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 
 namespace nc {
 
 class CChildFrame;
 class CHelpWindow;
+class CQuickFindTargetNC;
 class CNerivoCollectionsDoc;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
+    // Closes every window but the start panel; false (nothing closed) while a form holds unsaved edits.
+    bool CloseDataWindowsForOpen();
     // How a view's window opens: the start panel once, a data view in the group of the active
     // window, a panel in a small window of its own.
     enum class OpenRule { StartPanel, DataView, Panel };
@@ -43,6 +47,11 @@ public:
     // The record count, filter and sort of the active data window, in the status bar.
     QString RecordStatusText() const;
     Q_INVOKABLE void RefreshRecordStatus();
+    // The find box of the toolbar (Ctrl+F in a data window): Enter finds the next record of the
+    // active window showing its text, Shift+Enter the previous one, Escape goes back to the window.
+    QLineEdit* QuickFindBox() const { return m_quickFind; }
+    Q_INVOKABLE void FocusQuickFind();
+    void RunQuickFind(bool backwards);
     void UpdateTitle();
 
     // The window-opening rule and the factory of a view kind; the views register themselves.
@@ -84,11 +93,17 @@ private:
     void CreateMenusAndToolbar();
     void UpdateRecordsMenu();
     void CreateStatusBar();
+    // The view of the active window the find box works on: its list, else its form.
+    CQuickFindTargetNC* QuickFindTarget() const;
     void NotifyStartPanel(int code);
-    bool CloseDataWindowsForOpen();
+    // After an open: the Collections window of a Jet file that was converted on the way.
+    void ShowConvertedRecords(int64_t conversionsBefore);
+    void EnsureStartPanel();
     void FillRecentMenu();
     QMenu* CommandMenu(const QString& title);
-    bool AnyUnsavedChanges();
+    // Each window's open form edits saved or discarded as the user answers; false on Cancel or
+    // a refused save, with the edit kept.
+    bool SaveOrDiscardAllEdits();
     CChildFrame* AddChild(std::shared_ptr<CNerivoCollectionsDoc> doc, QWidget* view);
     QWidget* MakeView(const ViewFactory& factory, CNerivoCollectionsDoc& doc);
 
@@ -99,6 +114,7 @@ private:
     CAppContextNC& m_context;
     QMdiArea* m_mdi;
     CHelpWindow* m_help = nullptr;
+    bool m_closing = false;
     QMenu* m_viewMenu = nullptr;
     std::vector<QPointer<QMenu>> m_commandMenus; // the menus of the active window's commands
     QAction* m_toolsMenuAction = nullptr;
@@ -107,6 +123,7 @@ private:
     std::map<ViewKind, Registration> m_views;
     QMenu* m_recentMenu = nullptr;
     QLabel* m_recordStatus = nullptr;
+    QLineEdit* m_quickFind = nullptr;
     // What the total count was read for: the table is counted again only when the set changed.
     struct StatusKey {
         const void* set = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/app/CommandCatalogueNC.h"
 
+#include <QApplication>
+
 #include <QAction>
 #include <QMetaObject>
 #include <QWidget>
@@ -17,6 +19,7 @@ constexpr const char* kFieldEditsTopic = "CalculateFieldEntries.htm";
 constexpr const char* kWorkNamesTopic = "WorkNamesView.htm";
 constexpr const char* kDarwinCoreTopic = "DarwinCore.htm";
 constexpr const char* kMissingTopic = "ListMissingItems.htm";
+constexpr const char* kListTopic = "CollectionsView.htm";
 
 QKeySequence Key(QKeyCombination key) {
     return QKeySequence(key);
@@ -56,6 +59,12 @@ CCommandInfoNC CommandInfo(CommandId id) {
         return {"&Repeat jump", Key(Qt::CTRL | Qt::Key_F3)};
     case CommandId::SwitchView:
         return {"Switch &view", Key(Qt::CTRL | Qt::Key_Q)};
+    case CommandId::CopySelection:
+        // Ctrl+C as in every spreadsheet; the edits of a form keep it for their own text.
+        return {"Cop&y selected rows", Key(Qt::CTRL | Qt::Key_C), kRecordsMenu,
+                "Copies the selected rows or cells as tab-separated text with a header row, for any "
+                "spreadsheet",
+                kListTopic};
     case CommandId::CloseWindow:
         // Not Ctrl+W as elsewhere on the desktop: that is Set field entries in the data windows.
         return {"&Close", Key(Qt::CTRL | Qt::Key_F4), ""};
@@ -74,11 +83,17 @@ CCommandInfoNC CommandInfo(CommandId id) {
     case CommandId::Sort:
         return {"&Sort...", Key(Qt::Key_F11), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::Search:
-        return {"Searc&h...", Key(Qt::CTRL | Qt::Key_F), kRecordsMenu, nullptr, kSortSearchTopic};
+        // Ctrl+F belongs to the find box, as in browsers and spreadsheets.
+        return {"Searc&h...", Key(Qt::CTRL | Qt::SHIFT | Qt::Key_F), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::SearchNext:
         return {"Search ne&xt", Key(Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::SearchPrevious:
         return {"Search pre&vious", Key(Qt::SHIFT | Qt::Key_F3), kRecordsMenu, nullptr, kSortSearchTopic};
+    case CommandId::QuickFind:
+        return {"&Quick find", Key(Qt::CTRL | Qt::Key_F), kRecordsMenu,
+                "Puts the cursor in the find box of the toolbar: Enter finds the next record showing the "
+                "text, Shift+Enter the previous one",
+                kSortSearchTopic};
     case CommandId::SelectRecords:
         return {"Select records", Key(Qt::Key_F8), kRecordsMenu, nullptr, kSortSearchTopic};
     case CommandId::DeselectRecords:
@@ -208,6 +223,12 @@ CCommandInfoNC CommandInfo(CommandId id) {
     case CommandId::ListSelectedFields:
         return {"List selected fields...", Key(Qt::CTRL | Qt::Key_L), kListsMenu,
                 "The function lists up to 15 specified fields.", "ListSeveralFields.htm"};
+    case CommandId::ExportList:
+        return {"Export list...",
+                {},
+                kListsMenu,
+                "Writes the records of the list with its columns into a text, CSV or Excel file",
+                "ListSeveralFields.htm"};
     case CommandId::ListMissingEntries:
         return {"List all missing entries...",
                 {},
@@ -235,8 +256,7 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 kWorkNamesTopic};
 
     case CommandId::ExportInFile:
-        return {
-            "Export in File", {}, kPrintExportMenu, "Exports the content into a csv file\nExport in flile"};
+        return {"Export in File", {}, kPrintExportMenu, "Writes the list into a text, CSV or Excel file"};
     case CommandId::Print:
         return {"&Print", QKeySequence(QKeySequence::Print), kPrintExportMenu, "Prints the list"};
     case CommandId::PrintPreview:
@@ -283,7 +303,18 @@ QAction* AddCommandAction(QWidget* view, QList<QAction*>& list, CommandId id, st
     if (!info.key.isEmpty()) a->setShortcut(info.key);
     if (info.tip) a->setStatusTip(QString::fromUtf8(info.tip));
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(a, &QAction::triggered, view, std::move(run));
+    QObject::connect(a, &QAction::triggered, view,
+                     [run = std::move(run), topic = QString::fromUtf8(info.helpTopic ? info.helpTopic : "")] {
+                         // The command's page is F1's answer in its dialogs for as long as it runs.
+                         struct CTopicScope {
+                             QVariant before = qApp->property(kRunningHelpTopicProperty);
+                             explicit CTopicScope(const QString& t) {
+                                 qApp->setProperty(kRunningHelpTopicProperty, t);
+                             }
+                             ~CTopicScope() { qApp->setProperty(kRunningHelpTopicProperty, before); }
+                         } scope(topic);
+                         run();
+                     });
     // Whether from the menu, a button or the key, every command ends here: the main window's
     // status line follows the set's count, filter and sort once the command has ended.
     QObject::connect(a, &QAction::triggered, view, [view] {

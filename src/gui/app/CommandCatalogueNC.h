@@ -32,6 +32,7 @@ enum class CommandId {
     Jump,
     RepeatJump,
     SwitchView,
+    CopySelection,
     // The data window's own menu.
     CloseWindow,
     // Filter, sort, search and the selection marks of the filter.
@@ -44,6 +45,7 @@ enum class CommandId {
     Search,
     SearchNext,
     SearchPrevious,
+    QuickFind,
     SelectRecords,
     DeselectRecords,
     RandomSelect,
@@ -74,6 +76,7 @@ enum class CommandId {
     // Lists.
     ListSelectedFields,
     ListMissingEntries,
+    ExportList,
     ComparePairOfFields,
     ExportDarwinCore,
     ListNameAndLength,
@@ -106,6 +109,9 @@ std::vector<CommandId> AllCommands();
 // The properties of a view's command action besides its menu (kViewMenuProperty).
 inline constexpr const char* kCommandIdProperty = "commandId";
 inline constexpr const char* kHelpTopicProperty = "helpTopic";
+// The application's property that holds the help topic of the command running now, for F1 in a
+// dialog of the command that has no Help button of its own.
+inline constexpr const char* kRunningHelpTopicProperty = "runningHelpTopic";
 
 // The command an action stands for; none for an action that is no catalogue command.
 std::optional<CommandId> ActionCommand(const QAction* action);

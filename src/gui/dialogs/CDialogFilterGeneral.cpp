@@ -1,5 +1,6 @@
 #include "gui/dialogs/CDialogFilterGeneral.h"
 
+#include "gui/dialogs/FieldChoicesNC.h"
 #include "ui_CDialogFilterFile.h"
 #include "ui_CDialogFilterGeneral.h"
 
@@ -50,7 +51,7 @@ CDialogFilterGeneral::CDialogFilterGeneral(CFilterDialogModel& model,
         const CFilterGroup& v = model.group[static_cast<size_t>(g)];
         w.table->addItems(ToQt(model.tables));
         w.table->setCurrentIndex(v.table);
-        w.field->addItems(ToQt(g == 0 ? model.fields : model.secondFields));
+        AddFieldChoices(w.field, g == 0 ? model.fields : model.secondFields);
         w.field->setCurrentIndex(v.field);
         w.criterion->setText(QString::fromStdString(v.criterion));
         w.negate->setChecked(v.negate);
@@ -112,7 +113,7 @@ CDialogFilterFile::CDialogFilterFile(CFilterFileDialogModel& model, std::functio
                                      QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogFilterFile>()) {
     m_ui->setupUi(this);
-    m_ui->field->addItems(ToQt(model.fields));
+    AddFieldChoices(m_ui->field, model.fields);
     m_ui->field->setCurrentIndex(model.field);
     m_ui->file->setText(QString::fromStdString(model.path));
     connect(m_ui->browse, &QPushButton::clicked, this, [this] {

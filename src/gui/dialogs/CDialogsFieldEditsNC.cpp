@@ -1,5 +1,6 @@
 #include "gui/dialogs/CDialogsFieldEditsNC.h"
 
+#include "gui/dialogs/FieldChoicesNC.h"
 #include "ui_CDialogCalculateNC.h"
 #include "ui_CDialogCopyContentsNC.h"
 #include "ui_CDialogFieldCaseNC.h"
@@ -16,8 +17,7 @@ QString Q(const std::string& s) {
 }
 
 void FillFieldList(QComboBox* box, const std::vector<CFieldDescriptor>& fields, int selected) {
-    for (const auto& f : fields)
-        box->addItem(Q(f.label));
+    AddFieldChoices(box, fields);
     box->setCurrentIndex(selected);
 }
 
@@ -165,7 +165,9 @@ CDialogCalculateNC::~CDialogCalculateNC() = default;
 void CDialogCalculateNC::FillFields(int selected) {
     m_ui->field->clear();
     for (int i : CalculateFieldOrder(m_model)) {
-        m_ui->field->addItem(Q(m_model.fields[static_cast<size_t>(i)].label), i);
+        const CFieldDescriptor& f = m_model.fields[static_cast<size_t>(i)];
+        m_ui->field->addItem(Q(f.label), i);
+        m_ui->field->setItemData(m_ui->field->count() - 1, Q(f.PlainName()), Qt::ToolTipRole);
         if (i == selected) m_ui->field->setCurrentIndex(m_ui->field->count() - 1);
     }
 }

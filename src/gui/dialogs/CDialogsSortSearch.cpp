@@ -1,5 +1,6 @@
 #include "gui/dialogs/CDialogsSortSearch.h"
 
+#include "gui/dialogs/FieldChoicesNC.h"
 #include "ui_CDialogConfirm.h"
 #include "ui_CDialogSearch.h"
 #include "ui_CDialogSort.h"
@@ -29,8 +30,7 @@ CDialogSort::~CDialogSort() = default;
 void CDialogSort::AddRow(int field, int direction) {
     if (m_rows.size() >= static_cast<size_t>(MaxSortRows)) return;
     auto* f = new QComboBox(this);
-    for (const auto& name : m_model.fields)
-        f->addItem(QString::fromStdString(name));
+    AddFieldChoices(f, m_model.fields);
     f->setCurrentIndex(field);
     f->setMaxVisibleItems(20);
     auto* d = new QComboBox(this);
@@ -63,10 +63,11 @@ CDialogSearch::CDialogSearch(CSearchDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogSearch>()) {
     m_ui->setupUi(this);
     m_ui->exactMatch->setVisible(false);
-    for (const auto& name : model.fields)
-        m_ui->field->addItem(QString::fromStdString(name));
+    AddFieldChoices(m_ui->field, model.fields);
+    // The chosen field's stored name, for those who write filters by hand.
     auto show = [this](int i) {
-        m_ui->bracketed->setText(i >= 0 ? "[" + m_ui->field->itemText(i) + "]" : QString());
+        m_ui->bracketed->setText(i >= 0 ? "[" + m_ui->field->itemData(i, Qt::ToolTipRole).toString() + "]"
+                                        : QString());
     };
     connect(m_ui->field, &QComboBox::currentIndexChanged, this, show);
     m_ui->field->setCurrentIndex(model.field);

@@ -1,5 +1,7 @@
 #include "gui/lists/CDialogsListsNC.h"
 
+#include "gui/dialogs/FieldChoicesNC.h"
+
 #include "ui_CDialogListFields.h"
 #include "ui_CDialogMissingEntries.h"
 
@@ -58,14 +60,14 @@ void CDialogListFields::ShowRows() {
         delete r.checked;
     }
     m_rows.clear();
-    const QStringList tables = ToQt(m_model.tables), fields = ToQt(m_model.fields);
+    const QStringList tables = ToQt(m_model.tables);
     for (size_t i = 0; i < m_model.rows.size(); ++i) {
         const CListFieldRowNC& mr = m_model.rows[i];
         Row r{new QComboBox(m_ui->rowsWidget), new QComboBox(m_ui->rowsWidget),
               new QCheckBox(m_ui->rowsWidget)};
         r.table->addItems(tables);
         r.table->setCurrentIndex(mr.table);
-        r.field->addItems(fields);
+        AddLabelChoices(r.field, m_model.fields);
         r.field->setCurrentIndex(mr.field);
         r.field->setMaxVisibleItems(20);
         r.checked->setChecked(mr.checked);
@@ -100,7 +102,7 @@ CDialogMissingEntries::CDialogMissingEntries(CMissingEntriesDialogModel& model,
                                              std::function<void(const QString&)> help, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogMissingEntries>()) {
     m_ui->setupUi(this);
-    m_ui->field->addItems(ToQt(model.fields));
+    AddLabelChoices(m_ui->field, model.fields);
     m_ui->field->setCurrentIndex(model.field);
     m_ui->file->setText(QString::fromStdString(model.path));
     m_ui->preview->setChecked(model.preview);

@@ -1,6 +1,7 @@
 #include "gui/lists/CPreview.h"
 
 #include "core/app/CNerivoCollectionsDoc.h"
+#include "core/lists/PrintLayoutNC.h"
 #include "core/views/ListsNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CommandCatalogueNC.h"
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace nc {
@@ -127,34 +129,85 @@ void CPreview::paintEvent(QPaintEvent*) {
     PaintTable(painter, 1.0, QRectF(offset, QSizeF(viewport()->size())));
 }
 
+namespace {
+
+// Paper closer than this to the edge is not printed on when the output is a PDF file, whose
+// "printer" has no margins of its own.
+constexpr double kLeastPdfMarginMm = 10.0;
+
+// The printer's margins, at least the least it can print at, and for a PDF file the least above.
+void KeepPrintMargins(QPrinter& printer) {
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF set = layout.margins(), least = layout.minimumMargins();
+    const double floor = printer.outputFormat() == QPrinter::PdfFormat ? kLeastPdfMarginMm : 0.0;
+    auto side = [floor](double a, double b) { return std::max({a, b, floor}); };
+    printer.setPageMargins(QMarginsF(side(set.left(), least.left()), side(set.top(), least.top()),
+                                     side(set.right(), least.right()), side(set.bottom(), least.bottom())),
+                           QPageLayout::Millimeter);
+}
+
+} // namespace
+
 int CPreview::PrintOn(QPrinter& printer) {
+    KeepPrintMargins(printer);
     m_printing = true;
     QPainter painter;
     if (!painter.begin(&printer)) {
         m_printing = false;
         return 0;
     }
-    // Paper in 0.01 mm; one table unit is 0.25 mm.
+    // The painter draws in 0.01 mm; one table unit is kPrintUnit of them.
     const QRectF page = printer.pageLayout().paintRect(QPageLayout::Millimeter);
-    const CPageGrid grid = PrintPages(m_table.Extent(), page.width(), page.height());
-    m_pagesAcross = grid.across;
-    const double pageWidth = page.width() * 100, pageHeight = page.height() * 100;
+    const int pageWidth = static_cast<int>(std::floor(page.width() * 100 / kPrintUnit));
+    const int pageHeight = static_cast<int>(std::floor(page.height() * 100 / kPrintUnit));
+    const CPrintLayoutNC layout = LayOutPrint(m_table, pageWidth, pageHeight);
+    m_pagesAcross = static_cast<int>(layout.across.size());
+    const double u = kPrintUnit;
     const double toDevice = printer.resolution() / 2540.0;
-    for (int n = 0; n < grid.Pages(); ++n) {
+    const int header = layout.HeaderHeight();
+    QFont footerFont(QStringLiteral("Sans Serif"));
+    footerFont.setStyleHint(QFont::SansSerif);
+    footerFont.setPixelSize(static_cast<int>(std::lround(12 * u)));
+    for (int n = 0; n < layout.Pages(); ++n) {
         if (n > 0) printer.newPage();
-        const double x = (n % grid.across) * pageWidth, y = (n / grid.across) * pageHeight;
+        const CPrintBandNC& across = layout.across[static_cast<size_t>(n) % layout.across.size()];
+        const CPrintBandNC& down = layout.down[static_cast<size_t>(n) / layout.across.size()];
+        const int width = across.to - across.from;
         painter.save();
         painter.scale(toDevice, toDevice);
-        painter.setClipRect(QRectF(0, 0, pageWidth, pageHeight));
-        painter.translate(-x, -y);
-        PaintTable(painter, kPrintUnit,
-                   QRectF(x / kPrintUnit, y / kPrintUnit, pageWidth / kPrintUnit, pageHeight / kPrintUnit));
+        if (header > 0) {
+            painter.save();
+            painter.setClipRect(QRectF(0, 0, width * u, header * u));
+            painter.translate(-across.from * u, -layout.headerTop * u);
+            PaintTable(painter, u, QRectF(across.from, layout.headerTop, width, header));
+            painter.restore();
+        }
+        painter.save();
+        painter.setClipRect(QRectF(0, header * u, width * u, (down.to - down.from) * u));
+        painter.translate(-across.from * u, (header - down.from) * u);
+        PaintTable(painter, u, QRectF(across.from, down.from, width, down.to - down.from));
+        painter.restore();
+
+        // The footer: the page number, and where a row or column goes on across the page break.
+        painter.setFont(footerFont);
+        painter.setPen(Qt::black);
+        const QRectF foot(0, (pageHeight - kPrintFooterHeight) * u, pageWidth * u, kPrintFooterHeight * u);
+        painter.drawText(foot, Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
+                         QString::fromStdString(PageFooterText(n + 1, layout.Pages())));
+        QStringList marks;
+        if (down.cutBefore) marks << QStringLiteral("Row continued from the previous page.");
+        if (down.cutAfter) marks << QStringLiteral("Row continues on the next page.");
+        if (across.cutBefore) marks << QStringLiteral("Column continued from the previous page.");
+        if (across.cutAfter) marks << QStringLiteral("Column continues on the next page.");
+        if (!marks.isEmpty())
+            painter.drawText(foot, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, marks.join(u' '));
         painter.restore();
     }
     painter.end();
     m_printing = false;
     viewport()->update();
-    return grid.Pages();
+    return layout.Pages();
 }
 
 void CPreview::Print() {

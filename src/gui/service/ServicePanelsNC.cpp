@@ -1,13 +1,9 @@
 #include "gui/service/ServicePanelsNC.h"
 
-#include "core/app/CSettingsStoreNC.h"
-#include "core/app/ShellCommandsNC.h"
+#include "core/port/CUserInteractionNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/service/CServicePanelNC.h"
-
-#include <QPointer>
-#include <QTimer>
 
 namespace nc {
 
@@ -37,23 +33,24 @@ void RegisterServicePanels(CMainFrame& frame) {
 }
 
 void OpenServicePanel(CMainFrame& frame, ViewKind panel) {
+    // The tools work on database files: no data window may hold one open meanwhile.
+    bool dataWindows = false;
+    for (CChildFrame* c : frame.Children())
+        if (!c->IsStartPanel() && !c->HasView(ViewKind::CheckPanel) && !c->HasView(ViewKind::UpdatePanel) &&
+            !c->HasView(ViewKind::MergePanel))
+            dataWindows = true;
+    if (dataWindows) {
+        if (frame.Context().port.Ask(
+                "The service tools work on database files that no window may hold open.\n"
+                "The data windows will be closed first. Go on?",
+                "Service tools", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+            return;
+        if (!frame.CloseDataWindowsForOpen()) return;
+    }
     frame.Context().state.currentDatabasePath.clear();
     frame.UpdateTitle();
-    CChildFrame* child = frame.OpenView(panel);
-    if (!child) return;
-    QPointer<CMainFrame> f(&frame);
-    QObject::connect(child, &QObject::destroyed, [f] {
-        // Queued: a frame that is itself going away drops the call.
-        if (!f) return;
-        QTimer::singleShot(0, f.data(), [f] {
-            if (!f || !f->Children().isEmpty()) return;
-            CAppContextNC& ctx = f->Context();
-            ctx.state.currentDatabasePath =
-                ctx.settings.GetText(SectionDatabase, KeyDatabaseFile, DefaultDatabasePath);
-            f->UpdateTitle();
-            f->OpenView(ViewKind::StartPanel);
-        });
-    });
+    // When the last window goes, the main window brings back the stored database and the start panel.
+    frame.OpenView(panel);
 }
 
 } // namespace nc

@@ -212,6 +212,7 @@ void CCollectionsFormView::Show(const CCollectionsFormData& d) {
 }
 
 void CCollectionsFormView::Load() {
+    m_newRecord = false; // the record of the set is shown again: an unsaved New is abandoned
     CCollectionsSet& set = m_doc.Collections();
     if (!set.IsOpen()) return;
     const CCollectionsFormData d = ShowCollectionsRecord(m_context.port, m_doc, this);
@@ -326,7 +327,9 @@ void CCollectionsFormView::NotifyMoved() {
 
 bool CCollectionsFormView::Save() {
     CCollectionsFormData d = Data();
-    if (!SaveCollectionsForm(m_context.port, m_doc, this, d)) return false;
+    const bool saved = m_newRecord ? SaveNewCollectionsRecord(m_context.port, m_doc, this, d)
+                                   : SaveCollectionsForm(m_context.port, m_doc, this, d);
+    if (!saved) return false;
     Load();
     m_ui->speciesName->setFocus();
     m_ui->speciesName->end(false);
@@ -335,8 +338,10 @@ bool CCollectionsFormView::Save() {
 
 void CCollectionsFormView::NewRecord(bool reset) {
     if (!ReadyForCommand()) return;
-    if (!NewCollectionsRecord(m_context.port, m_doc, this, reset)) return;
-    Load();
+    // Nothing is written yet: Save writes the record, Undo shows again the record that was shown.
+    Show(NewCollectionsFormData(m_doc.Collections(), reset));
+    m_newRecord = true;
+    SetModified(true);
     m_ui->speciesName->setFocus();
     m_ui->speciesName->selectAll();
 }

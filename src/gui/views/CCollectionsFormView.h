@@ -34,7 +34,9 @@ public:
 
     // The commands.
     bool Save() override;
+    // New (reset) and Copy: the form shows a record that is written only when it is saved.
     void NewRecord(bool reset);
+    bool ShowsNewRecord() const { return m_newRecord; }
     void ToggleSelection();
     void Jump(JumpKind kind);
     // Takes the row of record buttons (moves, New, Copy, Undo, Save) out of the form into a
@@ -58,6 +60,7 @@ private:
     std::unique_ptr<Ui::CCollectionsFormView> m_ui;
     std::vector<QLabel*> m_proposals;
     std::string m_lastSpecies;
+    bool m_newRecord = false; // the form holds a New or Copy not yet saved
 };
 
 } // namespace nc

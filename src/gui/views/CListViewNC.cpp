@@ -2,8 +2,10 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/engine/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/views/ListColumnLayoutNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -34,8 +37,10 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     horizontalScrollBar()->setSingleStep(20);
-    for (const auto& c : columns)
-        m_widths.push_back(c.width);
+    // The order and widths the user left the table's list in.
+    const CColumnLayoutNC layout = ReadColumnLayout(context.settings, set.TableName(), columns);
+    m_order = layout.order;
+    m_widths = layout.widths;
     m_model.Attach(&doc, &set, this);
     m_model.InitialUpdate();
 
@@ -43,6 +48,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     // Previous and Next move the list as they move a form.
     CListViewModelNC& m = m_model;
     const auto repaint = [this] {
+        ClearSelection();
         SyncScrollBar();
         viewport()->update();
     };
@@ -75,6 +81,17 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
              }},
         },
         repaint);
+    // These two leave the selection as it is: it can be copied again.
+    AddCommandActions(this, m_actions,
+                      {
+                          {CommandId::QuickFind,
+                           [this] {
+                               QWidget* top = window();
+                               if (top->metaObject()->indexOfMethod("FocusQuickFind()") >= 0)
+                                   QMetaObject::invokeMethod(top, "FocusQuickFind");
+                           }},
+                          {CommandId::CopySelection, [this] { CopySelection(); }},
+                      });
 
     // The lists of the records of the filter, on either table.
     auto list = [this](bool (*command)(const CCommandContextNC&, CRecordSet&)) {
@@ -87,6 +104,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
                       {
                           {CommandId::ListSelectedFields, list(ListSelectedFieldsCommand)},
                           {CommandId::ListMissingEntries, list(ListMissingEntriesCommand)},
+                          {CommandId::ExportList, [this] { ExportList(); }},
                       });
     if (m_set.Kind() == DataSet::Collections)
         AddCommandActions(this, m_actions,
@@ -99,6 +117,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     // The scroll bar moves the current record; its value then follows the record.
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
         if (m_syncing) return;
+        ClearSelection();
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd:
             m_model.Navigate(NavCode::Down);
@@ -122,6 +141,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     });
     connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int t) {
         if (m_syncing) return;
+        ClearSelection();
         m_model.ScrollTrack(t);
         viewport()->update();
     });
@@ -162,11 +182,90 @@ int CListViewNC::ColumnWidth(int col) const {
     return m_widths[static_cast<size_t>(col)];
 }
 
+int CListViewNC::Place(int col) const {
+    const auto at = std::find(m_order.begin(), m_order.end(), col);
+    return at == m_order.end() ? -1 : static_cast<int>(at - m_order.begin());
+}
+
 int CListViewNC::ColumnLeft(int col) const {
     int x = kMargin - horizontalScrollBar()->value();
-    for (int c = 0; c < col; ++c)
-        x += m_widths[static_cast<size_t>(c)];
+    for (int p = 0; p < Place(col); ++p)
+        x += m_widths[static_cast<size_t>(m_order[static_cast<size_t>(p)])];
     return x;
+}
+
+int CListViewNC::SortColumn(bool* descending) const {
+    const auto leading = LeadingSortField(m_set.GetSort());
+    if (!leading) return -1;
+    const QString field = QString::fromStdString(leading->first);
+    const auto& columns = m_model.Columns();
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (!columns[c].header.empty() &&
+            QString::fromStdString(columns[c].field).compare(field, Qt::CaseInsensitive) == 0) {
+            if (descending) *descending = leading->second;
+            return static_cast<int>(c);
+        }
+    return -1;
+}
+
+void CListViewNC::SaveLayout() {
+    WriteColumnLayout(m_context.settings, m_set.TableName(), m_model.Columns(), {m_order, m_widths});
+}
+
+void CListViewNC::ClearSelection() {
+    m_anchor = -1;
+    m_anchorColumn = m_currentColumn = -1;
+    m_cells = false;
+}
+
+CListCopyRangeNC CListViewNC::Selection() const {
+    CListCopyRangeNC range;
+    range.last = m_set.KeysetIndex();
+    range.first = m_anchor >= 0 ? m_anchor : range.last;
+    if (m_cells && m_anchorColumn >= 0 && m_currentColumn >= 0) {
+        for (int p = std::min(m_anchorColumn, m_currentColumn);
+             p <= std::max(m_anchorColumn, m_currentColumn); ++p)
+            range.columns.push_back(m_order[static_cast<size_t>(p)]);
+    } else {
+        range.columns = m_order;
+    }
+    return range;
+}
+
+bool CListViewNC::IsSelected(int row, int col) const {
+    if (row < 0 || row >= m_model.FilledRows()) return false;
+    const CListCopyRangeNC range = Selection();
+    const int64_t index = m_model.RowKeysetIndex(row);
+    if (index < std::min(range.first, range.last) || index > std::max(range.first, range.last)) return false;
+    return std::find(range.columns.begin(), range.columns.end(), col) != range.columns.end();
+}
+
+void CListViewNC::CopySelection() {
+    try {
+        const std::optional<std::string> text =
+            ListCopyText(m_context.port, m_set, m_model.Columns(), Selection());
+        if (text) QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+    } catch (const CEngineError& e) {
+        m_context.port.ShowMessage("The rows cannot be read now.\n" + e.Description());
+    }
+}
+
+QuickFindResult CListViewNC::QuickFind(const std::string& text, bool backwards) {
+    const QuickFindResult result = m_model.RunQuickFind(text, backwards);
+    ClearSelection();
+    Repaint();
+    return result;
+}
+
+void CListViewNC::Repaint() {
+    SyncScrollBar();
+    viewport()->update();
+}
+
+void CListViewNC::AfterStatusChange() {
+    QWidget* top = window();
+    if (top && top->metaObject()->indexOfMethod("RefreshRecordStatus()") >= 0)
+        QMetaObject::invokeMethod(top, "RefreshRecordStatus", Qt::QueuedConnection);
 }
 
 void CListViewNC::Recount() {
@@ -195,6 +294,7 @@ void CListViewNC::resizeEvent(QResizeEvent* event) {
 }
 
 void CListViewNC::OnUpdate(CViewNC* sender, int code, const CZelle& hint) {
+    ClearSelection();
     m_model.OnUpdate(sender, code, hint);
     SyncScrollBar();
     viewport()->update();
@@ -225,13 +325,21 @@ void CListViewNC::keyPressEvent(QKeyEvent* event) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    m_model.Navigate(code);
-    SyncScrollBar();
-    viewport()->update();
+    // With Shift the selection reaches from where the record was to where it goes.
+    const int64_t before = m_set.KeysetIndex();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    if (m_model.Navigate(code)) {
+        if (!extend)
+            ClearSelection();
+        else if (m_anchor < 0)
+            m_anchor = before;
+    }
+    Repaint();
 }
 
 void CListViewNC::wheelEvent(QWheelEvent* event) {
     // Turned towards the user: one record forward.
+    ClearSelection();
     m_model.Navigate(event->angleDelta().y() < 0 ? NavCode::Down : NavCode::Up);
     SyncScrollBar();
     viewport()->update();
@@ -281,31 +389,86 @@ void CListViewNC::mousePressEvent(QMouseEvent* event) {
     setFocus();
     if (event->button() != Qt::LeftButton) return;
     const int h = RowHeight();
-    if (event->position().y() < h) { // the header: drag a column border to resize
-        m_dragColumn = BorderAt(static_cast<int>(event->position().x()));
-        m_dragStartX = static_cast<int>(event->position().x());
-        if (m_dragColumn >= 0) m_dragStartWidth = m_widths[static_cast<size_t>(m_dragColumn)];
+    const QPoint pos = event->position().toPoint();
+    if (pos.y() < h) { // the header: a border resizes its column, elsewhere a click sorts, a drag moves
+        m_dragColumn = BorderAt(pos.x());
+        m_dragStartX = pos.x();
+        if (m_dragColumn >= 0) {
+            m_dragStartWidth = m_widths[static_cast<size_t>(m_dragColumn)];
+            return;
+        }
+        int row = -1;
+        m_headerColumn = CellAt(pos, row);
+        m_movingColumn = false;
         return;
     }
-    m_model.ClickRow((static_cast<int>(event->position().y()) - h) / h);
-    SyncScrollBar();
-    viewport()->update();
+    int row = -1;
+    const int col = CellAt(pos, row);
+    const int64_t before = m_set.KeysetIndex();
+    if (!m_model.ClickRow(row)) return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        if (m_anchor < 0) m_anchor = before;
+        if (m_cells && col >= 0) m_currentColumn = Place(col);
+    } else {
+        ClearSelection();
+        m_anchor = m_set.KeysetIndex();
+        m_anchorColumn = m_currentColumn = Place(col);
+        m_selecting = true;
+    }
+    Repaint();
 }
 
 void CListViewNC::mouseMoveEvent(QMouseEvent* event) {
-    const int x = static_cast<int>(event->position().x());
-    if (m_dragColumn >= 0 && (event->buttons() & Qt::LeftButton)) {
-        m_widths[static_cast<size_t>(m_dragColumn)] = std::max(4, m_dragStartWidth + x - m_dragStartX);
-        SyncScrollBar();
-        viewport()->update();
+    const QPoint pos = event->position().toPoint();
+    const bool pressed = event->buttons() & Qt::LeftButton;
+    if (m_dragColumn >= 0 && pressed) {
+        m_widths[static_cast<size_t>(m_dragColumn)] =
+            std::clamp(m_dragStartWidth + pos.x() - m_dragStartX, kMinColumnWidth, kMaxColumnWidth);
+        Repaint();
         return;
     }
-    const bool onBorder = event->position().y() < RowHeight() && BorderAt(x) >= 0;
+    if (m_headerColumn >= 0 && pressed) {
+        if (!m_movingColumn && std::abs(pos.x() - m_dragStartX) < QApplication::startDragDistance()) return;
+        m_movingColumn = true;
+        int row = -1;
+        const int under = CellAt(QPoint(pos.x(), 0), row);
+        if (under >= 0 && under != m_headerColumn) {
+            // The column takes the place of the one under the pointer.
+            const int to = Place(under);
+            m_order.erase(m_order.begin() + Place(m_headerColumn));
+            m_order.insert(m_order.begin() + to, m_headerColumn);
+            Repaint();
+        }
+        return;
+    }
+    if (m_selecting && pressed && pos.y() >= RowHeight()) {
+        // Dragged over the rows: a block of cells from where the button went down.
+        int row = -1;
+        const int col = CellAt(pos, row);
+        if (col < 0 || row < 0 || row >= m_model.FilledRows()) return;
+        if (!m_cells && Place(col) == m_anchorColumn && m_model.RowIsCurrent(row)) return;
+        m_cells = true;
+        m_currentColumn = Place(col);
+        if (!m_model.RowIsCurrent(row)) m_model.ClickRow(row);
+        Repaint();
+        return;
+    }
+    const bool onBorder = pos.y() < RowHeight() && BorderAt(pos.x()) >= 0;
     viewport()->setCursor(onBorder ? Qt::SplitHCursor : Qt::ArrowCursor);
 }
 
 void CListViewNC::mouseReleaseEvent(QMouseEvent*) {
-    m_dragColumn = -1;
+    if (m_dragColumn >= 0 || m_movingColumn) {
+        SaveLayout();
+    } else if (m_headerColumn >= 0) {
+        // Sorted through the Sort command's core: the sort line, the status line and the
+        // stored sort rows follow.
+        if (m_model.RunColumnSort(m_headerColumn)) ClearSelection();
+        Repaint();
+        AfterStatusChange();
+    }
+    m_dragColumn = m_headerColumn = -1;
+    m_movingColumn = m_selecting = false;
 }
 
 void CListViewNC::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -328,9 +491,26 @@ void CListViewNC::paintEvent(QPaintEvent*) {
     // Header: highlight-text background, highlight-coloured texts.
     p.fillRect(QRect(0, 0, viewport()->width(), h), pal.color(QPalette::HighlightedText));
     p.setPen(pal.color(QPalette::Highlight));
+    bool descending = false;
+    const int sorted = SortColumn(&descending);
     for (int c = 0; c < ncol; ++c) {
         const QRect r(ColumnLeft(c), 0, ColumnWidth(c), h);
-        p.drawText(r.adjusted(kCellMargin, 0, -kCellMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        int arrow = 0;
+        if (c == sorted) { // a small triangle at the right end, pointing the way the records run
+            arrow = h / 2;
+            const int cx = r.right() - kCellMargin - arrow / 2, top = h / 2 - arrow / 4,
+                      bottom = h / 2 + arrow / 4;
+            const QPolygon triangle =
+                descending
+                    ? QPolygon({QPoint(cx - arrow / 2, top), QPoint(cx + arrow / 2, top), QPoint(cx, bottom)})
+                    : QPolygon(
+                          {QPoint(cx - arrow / 2, bottom), QPoint(cx + arrow / 2, bottom), QPoint(cx, top)});
+            p.save();
+            p.setBrush(pal.color(QPalette::Highlight));
+            p.drawPolygon(triangle);
+            p.restore();
+        }
+        p.drawText(r.adjusted(kCellMargin, 0, -kCellMargin - arrow, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(m_model.Columns()[static_cast<size_t>(c)].header));
     }
     for (int row = 0; row < m_model.FilledRows(); ++row) {
@@ -347,8 +527,10 @@ void CListViewNC::paintEvent(QPaintEvent*) {
             back = MarkedOnly();
         }
         p.fillRect(QRect(0, y, viewport()->width(), h), back);
+        const bool selecting = m_anchor >= 0 || m_cells;
         for (int c = 0; c < ncol; ++c) {
             const QRect r(ColumnLeft(c), y, ColumnWidth(c), h);
+            if (selecting && !current && IsSelected(row, c)) p.fillRect(r, SelectedCell());
             const std::string cell = m_model.CellText(row, c);
             const ListValueType type = m_model.CellValueType(row, c);
             if (type == ListValueType::Boolean) {
@@ -366,6 +548,15 @@ void CListViewNC::paintEvent(QPaintEvent*) {
             p.restore();
         }
     }
+}
+
+void CListViewNC::ExportList() {
+    if (m_doc.HasUnsavedChanges(m_context.port)) return;
+    // The mark columns have no header: they show the program's own fields.
+    std::vector<std::string> fields;
+    for (const CListColumnNC& c : m_model.Columns())
+        if (!c.header.empty()) fields.push_back(c.field);
+    ExportShownRecordsCommand(m_model.Context(), m_set, fields);
 }
 
 } // namespace nc

@@ -5,6 +5,7 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
+#include "core/views/QuickFindNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 
@@ -81,13 +82,39 @@ void CRecordFormViewNC::AddSwitchView() {
 }
 
 void CRecordFormViewNC::AddRecordCommands(const std::vector<CFormCommandNC>& commands) {
-    for (const auto& c : commands)
+    for (const auto& c : commands) {
         AddCleanOnlyAction(c.id, [this, run = c.run, moves = c.moves] {
             if (!ReadyForCommand()) return;
             const bool done = run(Context(), *RecordSet());
             Load();
             if (done && moves) NotifyMoved();
         });
+        // The find box comes with the search commands, as in the lists.
+        if (c.id == CommandId::SearchPrevious)
+            AddAction(CommandId::QuickFind, [this] {
+                QWidget* top = window();
+                if (top->metaObject()->indexOfMethod("FocusQuickFind()") >= 0)
+                    QMetaObject::invokeMethod(top, "FocusQuickFind");
+            });
+    }
+}
+
+QuickFindResult CRecordFormViewNC::QuickFind(const std::string& text, bool backwards) {
+    if (!ReadyForCommand()) return QuickFindResult::Refused;
+    CRecordSet& set = *RecordSet();
+    const std::vector<CListColumnNC> columns =
+        set.Kind() == DataSet::WorkNames ? WorkNamesListColumns() : CollectionsListColumns();
+    const QuickFindResult result = nc::QuickFind(m_context.port, set, columns, text, backwards);
+    Load();
+    if (result == QuickFindResult::Found || result == QuickFindResult::Wrapped) NotifyMoved();
+    return result;
+}
+
+void CRecordFormViewNC::FocusView() {
+    if (m_focusField)
+        m_focusField->setFocus();
+    else
+        setFocus();
 }
 
 std::vector<CFormCommandNC> CRecordFormViewNC::FilterSortSearchCommands() {

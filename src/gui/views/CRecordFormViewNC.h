@@ -5,6 +5,7 @@
 // lines.
 #include "core/app/CCommandContextNC.h"
 #include "core/app/CViewNC.h"
+#include "gui/app/CQuickFindTargetNC.h"
 #include "gui/app/CommandCatalogueNC.h"
 
 #include <QWidget>
@@ -41,12 +42,14 @@ struct CFormCommandNC {
     bool moves = false; // the other views follow to the record found
 };
 
-class CRecordFormViewNC : public QWidget, public CViewNC {
+class CRecordFormViewNC : public QWidget, public CViewNC, public CQuickFindTargetNC {
     Q_OBJECT
 public:
     ~CRecordFormViewNC() override;
 
     void ActivateFrame() override;
+    bool SaveEdit() override { return Save(); }
+    void DiscardEdit() override { Undo(); }
     QList<QAction*> ViewActions() const { return m_actions; }
     bool IsModified() const;
     CCommandContextNC Context();
@@ -54,6 +57,9 @@ public:
     std::function<void()> showList;
 
     virtual bool Save() = 0;
+    // The find box over the columns of the table's list, as if the list showed the form's records.
+    QuickFindResult QuickFind(const std::string& text, bool backwards) override;
+    void FocusView() override;
     // Drops the edit and shows the record as stored.
     void Undo();
     void MoveBy(int n);

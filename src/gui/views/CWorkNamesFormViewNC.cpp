@@ -119,6 +119,7 @@ void CWorkNamesFormViewNC::Load() {
     m_ui->selection->setChecked(d.selection);
     m_ui->picklist->setChecked(d.picklist);
     m_ui->shortInfo->setText(Q(d.shortInfo));
+    m_ui->usage->setText(Q(d.usage));
     m_loading = false;
     ShowFilterAndSort(m_ui->filterInfo, m_ui->sortInfo);
     SetModified(false);
