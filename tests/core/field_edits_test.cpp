@@ -321,6 +321,18 @@ TEST_F(FieldEditsTest, StandardiseDatesRewritesWhatItCanReadAndListsTheRest) {
             EXPECT_TRUE(port.shown.empty()) << port.LastText();
         }
     }
+    // The determination date is written as the collection date is, in the same run; a record
+    // counts once however many of its dates changed.
+    db.Execute("UPDATE [Collections] SET [DeterminationDate]='7.3.2001'");
+    auto r = Run("[Date]", QuoteSql("5.6.1999"),
+                 [&](const CEditTarget& t) { return StandardiseDates(port, t, false); });
+    EXPECT_EQ(Value("[Date]") + " " + Value("[DeterminationDate]"), "19990605 20010307");
+    EXPECT_EQ(r.changed, 1);
+    r = Run("[DeterminationDate]", QuoteSql("1.2"),
+            [&](const CEditTarget& t) { return StandardiseDates(port, t, false); });
+    EXPECT_EQ(r.changed, 0);
+    EXPECT_EQ(port.LastText(),
+              "1 date was left as it was:\n\n'1.2': There is something wrong with the date format:\n1.2");
 }
 
 TEST_F(FieldEditsTest, StopRollsBackEveryEdit) {

@@ -182,6 +182,16 @@ private slots:
             {"notes", "Notes"},
             {"proposalText", "Proposal"},
             {"rationale", "Rationale"},
+            {"country", "Country"},
+            {"countryCode", "CountryCode"},
+            {"stateProvince", "StateProvince"},
+            {"habitat", "Habitat"},
+            {"determiner", "Determiner"},
+            {"determinationDate", "DeterminationDate"},
+            {"coordinateUncertainty", "CoordinateUncertainty"},
+            {"duplicates", "Duplicates"},
+            {"basisOfRecord", "BasisOfRecord"},
+            {"occurrenceId", "OccurrenceID"},
         };
         int captions = 0;
         for (QLabel* label : form->findChildren<QLabel*>()) {

@@ -20,6 +20,8 @@ inline constexpr const char* kOccurrenceIdField = "OccurrenceID";
 // sheets of one gathering.
 inline constexpr int kMaxCoordinateUncertainty = 20037509;
 inline constexpr int kMaxDuplicates = 999;
+// What a record is when nobody said otherwise.
+inline constexpr const char* kDefaultBasisOfRecord = "PreservedSpecimen";
 inline constexpr const char* ProductName = "NerivoCollections";
 inline constexpr const char* DatabaseLocale = ";LANGID=0x0409;CP=1252;COUNTRY=0";
 

@@ -391,8 +391,8 @@ bool StandardiseDateFormatCommand(const CCommandContextNC& ctx, CRecordSet& set)
     }
     CConfirmDialogModel info;
     info.title = "Standardise date format";
-    info.text = "The function checks whether the collection date is formated like yyyymmdd. "
-                "If this is not the case then the function changes the date."
+    info.text = "The function checks whether the collection date and the determination date are "
+                "formatted like yyyymmdd, and rewrites a date that is not."
                 "\n\n" +
                 FilterRecordsLine(set.GetRecordCount(), "treated") +
                 "\n"

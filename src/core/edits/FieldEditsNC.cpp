@@ -118,8 +118,10 @@ private:
 
 // A text edit of every non-null value by a function of the text: only the values that change
 // are written, so the count is of records really changed.
-int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& column,
-                   const std::function<std::string(const std::string&)>& edit) {
+// Rewrites each column of the target's records through edit, in one statement; the count of
+// records in which any of them changed.
+int64_t UpdateTexts(CDatabase& db, const CEditTarget& target, const std::vector<std::string>& columns,
+                    const std::function<std::string(const std::string&)>& edit) {
     // The WHERE and the SET ask for the same value one after the other: keep the last answer.
     std::string lastIn, lastOut;
     bool cached = false;
@@ -134,14 +136,24 @@ int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& 
         }
         call.SetText(lastOut);
     });
+    std::string sets, changes;
+    for (const std::string& column : columns) {
+        sets += (sets.empty() ? "" : ",") + column + "=nc_edit(" + column + ")";
+        changes +=
+            (changes.empty() ? "" : " OR ") + column + " IS NOT nc_edit(" + column + ") COLLATE BINARY";
+    }
     try {
-        return db.Execute("UPDATE " + TableOf(target) + " SET " + column + "=nc_edit(" + column + ")" +
-                          Where(target) + " AND " + column + " IS NOT nc_edit(" + column +
-                          ") COLLATE BINARY");
+        return db.Execute("UPDATE " + TableOf(target) + " SET " + sets + Where(target) + " AND (" + changes +
+                          ")");
     } catch (const CEngineError&) {
         f.RaiseRefusal();
         throw;
     }
+}
+
+int64_t UpdateText(CDatabase& db, const CEditTarget& target, const std::string& column,
+                   const std::function<std::string(const std::string&)>& edit) {
+    return UpdateTexts(db, target, {column}, edit);
 }
 
 // A Collections record's species name must be one of the work names: the relation refuses others.
@@ -585,23 +597,33 @@ COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target,
     }
     std::string backupName;
     if (backup && !MakeBackupCopy(port, target.db.Path(), backupName)) return {};
-    const auto f = FindEditField(EditFields(port, target.set, EditFieldList::Text), "Date");
-    if (!f) return {};
+    // The collection date and the determination date are written alike.
+    const std::vector<CFieldDescriptor> fields = EditFields(port, target.set, EditFieldList::Text);
+    std::vector<CFieldDescriptor> dates;
+    for (const char* name : {"Date", "DeterminationDate"}) {
+        const auto f = FindEditField(fields, name);
+        if (!f) return {};
+        dates.push_back(*f);
+    }
     std::map<std::string, std::string> refused; // date text -> why it stayed
     std::map<std::string, int64_t> left;        // date text -> records that keep it
     CCollectingPort quiet;
     const COutcomeNC r = RunEdit(port, target, "Standardise date format", "", [&](CProgressNC&) {
-        const int64_t changed = UpdateText(target.db, target, f->name, [&](const std::string& old) {
+        std::vector<std::string> columns;
+        for (const CFieldDescriptor& f : dates)
+            columns.push_back(f.name);
+        const int64_t changed = UpdateTexts(target.db, target, columns, [&](const std::string& old) {
             quiet.last.clear();
             std::string date = StandardiseDate(quiet, old);
             if (date == old) {
                 if (!quiet.last.empty()) refused.emplace(old, quiet.last);
                 return old;
             }
-            if (!TooLongMessage(*f, date).empty()) {
+            // Both dates are of one size.
+            if (!TooLongMessage(dates.front(), date).empty()) {
                 refused.emplace(old, "The new date could not be inserted:\nOld date: " + old +
                                          "\nNew date: " + date + "\nDetails:\nlonger than " +
-                                         std::to_string(f->size) + " characters");
+                                         std::to_string(dates.front().size) + " characters");
                 return old;
             }
             return date;
@@ -612,11 +634,13 @@ COutcomeNC StandardiseDates(CUserInteractionNC& port, const CEditTarget& target,
             CEditFunction isRefused(target.db, "nc_refused", [&](CSqlCall& call, CSqlArgument v) {
                 call.SetInt(!v.IsNull() && refused.count(std::string(v.Text())) > 0 ? 1 : 0);
             });
-            CStatement count(target.db, "SELECT " + f->name + ",count(*) FROM " + TableOf(target) +
-                                            Where(target) + " AND nc_refused(" + f->name + ") GROUP BY " +
-                                            f->name + " COLLATE BINARY");
-            while (count.Step())
-                left[count.ColumnText(0)] = count.ColumnInt(1);
+            for (const std::string& column : columns) {
+                CStatement count(target.db, "SELECT " + column + ",count(*) FROM " + TableOf(target) +
+                                                Where(target) + " AND nc_refused(" + column + ") GROUP BY " +
+                                                column + " COLLATE BINARY");
+                while (count.Step())
+                    left[count.ColumnText(0)] += count.ColumnInt(1);
+            }
         }
         return changed;
     });

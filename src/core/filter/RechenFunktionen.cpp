@@ -71,9 +71,12 @@ bool CheckTypedValue(CUserInteractionNC& port, CheckTypedValueRequest r) {
     auto notANumber = [&](const std::string& plain) {
         if (r.field.empty()) return fail(plain);
         if (r.iArt == ValueClass::INTEGER)
-            return fail(r.field + ": '" + typed + "' is not a whole number; write it like -12");
+            // The example is one the field takes: no minus where none is allowed.
+            return fail(r.field + ": '" + typed + "' is not a whole number; write it like " +
+                        (r.lowerBound < 0 ? "-12" : "12"));
         if (r.iArt == ValueClass::RATIONAL)
-            return fail(r.field + ": '" + typed + "' is not a number; write it like -22.5");
+            return fail(r.field + ": '" + typed + "' is not a number; write it like " +
+                        (r.lowerBound < 0 ? "-22.5" : "22.5"));
         return fail(r.field + ": " + plain);
     };
     if (r.text.empty()) return r.field.empty() ? fail(emptyMessage) : notANumber(emptyMessage);

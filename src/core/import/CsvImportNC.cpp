@@ -81,7 +81,7 @@ const CKeyword kCollectionsKeywords[] = {
     {"Determination date", "DeterminationDate", Conversion::Text},
     {"Co-ordinate uncertainty", "CoordinateUncertainty", Conversion::WholeNumber, false, 0,
      kMaxCoordinateUncertainty, 0},
-    {"Basis of record", "BasisOfRecord", Conversion::Ruled, false, 0, 0, 0, "PreservedSpecimen"},
+    {"Basis of record", "BasisOfRecord", Conversion::Ruled, false, 0, 0, 0, kDefaultBasisOfRecord},
     {"Duplicates", "Duplicates", Conversion::WholeNumber, false, 0, kMaxDuplicates, 1},
     {"Occurrence ID", "OccurrenceID", Conversion::OccurrenceId},
 };

@@ -4,6 +4,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/db/DBStructureFunctionsNC.h"
+#include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/db/TextFunctions.h"
 #include "core/engine/CEngineError.h"
@@ -125,6 +126,32 @@ void WriteForm(CCollectionsSet& set, const CCollectionsFormData& d, const CColle
     text(set.m_Rationale, d.rationale, loaded.rationale);
     if (d.selection != loaded.selection) set.m_Selection = d.selection;
     if (d.changed != loaded.changed) set.m_Changed = d.changed;
+    // The fields the members do not carry are set directly; the set keeps what is set so.
+    auto direct = [&](const char* field, const std::string& now, const std::string& was) {
+        if (now != was) set.SetFieldValueText(field, now);
+    };
+    direct("Country", d.country, loaded.country);
+    direct("CountryCode", d.countryCode, loaded.countryCode);
+    direct("StateProvince", d.stateProvince, loaded.stateProvince);
+    direct("Habitat", d.habitat, loaded.habitat);
+    direct("Determiner", d.determiner, loaded.determiner);
+    direct("DeterminationDate", d.determinationDate, loaded.determinationDate);
+    direct("BasisOfRecord", d.basisOfRecord, loaded.basisOfRecord);
+    auto whole = [&](const char* field, const std::string& now, const std::string& was, bool isLong) {
+        if (now == was) return;
+        int64_t n = 0;
+        if (ReadInteger(Trim(now), n) != NumberRead::Ok) return; // the check refused it before
+        set.SetFieldValue(field, isLong ? CVariant::FromLong(n) : CVariant::FromInteger(n));
+    };
+    whole("CoordinateUncertainty", d.coordinateUncertainty, loaded.coordinateUncertainty, true);
+    whole("Duplicates", d.duplicates, loaded.duplicates, false);
+}
+
+// A field the members do not carry, as the form shows it.
+std::string FieldText(CCollectionsSet& set, const char* field) {
+    const CVariant v = set.GetFieldValue(field);
+    if (v.Kind() == VariantKind::Integer || v.Kind() == VariantKind::Long) return std::to_string(v.AsInt());
+    return v.AsText();
 }
 
 } // namespace
@@ -161,6 +188,16 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
     d.rationale = set.m_Rationale;
     d.selection = set.m_Selection;
     d.changed = set.m_Changed;
+    d.country = FieldText(set, "Country");
+    d.countryCode = FieldText(set, "CountryCode");
+    d.stateProvince = FieldText(set, "StateProvince");
+    d.habitat = FieldText(set, "Habitat");
+    d.determiner = FieldText(set, "Determiner");
+    d.determinationDate = FieldText(set, "DeterminationDate");
+    d.coordinateUncertainty = FieldText(set, "CoordinateUncertainty");
+    d.basisOfRecord = FieldText(set, "BasisOfRecord");
+    d.duplicates = FieldText(set, "Duplicates");
+    d.occurrenceId = FieldText(set, kOccurrenceIdField);
     return d;
 }
 
@@ -294,8 +331,23 @@ bool CheckFormTexts(CUserInteractionNC& port, CCollectionsFormData& data) {
     };
     if (!number(data.latitude, "Latitude", ValueClass::RATIONAL, -LargestDouble, LargestDouble) ||
         !number(data.longitude, "Longitude", ValueClass::RATIONAL, -LargestDouble, LargestDouble) ||
-        !number(data.altitude, "Altitude", ValueClass::INTEGER, -32768, 32767))
+        !number(data.altitude, "Altitude", ValueClass::INTEGER, -32768, 32767) ||
+        !number(data.coordinateUncertainty, "CoordinateUncertainty", ValueClass::INTEGER, 0,
+                kMaxCoordinateUncertainty) ||
+        !number(data.duplicates, "Duplicates", ValueClass::INTEGER, 0, kMaxDuplicates))
         return false;
+    // Country code and basis of record keep their lists; an empty one is left empty.
+    for (auto [text, field] :
+         {std::pair{&data.countryCode, "CountryCode"}, {&data.basisOfRecord, "BasisOfRecord"}}) {
+        *text = Trim(*text);
+        if (text->empty()) continue;
+        const CRuledValueNC ruled = RuledFieldValue(field, *text);
+        if (!ruled.refusal.empty()) {
+            port.ShowMessage(FieldLabel("Collections", field) + ": '" + *text + "' " + ruled.refusal + ".");
+            return false;
+        }
+        *text = ruled.value;
+    }
     return true;
 }
 
@@ -459,7 +511,7 @@ bool NewCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc, 
                                   "Determiner",    "DeterminationDate"})
                 set.SetFieldValueText(f, "");
             set.SetFieldValue("CoordinateUncertainty", CVariant::FromLong(0));
-            set.SetFieldValueText("BasisOfRecord", "PreservedSpecimen");
+            set.SetFieldValueText("BasisOfRecord", kDefaultBasisOfRecord);
             set.SetFieldValue("Duplicates", CVariant::FromInteger(1));
             set.SetFieldValueText("SpeciesName", "new");
             set.SetFieldValue("Latitude", CVariant::FromDouble(0.0));
@@ -487,11 +539,17 @@ CCollectionsFormData NewCollectionsFormData(CCollectionsSet& set, bool reset) {
               &d.collectionNumber, &d.date, &d.collector, &d.gridRef, &d.locality, &d.herbarId,
               &d.herbarLocation, &d.sourceProvider, &d.notes, &d.proposal, &d.rationale})
             *t = Trim(*t);
+        for (std::string* t : {&d.country, &d.stateProvince, &d.habitat, &d.determiner, &d.determinationDate})
+            *t = Trim(*t);
+        d.occurrenceId.clear(); // a copy gets its own when it is saved
     } else {
         d.speciesName = "new";
         d.latitude = "0";
         d.longitude = "0";
         d.altitude = "-999";
+        d.coordinateUncertainty = "0";
+        d.basisOfRecord = kDefaultBasisOfRecord;
+        d.duplicates = "1";
     }
     d.readable = true;
     d.shortInfo = std::to_string(set.GetRecordCount()) + " | new";

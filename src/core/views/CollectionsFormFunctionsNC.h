@@ -23,6 +23,9 @@ struct CCollectionsFormData {
     std::string speciesName, spNameOriginal, collectionNumber, date, collector;
     std::string latitude, longitude, gridRef, altitude;
     std::string locality, herbarId, herbarLocation, sourceProvider, notes, proposal, rationale;
+    std::string country, countryCode, stateProvince, habitat, determiner, determinationDate;
+    std::string coordinateUncertainty, basisOfRecord, duplicates;
+    std::string occurrenceId; // shown, never written: the engine gives a new record its own
     bool selection = false;
     bool changed = false;
     std::string shortInfo; // "count | position"

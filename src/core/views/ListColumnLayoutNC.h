@@ -10,6 +10,7 @@
 namespace nc {
 
 class CSettingsStoreNC;
+class CUserInteractionNC;
 
 inline constexpr int kMinColumnWidth = 4;
 inline constexpr int kMaxColumnWidth = 5000;
@@ -27,5 +28,22 @@ CColumnLayoutNC ReadColumnLayout(CSettingsStoreNC& settings, const std::string& 
                                  const std::vector<CListColumnNC>& columns);
 void WriteColumnLayout(CSettingsStoreNC& settings, const std::string& table,
                        const std::vector<CListColumnNC>& columns, const CColumnLayoutNC& layout);
+
+// The fields a list may show besides its own columns: every field of the table that is not among
+// them and is not one of the program's own marks, with its label and width.
+std::vector<CListColumnNC> OptionalListColumns(CUserInteractionNC& port, const std::string& table,
+                                               const std::vector<CListColumnNC>& own);
+// The list's own columns, then the optional ones chosen for the table, in the order chosen. A
+// stored name the table does not have (an older file, a damaged value) is passed over.
+std::vector<CListColumnNC> ChosenListColumns(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                                             const std::string& table, const std::vector<CListColumnNC>& own);
+// Stores the optional columns chosen, by field ("[Country]").
+void WriteChosenListColumns(CSettingsStoreNC& settings, const std::string& table,
+                            const std::vector<std::string>& fields);
+// The layout of new columns made from the layout of the old ones: a column both have keeps its
+// place and width, a new one is shown at the right with its own width.
+CColumnLayoutNC CarriedColumnLayout(const std::vector<CListColumnNC>& oldColumns,
+                                    const CColumnLayoutNC& oldLayout,
+                                    const std::vector<CListColumnNC>& newColumns);
 
 } // namespace nc

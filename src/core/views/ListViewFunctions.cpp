@@ -50,6 +50,11 @@ int VisibleRowCount(CUserInteractionNC& port, int clientHeight, int rowHeight) {
 CListViewModelNC::CListViewModelNC(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                    std::vector<CListColumnNC> columns)
     : m_port(port), m_settings(settings), m_columns(std::move(columns)) {
+    FillColumnTable();
+}
+
+void CListViewModelNC::FillColumnTable() {
+    m_columnTable.Clear();
     for (size_t c = 0; c < m_columns.size(); ++c) {
         const int col = static_cast<int>(c);
         m_columnTable.SetText(col, 1, m_columns[c].header);
@@ -254,6 +259,14 @@ void CListViewModelNC::Refresh() {
     Reposition();
     if (m_count > 0 && !m_set->IsBOF() && !m_set->IsEOF()) varSelectedRow = m_set->GetBookmark();
     Refill();
+}
+
+void CListViewModelNC::SetColumns(std::vector<CListColumnNC> columns) {
+    m_columns = std::move(columns);
+    FillColumnTable();
+    m_rowTable.Clear();
+    m_fieldIndexes.clear(); // read again for the new columns
+    Refresh();
 }
 
 void CListViewModelNC::AfterMove(int64_t) {

@@ -83,6 +83,8 @@ public:
     void OnUpdate(CViewNC* sender, int code, const CZelle& hint);
     // Recount, reposition and reread the window.
     void Refresh();
+    // Shows other columns (the user chose fields to show or hide) and reads the window again.
+    void SetColumns(std::vector<CListColumnNC> columns);
     // Applies a new filter (code -1) or sort (code -2) text to the set, as the list's own
     // filter and sort commands do; false (previous state kept) when it finds nothing. A filter
     // of a kind ("FilterStandard", "FilterGeneral", "FilterNo") is stored as the one in force,
@@ -148,6 +150,7 @@ private:
     CUserInteractionNC& m_port;
     CSettingsStoreNC& m_settings;
     std::vector<CListColumnNC> m_columns;
+    void FillColumnTable();
     CTableau m_columnTable; // (column, attribute): 1 header, 2 scratch text, 3 width, 4 field, 5 value type
     CTableau m_rowTable;    // (row, column) texts and value types; flags (row, 1) current, (row, 2) marked
     CNerivoCollectionsDoc* m_doc = nullptr;

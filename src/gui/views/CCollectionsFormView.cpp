@@ -6,6 +6,7 @@
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/db/FieldRulesNC.h"
 #include "core/edits/FieldEditCommandsNC.h"
 #include "core/engine/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
@@ -19,6 +20,8 @@
 #include "ui_CCollectionsFormView.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -45,13 +48,24 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_ui->herbarLocationLabel->setVisible(false);
     // Height the window has to spare goes to the long text boxes, and they give way first when
     // it is low (down to two lines; they scroll inside); the other rows keep their height.
-    for (QPlainTextEdit* e : {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale}) {
+    for (QPlainTextEdit* e :
+         {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale, m_ui->habitat}) {
         e->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 8);
         e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        QGridLayout* grid = e == m_ui->habitat ? m_ui->grid2 : m_ui->grid;
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        m_ui->grid->getItemPosition(m_ui->grid->indexOf(e), &row, &column, &rowSpan, &columnSpan);
-        m_ui->grid->setRowStretch(row, 1);
+        grid->getItemPosition(grid->indexOf(e), &row, &column, &rowSpan, &columnSpan);
+        grid->setRowStretch(row, 1);
     }
+    // The second page: what labels and checks need besides the specimen itself.
+    for (std::string_view term : BasisOfRecordTerms())
+        m_ui->basisOfRecord->addItem(QString::fromUtf8(term.data(), static_cast<qsizetype>(term.size())));
+    m_ui->countryCode->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 12);
+    m_ui->countryCode->setToolTip(QStringLiteral("Two letters of ISO 3166-1, for example DE"));
+    m_ui->occurrenceId->setToolTip(
+        QStringLiteral("Given by the program when the record is made; it never changes"));
+    m_ui->occurrenceId->setFocusPolicy(Qt::ClickFocus);
+    Colour(m_ui->occurrenceId, QColor(240, 240, 240));
     m_proposals = {m_ui->proposal0, m_ui->proposal1, m_ui->proposal2,
                    m_ui->proposal3, m_ui->proposal4, m_ui->proposal5};
     for (QLabel* l : m_proposals) {
@@ -130,6 +144,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         });
     for (QCheckBox* c : {m_ui->selection, m_ui->changed})
         connect(c, &QCheckBox::clicked, this, [this] { SetModified(true); });
+    connect(m_ui->basisOfRecord, &QComboBox::activated, this, [this] { SetModified(true); });
     connect(m_ui->speciesName, &QLineEdit::textEdited, this, &CCollectionsFormView::OnSpeciesEdited);
     connect(m_ui->editable, &QCheckBox::toggled, this, [this](bool on) {
         m_ui->spNameOriginal->setReadOnly(!on);
@@ -177,6 +192,16 @@ CCollectionsFormData CCollectionsFormView::Data() const {
     d.rationale = S(m_ui->rationale->toPlainText());
     d.selection = m_ui->selection->isChecked();
     d.changed = m_ui->changed->isChecked();
+    d.country = S(m_ui->country->text());
+    d.countryCode = S(m_ui->countryCode->text());
+    d.stateProvince = S(m_ui->stateProvince->text());
+    d.habitat = S(m_ui->habitat->toPlainText());
+    d.determiner = S(m_ui->determiner->text());
+    d.determinationDate = S(m_ui->determinationDate->text());
+    d.coordinateUncertainty = S(m_ui->coordinateUncertainty->text());
+    d.basisOfRecord = S(m_ui->basisOfRecord->currentText());
+    d.duplicates = S(m_ui->duplicates->text());
+    d.occurrenceId = m_shownOccurrenceId;
     return d;
 }
 
@@ -205,6 +230,20 @@ void CCollectionsFormView::Show(const CCollectionsFormData& d) {
     m_ui->rationale->setPlainText(Q(d.rationale));
     m_ui->selection->setChecked(d.selection);
     m_ui->changed->setChecked(d.changed);
+    m_ui->country->setText(Q(d.country));
+    m_ui->countryCode->setText(Q(d.countryCode));
+    m_ui->stateProvince->setText(Q(d.stateProvince));
+    m_ui->habitat->setPlainText(Q(d.habitat));
+    m_ui->determiner->setText(Q(d.determiner));
+    m_ui->determinationDate->setText(Q(d.determinationDate));
+    m_ui->coordinateUncertainty->setText(Q(d.coordinateUncertainty));
+    // A value outside the list (an old file, another program) is shown as it is, never replaced.
+    if (m_ui->basisOfRecord->findText(Q(d.basisOfRecord)) < 0)
+        m_ui->basisOfRecord->addItem(Q(d.basisOfRecord));
+    m_ui->basisOfRecord->setCurrentText(Q(d.basisOfRecord));
+    m_ui->duplicates->setText(Q(d.duplicates));
+    m_shownOccurrenceId = d.occurrenceId;
+    m_ui->occurrenceId->setText(Q(d.occurrenceId));
     m_ui->shortInfo->setText(Q(d.shortInfo));
     m_ui->editable->setChecked(false);
     m_lastSpecies = d.speciesName;
@@ -231,7 +270,8 @@ bool CCollectionsFormView::Reread() {
 void CCollectionsFormView::SetReadable(bool readable) {
     m_readable = readable;
     for (QLineEdit* e : findChildren<QLineEdit*>())
-        if (e != m_ui->spNameOriginal) e->setReadOnly(!readable);
+        if (e != m_ui->spNameOriginal && e != m_ui->occurrenceId) e->setReadOnly(!readable);
+    m_ui->basisOfRecord->setEnabled(readable);
     for (QPlainTextEdit* e : findChildren<QPlainTextEdit*>())
         e->setReadOnly(!readable);
     for (QCheckBox* c : {m_ui->selection, m_ui->changed, m_ui->editable})
@@ -340,6 +380,7 @@ void CCollectionsFormView::NewRecord(bool reset) {
     if (!ReadyForCommand()) return;
     // Nothing is written yet: Save writes the record, Undo shows again the record that was shown.
     Show(NewCollectionsFormData(m_doc.Collections(), reset));
+    m_ui->occurrenceId->setText(QStringLiteral("(given when the record is saved)"));
     m_newRecord = true;
     SetModified(true);
     m_ui->speciesName->setFocus();
@@ -360,9 +401,9 @@ QWidget* CCollectionsFormView::DetachButtonRow() {
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("recordButtonBar"));
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(m_ui->grid->contentsMargins().left(), 4, m_ui->grid->contentsMargins().right(),
-                            4);
-    m_ui->grid->removeItem(m_ui->buttonRow);
+    row->setContentsMargins(m_ui->infoGrid->contentsMargins().left(), 4,
+                            m_ui->infoGrid->contentsMargins().right(), 4);
+    m_ui->infoGrid->removeItem(m_ui->buttonRow);
     while (QLayoutItem* item = m_ui->buttonRow->takeAt(0)) {
         if (QWidget* w = item->widget()) row->addWidget(w);
         delete item;

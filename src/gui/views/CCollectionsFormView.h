@@ -60,7 +60,8 @@ private:
     std::unique_ptr<Ui::CCollectionsFormView> m_ui;
     std::vector<QLabel*> m_proposals;
     std::string m_lastSpecies;
-    bool m_newRecord = false; // the form holds a New or Copy not yet saved
+    std::string m_shownOccurrenceId; // as loaded: the form never writes it
+    bool m_newRecord = false;        // the form holds a New or Copy not yet saved
 };
 
 } // namespace nc

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -206,6 +208,57 @@ int CListViewNC::SortColumn(bool* descending) const {
             return static_cast<int>(c);
         }
     return -1;
+}
+
+void CListViewNC::contextMenuEvent(QContextMenuEvent* event) {
+    const std::string table = m_set.TableName();
+    const std::vector<CListColumnNC> own =
+        m_kind == ViewKind::WorkNamesList ? WorkNamesListColumns() : CollectionsListColumns();
+    const std::vector<CListColumnNC> optional = OptionalListColumns(m_context.port, table, own);
+    std::vector<std::string> shown;
+    for (size_t c = own.size(); c < m_model.Columns().size(); ++c)
+        shown.push_back(m_model.Columns()[c].field);
+    QMenu menu(this);
+    menu.setToolTipsVisible(true);
+    QMenu* fields = menu.addMenu(QStringLiteral("&Show columns"));
+    fields->setToolTipsVisible(true);
+    for (const CListColumnNC& c : optional) {
+        QAction* a = fields->addAction(QString::fromStdString(c.header));
+        a->setCheckable(true);
+        a->setChecked(std::find(shown.begin(), shown.end(), c.field) != shown.end());
+        a->setToolTip(QString::fromStdString(c.field));
+        connect(a, &QAction::toggled, this, [this, field = c.field, shown](bool on) mutable {
+            if (on)
+                shown.push_back(field);
+            else
+                std::erase(shown, field);
+            ShowOptionalColumns(shown);
+        });
+    }
+    QAction* reset = menu.addAction(QStringLiteral("Own columns &only"));
+    reset->setEnabled(!shown.empty());
+    connect(reset, &QAction::triggered, this, [this] { ShowOptionalColumns({}); });
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+                          ? viewport()->mapToGlobal(QPoint(ColumnLeft(m_order.front()), RowHeight()))
+                          : event->globalPos();
+    menu.exec(at);
+}
+
+void CListViewNC::ShowOptionalColumns(const std::vector<std::string>& fields) {
+    const std::string table = m_set.TableName();
+    const std::vector<CListColumnNC> before = m_model.Columns();
+    WriteChosenListColumns(m_context.settings, table, fields);
+    const std::vector<CListColumnNC> own =
+        m_kind == ViewKind::WorkNamesList ? WorkNamesListColumns() : CollectionsListColumns();
+    std::vector<CListColumnNC> now = ChosenListColumns(m_context.port, m_context.settings, table, own);
+    const CColumnLayoutNC layout = CarriedColumnLayout(before, {m_order, m_widths}, now);
+    m_order = layout.order;
+    m_widths = layout.widths;
+    ClearSelection();
+    m_model.SetColumns(std::move(now));
+    SaveLayout();
+    SyncScrollBar();
+    viewport()->update();
 }
 
 void CListViewNC::SaveLayout() {

@@ -71,6 +71,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The menu of the columns: each field of the table can be shown or hidden (also by the menu key).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // "Export list": the records shown, with the columns that show fields, into a file.
@@ -82,6 +84,9 @@ private:
     int CellAt(const QPoint& pos, int& row) const;
     int Place(int col) const; // where a column shows, from 0 at the left
     void SaveLayout();
+    // Shows the list's own columns and the optional fields given, keeping the places and widths
+    // of the columns that stay; the choice is kept per table.
+    void ShowOptionalColumns(const std::vector<std::string>& fields);
     void ClearSelection();
     void AfterStatusChange(); // the main window's status line reads the set again
 

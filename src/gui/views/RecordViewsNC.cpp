@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/ShellCommandsNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/ListColumnLayoutNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/app/CommandCatalogueNC.h"
@@ -23,7 +24,8 @@ namespace {
 // A list view of Collections whose double click and Ctrl Q bring up the form.
 CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
-        new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath), CollectionsListColumns(),
+        new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath),
+                        ChosenListColumns(ctx.port, ctx.settings, "Collections", CollectionsListColumns()),
                         ViewKind::CollectionsList, QStringLiteral("Collections (List) "));
     list->showForm = [&frame] { frame.OpenView(ViewKind::CollectionsForm); };
     return list;
@@ -32,7 +34,8 @@ CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoC
 // The Work names list: double click and Ctrl Q bring up the form; New and Copy belong to the form.
 CListViewNC* MakeWorkNamesList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
-        new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath), WorkNamesListColumns(),
+        new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath),
+                        ChosenListColumns(ctx.port, ctx.settings, "WorkNames", WorkNamesListColumns()),
                         ViewKind::WorkNamesList, QStringLiteral("Species work names (list)"));
     list->showForm = [&frame] { frame.OpenView(ViewKind::WorkNamesForm); };
     QList<QAction*> added;
