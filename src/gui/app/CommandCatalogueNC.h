@@ -62,6 +62,7 @@ enum class CommandId {
     LiftNames,
     CalculateGridReferences,
     CalculateCoordinates,
+    FillCountry,
     SetFieldEntries,
     CopyContents,
     CalculateFieldEntries,
