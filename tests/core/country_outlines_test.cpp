@@ -259,7 +259,7 @@ TEST(CountryOutlines, MalformedTextIsRefusedWithItsLine) {
         {"two points",
          "grid -180 -90 1 1\ncountry AA 10 10 20 20 A\nring " + Encoded({{10, 10}, {20, 20}}) + "\n",
          "line 3: a ring of fewer than three points"},
-        {"character outside the code", "grid -180 -90 1 1\ncountry AA 10 10 20 20 A\nring ??!?\n",
+        {"character outside the code", "grid -180 -90 1 1\ncountry AA 10 10 20 20 A\nring ?!?\n",
          "line 3: a ring that cannot be read"},
         {"number cut off", "grid -180 -90 1 1\ncountry AA 10 10 20 20 A\nring " + Encoded({{10, 10}}) + "_\n",
          "line 3: a ring that cannot be read"},

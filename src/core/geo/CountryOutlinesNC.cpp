@@ -238,7 +238,7 @@ int CCountryOutlinesNC::CountryAt(double latitude, double longitude) const {
     return inside ? current : -1;
 }
 
-int CCountryOutlinesNC::CountryAtPlain(double latitude, double longitude) const {
+int CCountryOutlinesNC::CountryAtPlain(double latitude, double longitude, Plain how) const {
     double x = 0, y = 0;
     if (!ToGrid(latitude, longitude, x, y)) return -1;
     size_t ring = 0;
@@ -247,7 +247,7 @@ int CCountryOutlinesNC::CountryAtPlain(double latitude, double longitude) const 
         const size_t firstRing = ring;
         while (ring < m_rings.size() && m_rings[ring].country == static_cast<int>(c))
             ++ring;
-        if (x < b[0] || x > b[2] || y < b[1] || y > b[3]) continue;
+        if (how == Plain::BoxesFirst && (x < b[0] || x > b[2] || y < b[1] || y > b[3])) continue;
         bool inside = false;
         for (size_t r = firstRing; r < ring; ++r) {
             const CRing& rg = m_rings[r];

@@ -32,9 +32,10 @@ public:
     // -90..90 / -180..180, or where a co-ordinate is not a number. Even-odd over the edges of the
     // latitude band the point lies in, so a hole (a lake, an enclave) is no part of its country.
     int CountryAt(double latitude, double longitude) const;
-    // The same answer the plain way, for comparison: each country whose box holds the point, then
-    // even-odd over every edge of its rings.
-    int CountryAtPlain(double latitude, double longitude) const;
+    // The same answer the plain way, for comparison: even-odd over every edge of each country's
+    // rings, skipping the countries whose box does not hold the point unless every edge is asked for.
+    enum class Plain { BoxesFirst, EveryEdge };
+    int CountryAtPlain(double latitude, double longitude, Plain how = Plain::BoxesFirst) const;
 
     // The rings of a country, each point as longitude/latitude in degrees (the closing point left
     // out), for checks against the polygons themselves.
