@@ -88,10 +88,10 @@ void FillCountry(Context& c) {
             while (select.Step()) {
                 const int found = outlines.CountryAt(select.ColumnDouble(1), select.ColumnDouble(2));
                 if (found < 0) continue;
-                const CCountryNC& c = outlines.Countries()[static_cast<size_t>(found)];
+                const CCountryNC& country = outlines.Countries()[static_cast<size_t>(found)];
                 update.Reset();
-                update.BindText(1, c.code);
-                update.BindText(2, c.name);
+                update.BindText(1, country.code);
+                update.BindText(2, country.name);
                 update.BindInt(3, select.ColumnInt(0));
                 update.Step();
             }
