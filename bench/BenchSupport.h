@@ -81,5 +81,6 @@ void AddTenMillionBenchmarks(BenchmarkTable& table);
 // The benchmarks "all10m" runs at 10,000,000 records.
 const std::vector<std::string>& TenMillionBenchmarks();
 void AddHistoryBenchmarks(BenchmarkTable& table);
+void AddCountryFillBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

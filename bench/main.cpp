@@ -643,6 +643,7 @@ const BenchmarkTable& Benchmarks() {
             {"stop_reaction", StopReaction},
         };
         AddSpeciesGridBenchmarks(table);
+        AddCountryFillBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
         AddQuickFindBenchmarks(table);

@@ -21,6 +21,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddConvertCommands(table);
         nc::AddDarwinCoreCommands(table);
         nc::AddHistoryCommands(table);
+        nc::AddCountryCommands(table);
         return table;
     }();
     return commands;

@@ -166,6 +166,14 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 kToDoMenu,
                 "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.",
                 "CalculateCoordinates.htm"};
+    case CommandId::FillCountry:
+        return {
+            "Fill co&untry from co-ordinates",
+            {},
+            kToDoMenu,
+            "Fills the empty country code and country of the records in the current filter from >Latitude< "
+            "and >Longitude<.",
+            "FillCountry.htm"};
     case CommandId::SetFieldEntries:
         return {"Set field &entries", Key(Qt::CTRL | Qt::Key_W), kToDoMenu,
                 "The function sets in a specified field a constant value. All records in the current filter "

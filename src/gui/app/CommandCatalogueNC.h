@@ -64,6 +64,7 @@ enum class CommandId {
     LiftNames,
     CalculateGridReferences,
     CalculateCoordinates,
+    FillCountry,
     SetFieldEntries,
     CopyContents,
     CalculateFieldEntries,

@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/RecordRoutinesNC.h"
+#include "core/batch/CountryFillNC.h"
 #include "core/batch/GridReferenceCommandsNC.h"
 #include "core/batch/SpeciesNameCommandsNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
@@ -122,6 +123,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {CommandId::LiftNames, LiftNamesCommand, true},
         {CommandId::CalculateGridReferences, CalculateGridReferencesCommand, true},
         {CommandId::CalculateCoordinates, CalculateCoordinatesCommand, true},
+        {CommandId::FillCountry, FillCountryCommand},
         {CommandId::SetFieldEntries, SetFieldEntriesCommand},
         {CommandId::CopyContents, CopyContentsCommand},
         {CommandId::CalculateFieldEntries, CalculateFieldEntriesCommand},
