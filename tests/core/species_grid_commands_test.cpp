@@ -277,3 +277,58 @@ TEST_F(BatchCommandsTest, EachConfirmationNamesHowManyRecordsTheFilterHolds) {
 }
 
 } // namespace nc::test
+
+namespace nc::test {
+namespace {
+
+// The words of a command's dialog, whichever dialog it is.
+std::string DialogWords(CDialogModel& m) {
+    if (auto* c = dynamic_cast<CConfirmDialogModel*>(&m)) return c->text;
+    if (auto* g = dynamic_cast<CGridDialogModel*>(&m)) return g->text;
+    if (auto* s = dynamic_cast<CSetFieldEntryDialogModel*>(&m)) return s->information;
+    if (auto* c = dynamic_cast<CCopyContentsDialogModel*>(&m)) return c->information;
+    if (auto* c = dynamic_cast<CCalculateDialogModel*>(&m)) return c->information;
+    if (auto* f = dynamic_cast<CFieldCaseDialogModel*>(&m)) return f->information + "\n" + f->prompt;
+    ADD_FAILURE() << "a dialog the test does not know";
+    return {};
+}
+
+} // namespace
+
+TEST_F(BatchCommandsTest, GridAndFieldEditDialogsNameHowManyRecordsTheFilterHolds) {
+    const std::pair<const char*, std::function<bool()>> commands[] = {
+        {"grid references", [&] { return CalculateGridReferencesCommand(Ctx(), *set); }},
+        {"co-ordinates", [&] { return CalculateCoordinatesCommand(Ctx(), *set); }},
+        {"set field entries", [&] { return SetFieldEntriesCommand(Ctx(), *set); }},
+        {"copy contents", [&] { return CopyContentsCommand(Ctx(), *set); }},
+        {"calculate", [&] { return CalculateFieldEntriesCommand(Ctx(), *set); }},
+        {"trim", [&] { return TrimFieldValuesCommand(Ctx(), *set); }},
+        {"case", [&] { return ChangeFieldCaseCommand(Ctx(), *set); }},
+    };
+    const struct {
+        const char* filter;
+        const char* words;
+    } filters[] = {
+        {"[Locality]='in'", "All 5 records in the current filter will be "},
+        {"[SpeciesName]='Welwitschia'", "The one record in the current filter will be "},
+    };
+    const std::vector<std::string> fields = {"SpeciesName", "GridRef", "Latitude", "Longitude", "Locality"};
+    const std::string before = Column(fields);
+    for (const auto& [filter, words] : filters) {
+        set->SetFilter(filter);
+        set->Requery();
+        for (const auto& [name, run] : commands) {
+            std::string text;
+            port.dialogs = {[&text](CDialogModel& m) {
+                text = DialogWords(m);
+                return false;
+            }};
+            EXPECT_FALSE(run()) << name;
+            EXPECT_NE(text.find(words), std::string::npos) << filter << ", " << name << ": " << text;
+            EXPECT_EQ(text.find("All records"), std::string::npos) << name << ": " << text;
+        }
+    }
+    EXPECT_EQ(Column(fields), before); // every dialog was cancelled
+}
+
+} // namespace nc::test

@@ -4,6 +4,7 @@
 #include "core/db/DBStructureFunctionsNC.h"
 #include "core/edits/FieldEditCommandsNC.h"
 #include "core/engine/CDatabase.h"
+#include "core/filter/FilterDialogSettingsNC.h"
 #include "gui/views/CCollectionsFormView.h"
 #include "gui/views/CListViewNC.h"
 #include "gui/views/RecordViewsNC.h"
@@ -127,11 +128,61 @@ private slots:
         QVERIFY(history);
         history->trigger();
         QCOMPARE(row.size(), 5);
-        QCOMPARE(row[0], QStringLiteral("Set field entries"));
+        QCOMPARE(row[0], QStringLiteral("Set field entries: Collector = \"Kinges\""));
         QCOMPARE(row[1], QStringLiteral("3"));
         QCOMPARE(row[4], QStringLiteral("undone"));
         QCOMPARE(keptOnNo, 1);
         QCOMPARE(leftOnYes, 0);
+    }
+
+    void theHistoryWindowReadsTheFilterAsTheFilterLineDoes() {
+        Shell s(MakeDatabase());
+        auto* form = s.Find<CCollectionsFormView>();
+        QVERIFY(form);
+        s.port.dialogs.push_back([](CDialogModel& m) {
+            auto& f = dynamic_cast<CFilterDialogModel&>(m);
+            f.group[0].field = static_cast<int>(std::find(f.fields.begin(), f.fields.end(), "SpeciesName") -
+                                                f.fields.begin());
+            f.group[0].criterion = "Acacia*";
+            f.connection = FilterConnection::No;
+            return true;
+        });
+        form->Form().genus->setFocus();
+        QTest::keyClick(form->Form().genus, Qt::Key_F10);
+        const QString line = form->Form().filterInfo->text();
+        QCOMPARE(line, QStringLiteral("Standard: Collections.SpeciesName=Acacia*"));
+        s.port.dialogs.push_back([](CDialogModel& m) {
+            auto& d = dynamic_cast<CSetFieldEntryDialogModel&>(m);
+            for (size_t i = 0; i < d.fields.size(); ++i)
+                if (d.fields[i].PlainName() == "Altitude") d.fieldIndex = static_cast<int>(i);
+            d.value = "1200";
+            return true;
+        });
+        Action(form->ViewActions(), QStringLiteral("Set field &entries"))->trigger();
+        QCoreApplication::processEvents();
+
+        QStringList row;
+        QString filterTip;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* items = dialog->findChild<QTreeWidget*>(QStringLiteral("historyList"));
+            if (items && items->topLevelItemCount() == 1) {
+                for (int c = 0; c < items->columnCount(); ++c)
+                    row << items->topLevelItem(0)->text(c);
+                filterTip = items->topLevelItem(0)->toolTip(3);
+            }
+            dialog->reject();
+        });
+        auto* edit = s.frame.findChild<QMenu*>(QStringLiteral("editMenu"));
+        QVERIFY(edit);
+        Action(edit->actions(), QStringLiteral("&History..."))->trigger();
+        QCOMPARE(row.size(), 5);
+        QCOMPARE(row[3], line);
+        QCOMPARE(row[0], QStringLiteral("Set field entries: Altitude = 1200"));
+        QCOMPARE(row[1], QStringLiteral("3"));
+        QVERIFY2(filterTip.contains(QStringLiteral("[SpeciesName]")),
+                 qPrintable(filterTip)); // the stored text
     }
 };
 

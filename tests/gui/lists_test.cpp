@@ -206,7 +206,7 @@ private slots:
         QVERIFY(listFields);
         QCOMPARE(listFields->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
         QCOMPARE(listFields->property(kViewMenuProperty).toString(), QString::fromUtf8(kListsMenu));
-        QCOMPARE(listFields->statusTip(), QStringLiteral("The function lists up to 15 specified fields."));
+        QCOMPARE(listFields->statusTip(), QStringLiteral("The function lists up to 50 specified fields."));
         for (int run = 0; run < 2; ++run) {
             s.port.dialogs.push_back([](CDialogModel& m) {
                 auto& d = dynamic_cast<CListFieldsDialogModel&>(m);

@@ -3,6 +3,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/CViewNC.h"
+#include "core/app/ConfirmationNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/NumberConversions.h"
@@ -148,8 +149,9 @@ bool CalculateGridReferencesCommand(const CCommandContextNC& ctx, CRecordSet& se
     CGridDialogModel m;
     m.title = "Calculate grid references";
     m.helpTopic = "CalculateGridReference.htm";
-    m.text = "The function writes the Grid reference of each record from its Latitude and Longitude. "
-             "All records in the current filter will be treated.\n\n"
+    m.text = "The function writes the Grid reference of each record from its Latitude and Longitude. " +
+             FilterRecordsLine(set.GetRecordCount(), "treated") +
+             "\n\n"
              "The command can be undone with Edit > Undo.\n\n"
              "The process takes a little moment. Do you really want this now?";
     m.resolutionLabel = "Please, choose a grid resolution.";
@@ -215,8 +217,9 @@ bool CalculateCoordinatesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
     m.title = "Calculate co-ordinates";
     m.helpTopic = "CalculateCoordinates.htm";
     m.text = "The function reads the Grid reference of each record "
-             "and writes from it the record's Latitude and Longitude.\n\n"
-             "All records in the current filter will be treated.\n\n"
+             "and writes from it the record's Latitude and Longitude.\n\n" +
+             FilterRecordsLine(set.GetRecordCount(), "treated") +
+             "\n\n"
              "The command can be undone with Edit > Undo.\n\n"
              "The process can take a little moment. "
              "Do you really want this now?";

@@ -184,8 +184,9 @@ bool SetFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     m.information =
         "This function sets a constant value in a field of your choice in all records seen by the current "
         "filter. This is convenient if you want to change many records with a single action. But be "
-        "cautious. "
-        "All records in the current filter will be changed; the command can be undone with Edit > Undo.\n\n"
+        "cautious. " +
+        FilterRecordsLine(set.GetRecordCount(), "changed") +
+        " The command can be undone with Edit > Undo.\n\n"
         "The field is selectable in the first combo box that provides all non-key fields. "
         "The value can be inserted in the second field. For defined terms there will be offered all possible "
         "terms. For free input (textual or numeric) there will be an edit field. The entry will be put in "
@@ -237,7 +238,9 @@ bool CopyContentsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     m.fields = EditFields(port, DataSet::Collections, EditFieldList::Copy);
     m.information =
         "The function copies the content of one field (from-field) in another field (to-field)\n"
-        "of the same record. This will be done for all records in the current filter.\n\n"
+        "of the same record. " +
+        FilterRecordsLine(set.GetRecordCount(), "changed") +
+        "\n\n"
         "If the check box 'Append' ('Prepend') is selected and the to-field is a textual field\n"
         "then the content of the from-field will be appended (prepended) at the end (at the begin)\n"
         "of the existing content. Separator may be a choosen in a pick list on the left.\n";
@@ -292,8 +295,9 @@ bool CalculateFieldEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set)
         "The current value of the field of the current record will be added or multiplied by a constant "
         "value "
         "that you may insert in an edit field. "
-        "This is convenient if you want to change many records with a single action. But be cautious. "
-        "All records in the current filter will be changed; the command can be undone with Edit > Undo.\n\n"
+        "This is convenient if you want to change many records with a single action. But be cautious. " +
+        FilterRecordsLine(set.GetRecordCount(), "changed") +
+        " The command can be undone with Edit > Undo.\n\n"
         "The field is selectable in the first combo box that provides all numeric fields. "
         "The value can be inserted in the second field. "
         "The entry will be put in the respective field of all records which are in the current filter.";
@@ -334,8 +338,9 @@ bool TrimFieldValuesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     m.information =
         "For the sake of uniformity the values of some fields must not begin or end with a blank. "
         "You may determine the field. "
-        "Then the function checks all records and if necessary removes the blanks. "
-        "The current filter expression will be considered.\n\n"
+        "Then the function checks the records and if necessary removes the blanks. " +
+        FilterRecordsLine(set.GetRecordCount(), "checked") +
+        "\n\n"
         "Please choose a field";
     if (!AskTextField(ctx, set, "TrimAllEntries" + TableWord(set), m)) return false;
     COutcomeNC r;
@@ -362,9 +367,9 @@ bool ChangeFieldCaseCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     m.title = "Change field characters case";
     m.information =
         "Sometimes the characters within a field must all be of upper case or all be of lower case. "
-        "This function checks all records and if necessary changes the character case. "
+        "This function checks the records and if necessary changes the character case. "
         "You may determine the field.\n\n";
-    m.prompt = "Please choose a field.\nThe current filter expression will be considered.";
+    m.prompt = "Please choose a field.\n" + FilterRecordsLine(set.GetRecordCount(), "checked");
     m.offerCase = true;
     m.upper = settings.GetText(section, "Case", "upper") == "upper";
     m.firstUpper = settings.GetText(section, "FirstChar", "lower") == "upper";

@@ -74,10 +74,13 @@ bool InRange(double value, const CValueRange& r) {
 }
 
 // Runs the work of one edit as a recorded run; shows why it failed, if it did.
+// detail is what the history notes after the caption.
 COutcomeNC RunEdit(CUserInteractionNC& port, const CEditTarget& target, const std::string& caption,
-                   const std::string& errorPrefix, const std::function<int64_t(CProgressNC&)>& work) {
+                   const std::string& errorPrefix, const std::function<int64_t(CProgressNC&)>& work,
+                   const std::string& detail = {}) {
     return RunRecorded(port, target.db,
                        CRecordedRunNC(caption, Names(target.set).table, target.filter)
+                           .Detail(detail)
                            .FailureText([&](const CEngineError& e) { return errorPrefix + e.Description(); }),
                        [&](CRecordedWorkNC& w) { return work(w.progress); });
 }
@@ -222,6 +225,37 @@ std::string Joined(const std::string& old, const std::string& entry, const CCopy
     return s;
 }
 
+// The field and the value of a Set field entries run as its history entry lists them: Country = "Peru";
+// a long text is cut, so that the entry stays short.
+std::string SetEntryDetail(const std::string& label, const CVariant& value, bool append, bool prepend) {
+    constexpr int kShownCharacters = 40;
+    std::string shown;
+    switch (value.Kind()) {
+    case VariantKind::Boolean:
+        shown = value.AsBool() ? "true" : "false";
+        break;
+    case VariantKind::Double:
+        shown = DoubleText(value.AsDouble());
+        break;
+    case VariantKind::Text: {
+        const std::string& text = value.AsText();
+        size_t end = 0;
+        for (int n = 0; end < text.size() && n < kShownCharacters; ++n)
+            do
+                ++end;
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+        shown = "\"" + text.substr(0, end) + (end < text.size() ? "\u2026" : "") + "\"";
+        break;
+    }
+    default:
+        shown = std::to_string(value.AsInt());
+    }
+    if (append && prepend) return label + ": " + shown + " prepended and appended";
+    if (append) return label + ": " + shown + " appended";
+    if (prepend) return label + ": " + shown + " prepended";
+    return label + " = " + shown;
+}
+
 std::optional<CFieldDescriptor> FieldOrSay(CUserInteractionNC& port, DataSet set, EditFieldList list,
                                            const std::string& name) {
     auto f = FindEditField(EditFields(port, set, list), name);
@@ -361,24 +395,28 @@ COutcomeNC SetFieldEntries(CUserInteractionNC& port, const CEditTarget& target, 
         if (joins && o.append) st.BindText(2, o.appendSeparator);
         if (joins && o.prepend) st.BindText(3, o.prependSeparator);
     };
-    return RunEdit(port, target, "Set field entries", "", [&](CProgressNC&) -> int64_t {
-        if (joins && f->size > 0) {
-            // A joined text longer than the field is refused before anything is written.
-            CStatement longest(target.db, "SELECT " + expr + " FROM " + TableOf(target) + Where(target) +
-                                              " AND length(" + expr + ")>" + std::to_string(f->size) +
-                                              " LIMIT 1");
-            bind(longest);
-            if (longest.Step()) throw CRefusalNC{TooLongMessage(*f, longest.ColumnText(0))};
-        }
-        return NamingMissingWorkNames(target, *f, expr, bind, [&] {
-            CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
-                                             Where(target) + " AND " + col + " IS NOT " + expr +
-                                             " COLLATE BINARY");
-            bind(update);
-            update.Step();
-            return target.db.RecordsAffected();
-        });
-    });
+    const std::string detail = SetEntryDetail(f->label, value, joins && o.append, joins && o.prepend);
+    return RunEdit(
+        port, target, "Set field entries", "",
+        [&](CProgressNC&) -> int64_t {
+            if (joins && f->size > 0) {
+                // A joined text longer than the field is refused before anything is written.
+                CStatement longest(target.db, "SELECT " + expr + " FROM " + TableOf(target) + Where(target) +
+                                                  " AND length(" + expr + ")>" + std::to_string(f->size) +
+                                                  " LIMIT 1");
+                bind(longest);
+                if (longest.Step()) throw CRefusalNC{TooLongMessage(*f, longest.ColumnText(0))};
+            }
+            return NamingMissingWorkNames(target, *f, expr, bind, [&] {
+                CStatement update(target.db, "UPDATE " + TableOf(target) + " SET " + col + "=" + expr +
+                                                 Where(target) + " AND " + col + " IS NOT " + expr +
+                                                 " COLLATE BINARY");
+                bind(update);
+                update.Step();
+                return target.db.RecordsAffected();
+            });
+        },
+        detail);
 }
 
 COutcomeNC CopyContents(CUserInteractionNC& port, const CEditTarget& target, const CCopyContentsOptions& o) {

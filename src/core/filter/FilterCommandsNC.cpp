@@ -415,13 +415,10 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
     }
 }
 
-std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
-    const std::string word = TableWord(set);
-    if (word.empty()) {
-        port.ShowMessage(std::string("Error 105881: Invalid set-ID: ") +
-                         (set.Kind() ? Names(*set.Kind()).className : ""));
-        return "no filter";
-    }
+namespace {
+
+// The description of the filter dialog in force on the table of word ("Collections", "WorkNames").
+std::string DescriptionOf(CUserInteractionNC& port, CSettingsStoreNC& settings, const std::string& word) {
     const std::string section =
         settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
     const bool standard = section.find("FilterStandard") != std::string::npos;
@@ -443,6 +440,45 @@ std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settin
     else if (m.connection == FilterConnection::Or)
         text = "(" + text + ") OR (" + part(1) + ")";
     return (standard ? "Standard: " : "Extended: ") + text;
+}
+
+// Whether the filter dialog in force on the table of word made filter (or made it and it was widened
+// to keep a new record in view): then its description tells it.
+bool DescribedFilter(CSettingsStoreNC& settings, const std::string& word, const std::string& filter) {
+    const std::string kind =
+        settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
+    const std::string stored = settings.GetText("FilterCriterion", kind, "");
+    return !filter.empty() && kind != "FilterNo" + word && !stored.empty() &&
+           (filter == stored || filter.rfind("(" + stored + ") OR ", 0) == 0);
+}
+
+} // namespace
+
+std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
+    const std::string word = TableWord(set);
+    if (word.empty()) {
+        port.ShowMessage(std::string("Error 105881: Invalid set-ID: ") +
+                         (set.Kind() ? Names(*set.Kind()).className : ""));
+        return "no filter";
+    }
+    return DescriptionOf(port, settings, word);
+}
+
+std::string FilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const std::string& word,
+                       const std::string& filter) {
+    if (filter.empty()) return "no filter";
+    return DescribedFilter(settings, word, filter) ? DescriptionOf(port, settings, word)
+                                                   : "Filter: " + filter;
+}
+
+std::string HistoryFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                              const std::string& filter) {
+    if (filter.empty()) return "no filter";
+    // The history does not keep the table: a filter is the dialog's of the table whose dialog made it.
+    for (const DataSet set : {DataSet::Collections, DataSet::WorkNames})
+        if (DescribedFilter(settings, Names(set).table, filter))
+            return FilterLine(port, settings, Names(set).table, filter);
+    return "Filter: " + filter;
 }
 
 namespace {

@@ -55,6 +55,16 @@ bool ExtendedFilter(CUserInteractionNC& port, CSettingsStoreNC& settings, CRecor
 // The form views' filter line for the set's table.
 std::string FilterDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 
+// The words of the filter line for filter (a WHERE text) on the table of word ("Collections",
+// "WorkNames"): "no filter" for none; the description of the filter dialog in force when that
+// dialog made the filter (or made it and it was widened to keep a new record in view); otherwise
+// "Filter: " and the text itself.
+std::string FilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const std::string& word,
+                       const std::string& filter);
+// The filter line of a command in the history, whose table the history does not keep.
+std::string HistoryFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings,
+                              const std::string& filter);
+
 // The filter commands of the views; true when a new filter is in force. The form views apply
 // the filter to their table; a list view applies the combined text of both criteria.
 bool StandardFilterCommand(const CCommandContextNC& ctx, CRecordSet& set);

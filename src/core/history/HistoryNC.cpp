@@ -326,9 +326,22 @@ bool Belongs(CDatabase& db) {
     return id != 0 && QueryInt(db, "SELECT value FROM " + H("meta") + " WHERE key='identity'") == id;
 }
 
+// Whether the companion's command list has the detail column, which companions written before it
+// was added lack.
+bool HasDetail(CDatabase& db) {
+    CStatement has(db, "SELECT count(*) FROM pragma_table_info('commands',?1) WHERE name='detail'");
+    has.BindText(1, kHistorySchema);
+    return has.Step() && has.ColumnInt(0) == 1;
+}
+
 // Inside a write transaction: makes the companion ours, replacing one that does not belong.
 void Prepare(CDatabase& db) {
-    if (Belongs(db)) return;
+    if (Belongs(db)) {
+        // An older companion keeps its commands and gains the column; programs that do not know it
+        // read and write the others as before.
+        if (!HasDetail(db)) db.Execute("ALTER TABLE " + H("commands") + " ADD COLUMN detail TEXT");
+        return;
+    }
     std::vector<std::string> old;
     {
         CStatement st(db, "SELECT name FROM " + H("sqlite_schema") + " WHERE type='table'");
@@ -342,7 +355,7 @@ void Prepare(CDatabase& db) {
                "(code INTEGER PRIMARY KEY, tab TEXT NOT NULL, col TEXT NOT NULL, UNIQUE(tab,col))");
     db.Execute("CREATE TABLE " + H("commands") +
                "(seq INTEGER PRIMARY KEY, data INTEGER NOT NULL, caption TEXT, records INTEGER, time TEXT, "
-               "filter TEXT, undone INTEGER NOT NULL DEFAULT 0)");
+               "filter TEXT, undone INTEGER NOT NULL DEFAULT 0, detail TEXT)");
     // The tables a command's values are kept in, with the digest it wrote first into the field.
     db.Execute("CREATE TABLE " + H("parts") +
                "(data INTEGER, code INTEGER, first INTEGER, PRIMARY KEY(data,code)) WITHOUT ROWID");
@@ -607,8 +620,8 @@ std::string HistoryPath(const std::string& databasePath) {
 }
 
 CHistoryScopeNC::CHistoryScopeNC(CUserInteractionNC& port, CDatabase& db, std::string caption,
-                                 std::string filter)
-    : m_db(db), m_caption(std::move(caption)), m_filter(std::move(filter)) {
+                                 std::string filter, std::string detail)
+    : m_db(db), m_caption(std::move(caption)), m_filter(std::move(filter)), m_detail(std::move(detail)) {
     m_attached = AttachForCommand(port, m_db);
 }
 
@@ -623,11 +636,12 @@ void CHistoryScopeNC::Begin() {
     Prepare(m_db);
     m_data = NextData(m_db);
     CStatement add(m_db, "INSERT INTO " + H("commands") +
-                             "(data,caption,records,time,filter,undone) VALUES(?1,?2,0,?3,?4,0)");
+                             "(data,caption,records,time,filter,undone,detail) VALUES(?1,?2,0,?3,?4,0,?5)");
     add.BindInt(1, m_data);
     add.BindText(2, m_caption);
     add.BindText(3, LocalTimeText());
     add.BindText(4, m_filter);
+    add.BindText(5, m_detail);
     add.Step();
     m_recording = std::make_unique<CRecording>(m_db, m_data, Tables(m_db), m_appendOnly);
 }
@@ -656,11 +670,12 @@ namespace {
 std::vector<CHistoryEntryNC> Entries(CDatabase& db) {
     std::vector<CHistoryEntryNC> entries;
     if (!Belongs(db)) return entries;
-    CStatement st(db, "SELECT seq,caption,records,time,filter,undone FROM " + H("commands") +
+    const std::string detail = HasDetail(db) ? "detail" : "NULL";
+    CStatement st(db, "SELECT seq,caption,records,time,filter,undone," + detail + " FROM " + H("commands") +
                           " ORDER BY seq DESC");
     while (st.Step())
         entries.push_back({st.ColumnInt(0), st.ColumnText(1), st.ColumnInt(2), st.ColumnText(3),
-                           st.ColumnText(4), st.ColumnInt(5) != 0});
+                           st.ColumnText(4), st.ColumnInt(5) != 0, st.ColumnText(6)});
     return entries;
 }
 
@@ -680,6 +695,10 @@ std::vector<CHistoryEntryNC> ReadHistory(CDatabase& db) {
     } catch (const CEngineError&) {
         return {}; // a damaged companion: the next command sets it aside and says so
     }
+}
+
+std::string HistoryEntryText(const CHistoryEntryNC& entry) {
+    return entry.detail.empty() ? entry.caption : entry.caption + ": " + entry.detail;
 }
 
 namespace {

@@ -32,7 +32,9 @@ inline constexpr int64_t kHistoryBytes = 200LL * 1024 * 1024;
 // cannot be read is set aside beside the database (the port says so) and a new one begun.
 class CHistoryScopeNC {
 public:
-    CHistoryScopeNC(CUserInteractionNC& port, CDatabase& db, std::string caption, std::string filter);
+    // detail: what the history lists after the caption (the field and value a command set); may be empty.
+    CHistoryScopeNC(CUserInteractionNC& port, CDatabase& db, std::string caption, std::string filter,
+                    std::string detail = {});
     ~CHistoryScopeNC();
     CHistoryScopeNC(const CHistoryScopeNC&) = delete;
     CHistoryScopeNC& operator=(const CHistoryScopeNC&) = delete;
@@ -51,6 +53,7 @@ private:
     CDatabase& m_db;
     std::string m_caption;
     std::string m_filter;
+    std::string m_detail;
     bool m_attached = false;
     int64_t m_data = 0;
     std::unique_ptr<CRecording> m_recording;
@@ -65,7 +68,12 @@ struct CHistoryEntryNC {
     std::string time; // local time, "YYYY-MM-DD HH:MM:SS"
     std::string filter;
     bool undone = false;
+    std::string detail; // what the command set, where it says; empty in entries of older programs
 };
+
+// The command as the History window lists it: its caption, and its detail where it has one
+// ("Set field entries: Country = \"Peru\"").
+std::string HistoryEntryText(const CHistoryEntryNC& entry);
 
 // The commands of the history, newest first; empty when the database has no companion, the companion
 // belongs to another file or cannot be read.

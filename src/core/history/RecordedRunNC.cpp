@@ -26,7 +26,7 @@ COutcomeNC RunRecorded(CUserInteractionNC& port, CDatabase& db, const CRecordedR
                              run.total >= 0 ? run.total : EstimatedRecords(db, run.table));
         // The history's companion is attached before the transaction: it cannot be attached inside one.
         std::optional<CHistoryScopeNC> history;
-        if (run.undoable) history.emplace(port, db, run.caption, run.filter);
+        if (run.undoable) history.emplace(port, db, run.caption, run.filter, run.detail);
         // The write lock is had before the work, never after it: a commit that waits for readers in
         // vain would throw the finished work away.
         std::optional<CTransaction> tx;

@@ -53,6 +53,11 @@ struct CRecordedRunNC {
         appendsOnlyTo = std::move(t);
         return *this;
     }
+    // What the history lists after the command's name, such as the field and the value it set.
+    CRecordedRunNC& Detail(std::string d) {
+        detail = std::move(d);
+        return *this;
+    }
     // The text shown when the engine fails (else the engine's description).
     CRecordedRunNC& FailureText(std::function<std::string(const CEngineError&)> f) {
         failureText = std::move(f);
@@ -62,6 +67,7 @@ struct CRecordedRunNC {
     std::string caption; // the progress window's caption, and the command's name in the history
     std::string table;   // the table whose records the progress counts
     std::string filter;  // the filter the history notes beside the command
+    std::string detail;
     int64_t total = -1;
     bool undoable = true;
     bool sqlProgress = true; // statements of the work move the progress, and Stop interrupts them

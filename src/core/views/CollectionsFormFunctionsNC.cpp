@@ -202,15 +202,7 @@ CCollectionsFormData LoadCollectionsForm(CCollectionsSet& set) {
 }
 
 std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set) {
-    const std::string& filter = set.GetFilter();
-    if (filter.empty()) return "no filter";
-    const std::string word = set.TableName();
-    const std::string kind =
-        settings.GetText("FilterCriterion", "Filter" + word + "KindOf", "FilterNo" + word);
-    const std::string stored = settings.GetText("FilterCriterion", kind, "");
-    const bool described = kind != "FilterNo" + word && !stored.empty() &&
-                           (filter == stored || filter.rfind("(" + stored + ") OR ", 0) == 0);
-    return described ? FilterDescription(port, settings, set) : "Filter: " + filter;
+    return FilterLine(port, settings, set.TableName(), set.GetFilter());
 }
 
 CCollectionsFormData ShowCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& doc,

@@ -2,6 +2,7 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CViewNC.h"
+#include "core/filter/FilterCommandsNC.h"
 #include "core/history/HistoryNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CChildFrame.h"
@@ -73,11 +74,17 @@ void ShowHistoryWindow(CMainFrame& frame) {
     auto fill = [&] {
         list->clear();
         const auto history = ReadHistory(*db);
-        for (const auto& e : history)
-            list->addTopLevelItem(
-                new QTreeWidgetItem({QString::fromStdString(e.caption), QString::number(e.records),
-                                     QString::fromStdString(e.time), QString::fromStdString(e.filter),
-                                     e.undone ? QStringLiteral("undone") : QStringLiteral("done")}));
+        CAppContextNC& context = frame.Context();
+        for (const auto& e : history) {
+            // The filter in the words of the filter line, the stored text in its tooltip.
+            auto* item = new QTreeWidgetItem(
+                {QString::fromStdString(HistoryEntryText(e)), QString::number(e.records),
+                 QString::fromStdString(e.time),
+                 QString::fromStdString(HistoryFilterLine(context.port, context.settings, e.filter)),
+                 e.undone ? QStringLiteral("undone") : QStringLiteral("done")});
+            item->setToolTip(3, QString::fromStdString(e.filter));
+            list->addTopLevelItem(item);
+        }
         list->header()->resizeSections(QHeaderView::ResizeToContents);
         undo->setEnabled(!UndoMenuText(history).empty());
         redo->setEnabled(!RedoMenuText(history).empty());

@@ -158,22 +158,23 @@ CCommandInfoNC CommandInfo(CommandId id) {
         return {"Calculate &grid references",
                 {},
                 kToDoMenu,
-                "The function calculates >Grid< on the basis of the field >Latitude< and >Longitude<.",
+                "Writes the grid reference of every record of the current filter from its latitude and "
+                "longitude.",
                 "CalculateGridReference.htm"};
     case CommandId::CalculateCoordinates:
-        return {"Calculate c&o-ordinates",
-                {},
-                kToDoMenu,
-                "The function calculates >Latitude< and >Longitude< on the basis of the field >Grid<.",
-                "CalculateCoordinates.htm"};
-    case CommandId::FillCountry:
         return {
-            "Fill co&untry from co-ordinates",
+            "Calculate c&o-ordinates",
             {},
             kToDoMenu,
-            "Fills the empty country code and country of the records in the current filter from >Latitude< "
-            "and >Longitude<.",
-            "FillCountry.htm"};
+            "Writes latitude and longitude of every record of the current filter from its grid reference.",
+            "CalculateCoordinates.htm"};
+    case CommandId::FillCountry:
+        return {"Fill co&untry from co-ordinates",
+                {},
+                kToDoMenu,
+                "Fills the empty country code and country of every record of the current filter from its "
+                "latitude and longitude.",
+                "FillCountry.htm"};
     case CommandId::SetFieldEntries:
         return {"Set field &entries", Key(Qt::CTRL | Qt::Key_W), kToDoMenu,
                 "The function sets in a specified field a constant value. All records in the current filter "
@@ -230,7 +231,7 @@ CCommandInfoNC CommandInfo(CommandId id) {
 
     case CommandId::ListSelectedFields:
         return {"List selected fields...", Key(Qt::CTRL | Qt::Key_L), kListsMenu,
-                "The function lists up to 15 specified fields.", "ListSeveralFields.htm"};
+                "The function lists up to 50 specified fields.", "ListSeveralFields.htm"};
     case CommandId::ExportList:
         return {"Export list...",
                 {},

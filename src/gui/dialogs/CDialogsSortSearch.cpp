@@ -7,12 +7,20 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace nc {
 
 CDialogSort::CDialogSort(CSortDialogModel& model, QWidget* parent)
     : QDialog(parent), m_model(model), m_ui(std::make_unique<Ui::CDialogSort>()) {
     m_ui->setupUi(this);
+    // Rows stay at the top of their area when the dialog is made taller.
+    m_ui->rows->setAlignment(Qt::AlignTop);
     for (const auto& [field, direction] : model.rows)
         AddRow(field, direction);
     if (m_rows.empty()) AddRow(0, 0);
@@ -39,9 +47,14 @@ void CDialogSort::AddRow(int field, int direction) {
     const int row = static_cast<int>(m_rows.size()) + 1;
     m_ui->rows->addWidget(f, row, 0);
     m_ui->rows->addWidget(d, row, 1);
+    // Shown now, not when the layout gets round to it, so that the row counts in the dialog's size.
+    f->setVisible(true);
+    d->setVisible(true);
     m_rows.emplace_back(f, d);
     f->setFocus();
-    adjustSize(); // the dialog grows with its rows
+    FitRows();
+    // Once the area has laid out the new row, it is scrolled into view.
+    QTimer::singleShot(0, f, [this, f] { m_ui->rowsArea->ensureWidgetVisible(f); });
 }
 
 void CDialogSort::RemoveRow() {
@@ -49,6 +62,21 @@ void CDialogSort::RemoveRow() {
     delete m_rows.back().first;
     delete m_rows.back().second;
     m_rows.pop_back();
+    FitRows();
+}
+
+void CDialogSort::FitRows() {
+    // The dialog grows with its rows until they fill half the screen; further rows scroll. Every
+    // row keeps the height it asks for.
+    QScrollArea* area = m_ui->rowsArea;
+    QWidget* rows = area->widget();
+    rows->ensurePolished(); // a new row's combo boxes ask their styled height
+    m_ui->rows->invalidate();
+    const QSize wanted = rows->sizeHint() + QSize(2, 2) * area->frameWidth();
+    int room = wanted.height();
+    if (const QScreen* s = screen()) room = std::min(room, s->availableGeometry().height() / 2);
+    area->setMinimumHeight(room);
+    area->setMinimumWidth(wanted.width() + area->verticalScrollBar()->sizeHint().width());
     adjustSize();
 }
 

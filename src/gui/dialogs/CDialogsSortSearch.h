@@ -29,6 +29,8 @@ public:
     void RemoveRow();
 
 private:
+    void FitRows();
+
     CSortDialogModel& m_model;
     std::unique_ptr<Ui::CDialogSort> m_ui;
     std::vector<std::pair<QComboBox*, QComboBox*>> m_rows;
