@@ -1,5 +1,6 @@
 #include "core/batch/BatchRunNC.h"
 
+#include "core/app/CNerivoCollectionsDoc.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/engine/CDatabase.h"
@@ -102,6 +103,18 @@ std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& wh
         text += "\n" + CountText(counts.unchanged, "record was", "records were") +
                 " left unchanged: " + whyUnchanged;
     return text;
+}
+
+void NotifyBatchEnded(const CCommandContextNC& ctx, CRecordSet& set) {
+    if (!ctx.doc) return;
+    CZelle hint;
+    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
+        hint.bookmark = set.GetBookmark();
+        hint.id = set.GetFieldValue("ID").AsInt();
+        hint.texts[HintText::SpeciesName] = set.GetFieldValue("SpeciesName").AsText();
+    }
+    hint.texts[HintText::Filter] = set.GetFilter();
+    ctx.doc->UpdateAllViews(ctx.sender, Notice::FieldEditEnded, hint);
 }
 
 } // namespace nc

@@ -64,6 +64,10 @@ COutcomeNC RunBatch(CUserInteractionNC& port, CDatabase& db, const std::string& 
 
 // The closing message: how many records changed, and how many were left as they were and why.
 // "1 record has been changed.", never "1 records".
+// Tells the other views of the document that a batch command over the Collections set has ended,
+// with the set's current record and filter.
+void NotifyBatchEnded(const CCommandContextNC& ctx, CRecordSet& set);
+
 std::string BatchDoneMessage(const CBatchCountsNC& counts, const std::string& whyUnchanged);
 
 } // namespace nc

@@ -41,17 +41,6 @@ std::string Counted(int64_t n, const char* what) {
     return GroupedCount(n) + " " + what;
 }
 
-void Notify(const CCommandContextNC& ctx, CRecordSet& set) {
-    if (!ctx.doc) return;
-    CZelle hint;
-    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
-        hint.bookmark = set.GetBookmark();
-        hint.id = set.GetFieldValue("ID").AsInt();
-    }
-    hint.texts[HintText::Filter] = set.GetFilter();
-    ctx.doc->UpdateAllViews(ctx.sender, Notice::FieldEditEnded, hint);
-}
-
 } // namespace
 
 std::string FillCountryQuestion(int64_t records) {
@@ -183,7 +172,7 @@ bool FillCountryCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         set.SetBookmark(*bookmark);
     else
         set.Move(0);
-    Notify(ctx, set);
+    NotifyBatchEnded(ctx, set);
     ctx.port.ShowMessage(FillCountryDoneText(counts));
     return true;
 }

@@ -40,18 +40,6 @@ void StopAtFailure(CBatchRunNC& run, const char* number, const CEngineError& e, 
                               row.name + "\n");
 }
 
-void Notify(const CCommandContextNC& ctx, CRecordSet& set) {
-    if (!ctx.doc) return;
-    CZelle hint;
-    if (!set.IsBOF() && !set.IsEOF() && !set.IsDeleted()) {
-        hint.bookmark = set.GetBookmark();
-        hint.id = set.GetFieldValue("ID").AsInt();
-        hint.texts[HintText::SpeciesName] = set.GetFieldValue("SpeciesName").AsText();
-    }
-    hint.texts[HintText::Filter] = set.GetFilter();
-    ctx.doc->UpdateAllViews(ctx.sender, Notice::FieldEditEnded, hint);
-}
-
 const char* const kLiftCaption = "Lift all intraspecific names to species name";
 
 } // namespace
@@ -131,10 +119,10 @@ bool SplitAllSpeciesNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) 
         set.Move(0);
     if (!end.IsDone() && end.kind != OutcomeKind::Empty) {
         // A run stopped at a record has kept what it wrote before it.
-        if (counts.stoppedAt > 0) Notify(ctx, set);
+        if (counts.stoppedAt > 0) NotifyBatchEnded(ctx, set);
         return false;
     }
-    Notify(ctx, set);
+    NotifyBatchEnded(ctx, set);
     ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
     return true;
 }
@@ -238,7 +226,7 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     if (!end.IsDone() && counts.stoppedAt == 0) return false;
     set.Requery();
     if (set.GetRecordCount() > 0) set.MoveFirst();
-    Notify(ctx, set);
+    NotifyBatchEnded(ctx, set);
     if (!end.IsDone()) return false;
     ctx.port.ShowMessage(BatchDoneMessage(counts, "their species names could not be split."));
     return true;

@@ -49,15 +49,16 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
     m_ui->herbarLocationLabel->setVisible(false);
     // Height the window has to spare goes to the long text boxes, and they give way first when
     // it is low (down to two lines; they scroll inside); the other rows keep their height.
-    for (QPlainTextEdit* e :
-         {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale, m_ui->habitat}) {
+    for (QPlainTextEdit* e : {m_ui->locality, m_ui->notes, m_ui->proposalText, m_ui->rationale}) {
         e->setMinimumHeight(fontMetrics().lineSpacing() * 2 + 8);
         e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-        QGridLayout* grid = e == m_ui->habitat ? m_ui->grid2 : m_ui->grid;
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(e), &row, &column, &rowSpan, &columnSpan);
-        grid->setRowStretch(row, 1);
+        m_ui->grid->getItemPosition(m_ui->grid->indexOf(e), &row, &column, &rowSpan, &columnSpan);
+        m_ui->grid->setRowStretch(row, 1);
     }
+    // The second page is shorter: its fields stay together at the top, the habitat four lines high.
+    m_ui->habitat->setFixedHeight(fontMetrics().lineSpacing() * 4 + 10);
+    m_ui->grid2->setRowStretch(m_ui->grid2->rowCount(), 1);
     // The second page: what labels and checks need besides the specimen itself.
     for (std::string_view term : BasisOfRecordTerms())
         m_ui->basisOfRecord->addItem(QString::fromUtf8(term.data(), static_cast<qsizetype>(term.size())));
