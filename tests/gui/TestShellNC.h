@@ -8,8 +8,10 @@
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
 #include "gui/service/ServicePanelsNC.h"
+#include "gui/views/RecordViewsNC.h"
 
 #include <QCoreApplication>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <string>
@@ -31,6 +33,16 @@ struct Shell {
             for (CViewNC* v : c->Views())
                 if (auto* t = dynamic_cast<T*>(v)) return t;
         return nullptr;
+    }
+};
+
+// The main window with the record views, started on the database db as the program starts.
+struct DataShell : Shell {
+    explicit DataShell(const std::string& db, QSize size = {1300, 900}) {
+        RegisterRecordViews(frame);
+        settings.WriteText("Database", "DBFilename", db);
+        frame.resize(size);
+        frame.StartUp();
     }
 };
 

@@ -62,13 +62,8 @@ QString Describe(const QKeySequence& key) {
 class CommandKeysTest : public QObject {
     Q_OBJECT
 
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(1300, 900);
-            frame.StartUp();
-        }
+    struct Shell : nc::test::DataShell {
+        using DataShell::DataShell;
         // The combined Collections window, its form's genus field focused.
         CCollectionsFormView* OpenCombined() {
             frame.m_combinedCollections = true;

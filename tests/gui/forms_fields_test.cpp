@@ -37,14 +37,7 @@ using namespace nc;
 class FormsFieldsTest : public QObject {
     Q_OBJECT
 
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(1300, 900);
-            frame.StartUp();
-        }
-    };
+    using Shell = nc::test::DataShell;
 
     std::string MakeDatabase() {
         std::vector<std::string> rows;

@@ -25,12 +25,8 @@ using namespace nc;
 class HistoryMenuTest : public QObject {
     Q_OBJECT
 
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(1300, 900);
-            frame.StartUp();
+    struct Shell : nc::test::DataShell {
+        explicit Shell(const std::string& db) : DataShell(db) {
             frame.m_combinedCollections = true;
             frame.OpenView(ViewKind::CollectionsForm);
             QApplication::setActiveWindow(&frame);

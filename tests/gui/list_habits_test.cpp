@@ -54,13 +54,8 @@ constexpr int kLatitude = 6;
 class ListHabitsTest : public QObject {
     Q_OBJECT
 
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(1300, 900);
-            frame.StartUp();
-        }
+    struct Shell : nc::test::DataShell {
+        using DataShell::DataShell;
         CListViewNC* OpenList() {
             frame.m_combinedCollections = false;
             frame.OpenView(ViewKind::CollectionsList);

@@ -25,14 +25,7 @@ using namespace nc;
 class NewFieldsViewsTest : public QObject {
     Q_OBJECT
 
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db, QSize size = {1300, 900}) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(size);
-            frame.StartUp();
-        }
-    };
+    using Shell = nc::test::DataShell;
 
     std::string MakeDatabase() {
         return test::NewTestDatabase(

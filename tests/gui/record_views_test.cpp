@@ -31,14 +31,7 @@ class RecordViewsTest : public QObject {
     Q_OBJECT
 
     // The program started on the database, with the record views registered.
-    struct Shell : nc::test::Shell {
-        explicit Shell(const std::string& db) {
-            RegisterRecordViews(frame);
-            settings.WriteText("Database", "DBFilename", db);
-            frame.resize(1300, 900);
-            frame.StartUp();
-        }
-    };
+    using Shell = nc::test::DataShell;
 
     std::string MakeDatabase(int records) {
         const std::string path = m_dir.filePath(QStringLiteral("db%1.mdb").arg(++m_count)).toStdString();
