@@ -539,7 +539,8 @@ void CMainFrame::OnFileNew() {
     if (!FileNewCommand(m_context.port, m_context.settings, m_context.state)) return;
     UpdateTitle();
     NotifyStartPanel(Notice::DatabaseSavedAs);
-    m_context.port.ShowMessage("Done");
+    m_context.port.ShowMessage("New database created: " + m_context.state.currentDatabasePath,
+                               "New database");
 }
 
 bool CMainFrame::CloseDataWindowsForOpen() {
