@@ -510,7 +510,7 @@ TEST_F(TempDirTest, MergeMainRunMatchesWorkNamesAndAppendsEveryCollection) {
     EXPECT_EQ(port.Texts()[1], "WorkNames ok");
     // Cancel on "Collections ok" ends the asking; the run is done.
     EXPECT_EQ(port.LastText(),
-              "Merge main run done: 1 record appended, 0 completed from the source, 0 left for "
+              "Merge main run done: 4 records appended, 0 completed from the source, 0 left for "
               "the question database.");
     EXPECT_EQ(port.shown.back().caption, "Merge main run");
     EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [Collections]"), "7");

@@ -127,13 +127,10 @@ private slots:
         auto* form = s.Find<CWorkNamesFormViewNC>();
         QVERIFY(form);
         QVERIFY2(s.port.shown.empty(), s.port.LastText().c_str());
-        QVERIFY2(form->Form().name->text().startsWith(QStringLiteral("new")),
-                 qPrintable(form->Form().name->text()));
-        const QString copied = form->Form().name->text();
+        QCOMPARE(form->Form().name->text(), QStringLiteral("new00"));
         Command(list, QStringLiteral("&Copy record"))->trigger();
         QVERIFY(s.port.shown.empty());
-        QVERIFY2(form->Form().name->text().startsWith(copied) && form->Form().name->text() != copied,
-                 qPrintable(form->Form().name->text()));
+        QCOMPARE(form->Form().name->text(), QStringLiteral("new01")); // the copy of new00
     }
 
     void combinedWindowRunsTheFormsNewAndCopy() {
