@@ -27,7 +27,7 @@ check "check refuses an older database" 1 "$rc"
 check "and says why" $'The database is of an older version.\nVersion: 20090817\nPlease update its structure first.' "$err"
 err=$("$CLI" update o.mdb 2>&1 >/dev/null); rc=$?
 check "update of an older database" 0 "$rc"
-check "update tells each step" $'..a backup file is being created..\n..update from 20090817 to 20100114..\n..update from 20100114 to 20270101..\nDone' "$err"
+check "update tells each step" $'..a backup file is being created..\n..update from 20090817 to 20100114..\n..update from 20100114 to 20270101..\nStructure updated from version 20090817 to 20270101:\no.mdb\nThe backup copy: oBackup1.mdb' "$err"
 check "updated" "current" "$("$CLI" identify o.mdb 2>/dev/null)"
 check "backup made" "oBackup1.mdb" "$(ls oBackup*)"
 err=$("$CLI" update g.mdb 2>&1 >/dev/null); rc=$?

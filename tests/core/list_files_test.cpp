@@ -218,7 +218,7 @@ protected:
     void CsvReadsBack() {
         const std::string file = PathOf("list.csv");
         ASSERT_TRUE(ListInto(file)) << port.LastText();
-        EXPECT_EQ(port.LastText(), "Done");
+        EXPECT_EQ(port.LastText(), "Exported 5 records to " + file);
         const std::string bytes = ReadBytes(file);
         EXPECT_EQ(bytes.substr(0, 41), "Species name,Locality,Latitude,Altitude\r\n");
         EXPECT_EQ(ParseCsv(bytes), Expected());
@@ -226,7 +226,7 @@ protected:
     void XlsxReadsBack() {
         const std::string file = PathOf("list.xlsx");
         ASSERT_TRUE(ListInto(file)) << port.LastText();
-        EXPECT_EQ(port.LastText(), "Done");
+        EXPECT_EQ(port.LastText(), "Exported 5 records to " + file);
         const std::string xml = ZipEntry(file, "xl/worksheets/sheet1.xml");
         ASSERT_FALSE(xml.empty());
         // The header row stays in view while the list scrolls.
@@ -472,7 +472,7 @@ TEST_F(ListFilesTest, TheListWindowExportsWhatItShowsInItsOrder) {
                                               {"[Locality]", "[SpeciesName]", "[Latitude]"}))
             << port.LastText();
         EXPECT_EQ(ReadBytes(PathOf(c.file)), c.expected);
-        EXPECT_EQ(port.LastText(), "Done");
+        EXPECT_EQ(port.LastText(), "Exported 4 records to " + PathOf(c.file));
     }
     // The file chosen last is offered next time, its type first.
     EXPECT_EQ(settings.GetText("ExportListCCollectionsSet", "FileName", ""), PathOf("shown.txt"));

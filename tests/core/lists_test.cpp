@@ -247,7 +247,7 @@ TEST_F(ListsTest, TheListGoesStraightIntoAFile) {
     EXPECT_EQ(ReadFile(out), ";\nLocality;\nKuiseb;\nNamibia;\nO'Brien's farm;\n");
     EXPECT_EQ(ReadFile(PathOf("listBackup1.txt")), "old");
     EXPECT_EQ(settings.GetText("DialogTupelOfFieldsCCollectionsSet", "FileName", ""), out);
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(), "Exported 3 records to " + out);
 }
 
 TEST_F(ListsTest, TheDialogKeepsAtMostFiftyRowsAndAtLeastOne) {
@@ -445,7 +445,9 @@ TEST_F(ListsTest, ComparePairOfFields) {
     EXPECT_EQ(set->GetRecordCount(), 1);
     EXPECT_EQ(set->GetFieldValue("ID").AsInt(), 1);
     EXPECT_EQ(listener.codes, (std::vector<int>{Notice::FilterChanged, Notice::FilterChanged}));
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(),
+              "Compare pair of fields: the species name differs from the original name in 1 record.");
+    EXPECT_EQ(port.shown.back().caption, "Compare pair of fields");
     // Cancel changes nothing.
     port.answers.push_back(Answer::Cancel);
     EXPECT_FALSE(ComparePairOfFieldsCommand(Ctx(), *set));

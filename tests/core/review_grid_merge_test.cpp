@@ -59,7 +59,9 @@ TEST_F(TempDirTest, MergeByIdComparesOnlyWithGoalRecordsThatExistedBeforeTheRun)
     CMergeCountsNC counts;
     ASSERT_TRUE(MergeMainRun(port, {.source = source, .goal = goal, .confirm = false, .askAfterTable = false},
                              true, &counts));
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(),
+              "Merge [Collections] done: 2 records appended, 0 completed from the source, 0 left "
+              "for the question database.");
     EXPECT_EQ(counts.appended, 2);
     EXPECT_EQ(counts.conflicts, 0);
     EXPECT_EQ(Scalar(goal, "SELECT group_concat([ID]||':'||[Locality],'|') FROM [Collections]"),

@@ -295,7 +295,8 @@ TEST_F(TempDirTest, UpdateBringsEachOlderVersionToTheLatestStructure) {
         for (const auto& s : c.steps)
             expected.push_back("..update from " + s + "..");
         EXPECT_EQ(texts, expected);
-        EXPECT_EQ(p.LastText(), "Done");
+        EXPECT_EQ(p.LastText(), "Structure updated from version " + v + " to 20100114:\n" + path +
+                                    "\nThe backup copy: " + PathOf(v + "Backup1.mdb"));
         EXPECT_EQ(IdentifyDatabase(p, path, true), "current");
         EXPECT_TRUE(fs::exists(PathOf(v + "Backup1.mdb")));
         // The structure is now exactly the expected one, but for the user's own table that stays.
@@ -478,7 +479,9 @@ TEST_F(TempDirTest, MergeByIdFillsGapsAndParksConflicts) {
     const std::string sourceBytes = FileBytes(p.source);
     CMergeCountsNC counts;
     ASSERT_TRUE(MergeMainRun(port, Options(p), true, &counts));
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(),
+              "Merge [Collections] done: 1 record appended, 2 completed from the source, 2 left "
+              "for the question database.");
     EXPECT_EQ(counts.appended, 1);
     EXPECT_EQ(counts.filled, 2);
     EXPECT_EQ(counts.conflicts, 2);
@@ -512,7 +515,10 @@ TEST_F(TempDirTest, MergeMainRunMatchesWorkNamesAndAppendsEveryCollection) {
     EXPECT_EQ(port.shown.front().caption, "Merge main run");
     EXPECT_EQ(port.Texts()[1], "WorkNames ok");
     // Cancel on "Collections ok" ends the asking; the run is done.
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(),
+              "Merge main run done: 4 records appended, 0 completed from the source, 0 left for "
+              "the question database.");
+    EXPECT_EQ(port.shown.back().caption, "Merge main run");
     EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [Collections]"), "7");
     EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [WorkNames] WHERE [Name]='Quercus robur'"), "1");
     EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [Collections] WHERE [Selection] OR [SelectionTemp]"), "0");
@@ -655,7 +661,8 @@ TEST_F(TempDirTest, AddAppendsEverySourceRecordWithItsWorkName) {
         CScriptedInteractionNC q;
         int64_t added = 0;
         ASSERT_TRUE(AddDatabases(q, Options(p), &added));
-        EXPECT_EQ(q.LastText(), "Done");
+        EXPECT_EQ(q.LastText(), "Add databases: " + std::to_string(records + 1) +
+                                    " records were appended to " + p.goal + ".");
         EXPECT_EQ(added, records + 1);
         EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [Collections]"), std::to_string(2 * records + 1));
         EXPECT_EQ(Scalar(p.goal, "SELECT count(*) FROM [Collections] WHERE [SpeciesName]='Quercus robur'"),

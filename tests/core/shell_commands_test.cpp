@@ -279,7 +279,9 @@ TEST_F(RoutinesTest, ReplaceWorkNameRenamesEveryRecordApostrophesIncluded) {
     });
     ASSERT_TRUE(ReplaceWorkNameInCollections(port, db, 29, oldName, newName, false));
     EXPECT_EQ(offered.size(), 11u);
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(),
+              "Replace work name: 3 records now read \"Species 9\" in place of \"O'Brien's weed\".");
+    EXPECT_EQ(port.shown.back().caption, "Replace work name");
     CForwardSet count;
     count.Open(db, "SELECT count(*) FROM [Collections] WHERE [SpeciesName]='Species 9'");
     EXPECT_EQ(count.GetFieldValue(0).AsInt(), 4);

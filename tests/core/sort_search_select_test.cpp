@@ -253,7 +253,8 @@ TEST_F(CommandsTest, SelectRecordsAndRandomSelect) {
         RandomSelectCommand({port, settings, nullptr, &sender}, *set, {.fromList = true, .seed = -7}));
     EXPECT_EQ(port.Texts()[port.Texts().size() - 2],
               "The input is not a positive number.\nPlease try again.");
-    EXPECT_EQ(port.LastText(), "Done");
+    EXPECT_EQ(port.LastText(), "Random select: 2 of 6 records marked");
+    EXPECT_EQ(port.shown.back().caption, "Random select");
     EXPECT_EQ(Count("[Selection]=TRUE"), 2);
     EXPECT_EQ(settings.GetInt("Collections", "RandomSelect", 0), 2);
     EXPECT_EQ(listener.codes.back(), -4);

@@ -153,7 +153,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(f.readAll()),
                  QStringLiteral(";;\nSpecies name;Locality;\nAbrus;\"Farm \"\"Ost\"\"; Nähe Fluss\";\n"));
         QCOMPARE(p.settings.GetText("Analyse", "ExportFileName", ""), file.toStdString());
-        QCOMPARE(p.port.LastText(), std::string("Done"));
+        QCOMPARE(p.port.LastText(), "Exported 2 rows to " + file.toStdString());
+        QCOMPARE(p.port.shown.back().caption, std::string("Export"));
         QCOMPARE(p.port.shown.back().caption, std::string("Export"));
         // The next export starts from the name used last.
         p.port.files.push_back(std::nullopt);

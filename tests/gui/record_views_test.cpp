@@ -134,7 +134,7 @@ private slots:
         s.port.files = {path};
         s.port.answers = {Answer::Ok};
         s.frame.OnFileNew();
-        QCOMPARE(s.port.LastText(), std::string("Done"));
+        QCOMPARE(s.port.LastText(), "New database created: " + path);
         QCoreApplication::processEvents();
         QVERIFY(!s.Find<CCollectionsFormView>()); // no window goes on writing to the moved file
         const QString backup = m_dir.filePath(QStringLiteral("db%1Backup1.mdb").arg(m_count));
@@ -246,6 +246,33 @@ private slots:
         QTest::keyClick(form->Form().genus, Qt::Key_F10, Qt::ShiftModifier);
         QCOMPARE(list->Model().RecordCount(), 40);
         QCOMPARE(form->Form().filterInfo->text(), QStringLiteral("no filter"));
+    }
+
+    void eitherViewAloneOpensWithTheStoredFilterAndSort_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("list alone") << static_cast<int>(ViewKind::CollectionsList);
+        QTest::newRow("form alone") << static_cast<int>(ViewKind::CollectionsForm);
+    }
+
+    void eitherViewAloneOpensWithTheStoredFilterAndSort() {
+        QFETCH(int, kind);
+        Shell s(MakeDatabase(40));
+        s.settings.WriteText("FilterCriterion", "FilterCollectionsKindOf", "FilterGeneral");
+        s.settings.WriteText("FilterCriterion", "FilterGeneral", "[SpeciesName] LIKE 'Species 101*'");
+        s.settings.WriteText("SortCriterion", "SortGeneralCollections", "[SpeciesName] DESC");
+        s.frame.m_combinedCollections = false;
+        s.frame.OpenView(static_cast<ViewKind>(kind));
+        CRecordSet* set = nullptr;
+        for (CChildFrame* c : s.frame.Children())
+            if (c->HasView(static_cast<ViewKind>(kind))) set = c->RecordSet();
+        QVERIFY(set);
+        QCOMPARE(set->GetFilter(), std::string("[SpeciesName] LIKE 'Species 101*'"));
+        QCOMPARE(set->GetSort(), std::string("[SpeciesName] DESC"));
+        if (auto* list = s.Find<CListViewNC>()) {
+            QCOMPARE(list->Model().RecordCount(), 10); // 1010..1019
+            QCOMPARE(set->KeyAt(0), 19);               // Species 1019 first
+        }
+        QVERIFY2(s.port.shown.empty(), s.port.LastText().c_str());
     }
 
     void searchAndDeleteFromTheList() {

@@ -172,7 +172,10 @@ private slots:
         QVERIFY(merge->isEnabled() && !control->isEnabled());
         shell.port.answers = {Answer::Ok, Answer::Ok, Answer::Ok};
         merge->click();
-        QCOMPARE(QString::fromStdString(shell.port.LastText()), QStringLiteral("Done"));
+        QCOMPARE(
+            QString::fromStdString(shell.port.LastText()),
+            QStringLiteral("Merge main run done: 0 records appended, 0 completed from the source, 0 left "
+                           "for the question database."));
         QVERIFY(control->isEnabled());
     }
 

@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(s.settings.GetText("Database", "DBFilename", ""), taken);
         QCOMPARE(s.frame.windowTitle(), QStringLiteral("taken......NerivoCollections, Nerivolab 2012"));
         QCOMPARE(Panel(s.frame)->DatabaseLine(), QString::fromStdString("Current database: " + taken));
-        QCOMPARE(s.port.LastText(), std::string("Done"));
+        QCOMPARE(s.port.LastText(), "New database created: " + taken);
+        QCOMPARE(s.port.shown.back().caption, std::string("New database"));
     }
 
     void fileOpenOfAForeignFileChangesNothing() {

@@ -121,11 +121,54 @@ private slots:
             for (CViewNC* v : c->Views())
                 if (v->Kind() == ViewKind::WorkNamesList) list = dynamic_cast<CListViewNC*>(v);
         QVERIFY(list);
+        // From the list alone, New and Copy bring up the form and make the name there.
+        s.port.shown.clear();
+        Command(list, QStringLiteral("&New record"))->trigger();
+        auto* form = s.Find<CWorkNamesFormViewNC>();
+        QVERIFY(form);
+        QVERIFY2(s.port.shown.empty(), s.port.LastText().c_str());
+        QCOMPARE(form->Form().name->text(), QStringLiteral("new00"));
+        Command(list, QStringLiteral("&Copy record"))->trigger();
+        QVERIFY(s.port.shown.empty());
+        QCOMPARE(form->Form().name->text(), QStringLiteral("new01")); // the copy of new00
+    }
+
+    void combinedWindowRunsTheFormsNewAndCopy() {
+        Shell s(MakeDatabase());
+        s.ViewEntry(QStringLiteral("Work names"))->trigger();
+        auto* form = s.Find<CWorkNamesFormViewNC>();
+        QVERIFY(form);
+        QMenu* records = nullptr;
+        for (QAction* m : s.frame.menuBar()->actions())
+            if (m->menu() && m->text() == QStringLiteral("&Records")) records = m->menu();
+        QVERIFY(records);
         for (const QString& text : {QStringLiteral("&New record"), QStringLiteral("&Copy record")}) {
+            QAction* entry = nullptr;
+            int entries = 0;
+            for (QAction* a : records->actions())
+                if (a->text() == text) {
+                    entry = a;
+                    ++entries;
+                }
+            QVERIFY2(entry, qPrintable(text));
+            QCOMPARE(entries, 1);
+            QVERIFY(form->actions().contains(entry)); // the form's own command
+            const QString before = form->Form().name->text();
             s.port.shown.clear();
-            Command(list, text)->trigger();
-            QCOMPARE(s.port.LastText(), std::string("Error 343456: under construction!"));
+            entry->trigger();
+            QVERIFY2(s.port.shown.empty(), s.port.LastText().c_str());
+            QVERIFY2(form->Form().name->text() != before, qPrintable(text));
         }
+        // With the list focused, the keys reach the form's commands as well.
+        for (CChildFrame* c : s.frame.Children())
+            for (CViewNC* v : c->Views())
+                if (v->Kind() == ViewKind::WorkNamesList) {
+                    auto* list = dynamic_cast<CListViewNC*>(v);
+                    const QString before = form->Form().name->text();
+                    Command(list, QStringLiteral("&Copy record"))->trigger();
+                    QVERIFY(s.port.shown.empty());
+                    QVERIFY(form->Form().name->text() != before);
+                }
     }
 };
 

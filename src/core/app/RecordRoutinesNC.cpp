@@ -11,6 +11,7 @@
 #include "core/db/TextFunctions.h"
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -127,7 +128,11 @@ bool ReplaceWorkNameInCollections(CUserInteractionNC& port, CDatabase& db, int s
                         return done;
                     });
     if (!outcome.IsDone()) return false;
-    if (!quiet) port.ShowMessage("Done");
+    if (!quiet)
+        port.ShowMessage(
+            "Replace work name: " + CountText(outcome.changed, "record now reads", "records now read") +
+                " \"" + newName + "\" in place of \"" + oldName + "\".",
+            "Replace work name");
     return true;
 }
 

@@ -32,8 +32,8 @@ struct CJumpDialogModel : CDialogModel {
         "record. In such a case you can estimate the distance and make a jump in that "
         "direction. You can repeat the jump by pressing the key-combination 'Ctrl F3'.";
     std::string prompt =
-        "Type in any positiv number to get a record ahead or a negativ number to get a record "
-        "back and click [OK]";
+        "Type in a positive number to go that many records ahead or a negative number to go back, "
+        "and click [OK]";
     std::string distance;
 };
 

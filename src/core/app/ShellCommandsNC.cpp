@@ -97,8 +97,8 @@ bool FileSaveAsCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CAp
 
 void ResetSettingsCommand(CUserInteractionNC& port, CSettingsStoreNC& settings, CApplicationStateNC& app) {
     const Answer a =
-        port.Ask("This function resets all user settings in the windows registry\n"
-                 "(path of database file, filters, sort criterions, window sizes and positions etc.)\n\n"
+        port.Ask("This function resets all user settings in the settings\n"
+                 "(path of database file, filters, sort criteria, window sizes and positions etc.)\n\n"
                  "Are you sure you want to do this now?",
                  "Reset settings", Buttons::YesNo, MessageIcon::Question);
     if (a == Answer::Yes) {

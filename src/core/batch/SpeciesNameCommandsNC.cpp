@@ -206,7 +206,7 @@ bool LiftNamesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                 word + "'.";
     info.helpTopic = "SpeciesNames.htm";
     info.askPassword = false;
-    info.backupLabel = "Backup1";
+    info.backupLabel = "&Backup copy first";
     if (!ctx.port.RunDialog(info)) return false;
     CConfirmDialogModel pass;
     pass.title = kLiftCaption;

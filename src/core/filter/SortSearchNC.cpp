@@ -123,9 +123,13 @@ bool SortCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     std::string count;
     int64_t bookmark = 0;
     if (!BereiteDasErgebnisAuf(port, ResultMode::Sort, *text, set, sender, count, bookmark)) return false;
-    settings.WriteText("SortCriterion",
-                       std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).table : ""), *text);
+    StoreSortInForce(settings, set, *text);
     return true;
+}
+
+void StoreSortInForce(CSettingsStoreNC& settings, const CRecordSet& set, const std::string& sort) {
+    settings.WriteText("SortCriterion",
+                       std::string("SortGeneral") + (set.Kind() ? Names(*set.Kind()).table : ""), sort);
 }
 
 std::string SearchCriterion(CUserInteractionNC& port, const std::string& f, FieldType type,

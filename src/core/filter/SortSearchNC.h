@@ -35,6 +35,9 @@ std::optional<std::string> ColumnSortText(CUserInteractionNC& port, CSettingsSto
                                           const CRecordSet& set, const std::string& field);
 // The field (bracketed) a sort text orders by first, and whether downwards.
 std::optional<std::pair<std::string, bool>> LeadingSortField(const std::string& sort);
+// Keeps the sort in force for the set's table, whichever window or command made it: the views
+// opened later start with it.
+void StoreSortInForce(CSettingsStoreNC& settings, const CRecordSet& set, const std::string& sort);
 // "Genus ascend | Date descend", from the stored rows.
 std::string SortDescription(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 // The form views' sort command; true when the new sort is in force. Cancel changes nothing.

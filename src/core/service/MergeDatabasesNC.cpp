@@ -2,6 +2,7 @@
 
 #include "core/app/IdentifyDatabase.h"
 #include "core/app/JetOpeningNC.h"
+#include "core/app/RecordStatusNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/DBStructureFunctionsNC.h"
@@ -458,7 +459,11 @@ bool MergeMainRun(CUserInteractionNC& port, const CMergeOptionsNC& options, bool
         port.ShowMessage("Message 466728:\n" + e.Description());
         return false;
     }
-    port.ShowMessage("Done");
+    port.ShowMessage(std::string(byId ? "Merge [Collections]" : "Merge main run") +
+                         " done: " + CountText(c.appended, "record", "records") + " appended, " +
+                         GroupedCount(c.filled) + " completed from the source, " + GroupedCount(c.conflicts) +
+                         " left for the question database.",
+                     byId ? "Merge [Collections]" : "Merge main run");
     return true;
 }
 
@@ -582,7 +587,7 @@ bool ControlMerging(CUserInteractionNC& port, const std::string& goal, bool conf
                 break;
             case MergeDecision::GoalForAll:
                 if (askAll("Do you really want to take the record out of\n"
-                           "the goal database FOR ALL the following records?",
+                           "the target database FOR ALL the following records?",
                            "Goal record allways")) {
                     keep();
                     forAll = ForAll::Goal;
@@ -734,7 +739,9 @@ bool AddDatabases(CUserInteractionNC& port, const CMergeOptionsNC& options, int6
         return false;
     }
     if (added) *added = count;
-    port.ShowMessage("Done");
+    port.ShowMessage("Add databases: " + CountText(count, "record was", "records were") + " appended to " +
+                         options.goal + ".",
+                     "Add databases");
     return true;
 }
 

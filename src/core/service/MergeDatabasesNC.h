@@ -22,9 +22,9 @@ inline constexpr int64_t kProgressFromRecords = 100;
 // The Open databases dialog: the two files of a merge or addition.
 struct CDialogOpenTwoDatabasesModel : CDialogModel {
     bool Accept(CDialogModelVisitorNC& visitor) override { return visitor.Visit(*this); }
-    std::string text = "Please choose carefully the two databases you want to merge. Notice that the goal "
+    std::string text = "Please choose carefully the two databases you want to merge. Notice that the target "
                        "database will be changed by the merging process. Therefore a backup will be stored "
-                       "automatically. The source database will be unchanced.";
+                       "automatically. The source database will be unchanged.";
     std::string source;
     std::string goal;
 };

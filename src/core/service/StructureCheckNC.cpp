@@ -14,14 +14,14 @@ namespace nc {
 
 const char* const kCheckInformationText =
     "\n\n"
-    "With the Check-tool you can check a database whether it's conform with the NerivoCollections pattern. "
+    "With the Check-tool you can check a database whether it conforms to the NerivoCollections pattern. "
     "You will not have much to do:\n\n"
     "First you have to choose the database. For that purpose please press button 'Open database'.\n"
     "Immediately, the tool checks whether it is a NerivoCollections-database and whether it is up-to-date or "
     "of an older version. "
     "An old database cannot be scanned by Check-tool. It must be updated by Update-tool before scanning. "
     "If the database is up-to-date, the button 'Check database' will be enabled.\n"
-    "Please press this button and wait a Moment. When the scanning will be finished you will "
+    "Please press this button and wait a moment. When the scanning is finished you will "
     "get a message.";
 
 namespace {

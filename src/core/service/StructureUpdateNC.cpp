@@ -300,6 +300,7 @@ bool UpdateStructure(CUserInteractionNC& port, const std::string& path, const Up
         port.ShowMessage("The database format is unknown.\nSorry. Nothing to do!");
         return false;
     }
+    const std::string from = v;
     info("..a backup file is being created..");
     std::string backup;
     if (!MakeBackupCopy(port, path, backup)) {
@@ -357,7 +358,9 @@ bool UpdateStructure(CUserInteractionNC& port, const std::string& path, const Up
         if (CopyDatabaseFile(port, backup, path)) port.ShowMessage(kStoppedMessage);
         return false;
     }
-    port.ShowMessage("Done");
+    port.ShowMessage("Structure updated from version " + from + " to " + v + ":\n" + path +
+                         "\nThe backup copy: " + backup,
+                     "Update structure");
     return true;
 }
 

@@ -221,16 +221,18 @@ bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& do
     return ReadCurrentRecord(port, doc.Collections(), &doc, sender) == RecordRead::Read;
 }
 
+void SetStoredCollectionsCriteria(CSettingsStoreNC& settings, CCollectionsSet& set) {
+    const std::string kind =
+        settings.GetText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
+    set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
+    set.SetSort(settings.GetText("SortCriterion", "SortGeneralCollections", ""));
+}
+
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,
                                   CNerivoCollectionsDoc& doc, const std::string& path) {
     CCollectionsSet& set = doc.Collections();
     const bool wasOpen = set.IsOpen();
-    if (!wasOpen) {
-        const std::string kind =
-            settings.GetText("FilterCriterion", "FilterCollectionsKindOf", "FilterNoCollections");
-        set.SetFilter(settings.GetText("FilterCriterion", kind, ""));
-        set.SetSort(settings.GetText("SortCriterion", "SortGeneralCollections", ""));
-    }
+    if (!wasOpen) SetStoredCollectionsCriteria(settings, set);
     EstablishPickList(doc, path, "unspecified");
     if (!wasOpen) {
         try {

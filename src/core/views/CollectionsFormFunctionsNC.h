@@ -55,6 +55,10 @@ bool RereadCollectionsRecord(CUserInteractionNC& port, CNerivoCollectionsDoc& do
 // record in view); otherwise the filter text itself.
 std::string FormFilterLine(CUserInteractionNC& port, CSettingsStoreNC& settings, const CRecordSet& set);
 
+// The filter and sort stored for the Collections windows, given to a set not yet open: every
+// window of the table starts with them.
+void SetStoredCollectionsCriteria(CSettingsStoreNC& settings, CCollectionsSet& set);
+
 // Opening the form: filter and sort from the settings store, the pick list of work
 // names made sure, a record in an empty table.
 void CollectionsFormInitialUpdate(CUserInteractionNC& port, CSettingsStoreNC& settings,

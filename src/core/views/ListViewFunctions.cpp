@@ -11,6 +11,7 @@
 #include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/FilterDialogSettingsNC.h"
+#include "core/filter/SortSearchNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/QuickFindNC.h"
 #include "core/views/RecordViewRulesNC.h"
@@ -445,6 +446,7 @@ bool CListViewModelNC::ApplyFilterOrSort(int code, const std::string& text, cons
         return false;
     }
     if (isFilter && !filterKind.empty()) StoreFilterInForce(m_settings, m_set->TableName(), filterKind, text);
+    if (!isFilter) StoreSortInForce(m_settings, *m_set, text);
     m_set->MoveLast();
     if (!m_set->FindFirst("[ID]=" + std::to_string(oldId))) m_set->MoveFirst();
     m_first = m_set->KeysetIndex();

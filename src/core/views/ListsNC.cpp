@@ -87,19 +87,51 @@ int Clamped(int value, int count) {
     return value >= 0 && value < count ? value : 0;
 }
 
-// Writes a list into a new file; a list that did not come about leaves no file behind.
-bool WriteListFile(CUserInteractionNC& port, const std::string& path,
-                   const std::function<bool(std::ostream&)>& fill) {
+// The words of what a list file holds, one and many: "record", "records" or "row", "rows".
+struct CListWordsNC {
+    std::string_view one;
+    std::string_view many;
+};
+constexpr CListWordsNC kRecordWords{"record", "records"};
+constexpr CListWordsNC kRowWords{"row", "rows"};
+
+// The end of a written list: what went where, counted.
+void ShowExported(CUserInteractionNC& port, const std::string& path, int64_t rows, CListWordsNC words) {
+    port.ShowMessage("Exported " + CountText(rows, words.one, words.many) + " to " + path, "Export");
+}
+
+// Passes a list on to another sink and counts its rows (the header not among them).
+class CCountingSinkNC final : public CListSinkNC {
+public:
+    explicit CCountingSinkNC(CListSinkNC& inner) : m_inner(inner) {}
+    void Header(const std::vector<std::string>& names, const std::vector<int>& widths) override {
+        m_inner.Header(names, widths);
+    }
+    void Row(const std::vector<std::string>& cells) override {
+        ++m_rows;
+        m_inner.Row(cells);
+    }
+    int64_t Rows() const { return m_rows; }
+
+private:
+    CListSinkNC& m_inner;
+    int64_t m_rows = 0;
+};
+
+// Writes a list into a new file; a list that did not come about leaves no file behind. fill
+// answers the number of rows it wrote, or nothing when the list did not come about.
+bool WriteListFile(CUserInteractionNC& port, const std::string& path, CListWordsNC words,
+                   const std::function<std::optional<int64_t>(std::ostream&)>& fill) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         port.ShowMessage("Caution: The file\n" + path + "\ncouldn't be created.\n" +
                          "Please check the spelling, especially the path name.");
         return false;
     }
-    const bool done = fill(out);
+    const std::optional<int64_t> rows = fill(out);
     out.close();
     std::error_code ec;
-    if (!done) {
+    if (!rows) {
         std::filesystem::remove(path, ec);
         return false;
     }
@@ -108,15 +140,15 @@ bool WriteListFile(CUserInteractionNC& port, const std::string& path,
         port.ShowMessage("Error: " + path + "-File cannot be written!");
         return false;
     }
-    port.ShowMessage("Done", "Export");
+    ShowExported(port, path, *rows, words);
     return true;
 }
 
 // Writes a list as comma-separated text or a workbook into a new file; a list that did not come
 // about, or a file that could not be written whole, leaves no file behind.
 bool WriteListInFormat(CUserInteractionNC& port, const std::string& path, ListFileFormat format,
-                       const CListFileOptionsNC& options,
-                       const std::function<bool(CListFileWriterNC&)>& fill) {
+                       const CListFileOptionsNC& options, CListWordsNC words,
+                       const std::function<std::optional<int64_t>(CListFileWriterNC&)>& fill) {
     std::string error;
     std::unique_ptr<CListFileWriterNC> writer = OpenListFile(format, path, options, error);
     if (!writer) {
@@ -124,10 +156,10 @@ bool WriteListInFormat(CUserInteractionNC& port, const std::string& path, ListFi
                          "Please check the spelling, especially the path name.");
         return false;
     }
-    const bool done = fill(*writer);
+    const std::optional<int64_t> rows = fill(*writer);
     const bool written = writer->Finish();
     std::error_code ec;
-    if (!done) {
+    if (!rows) {
         std::filesystem::remove(path, ec);
         return false;
     }
@@ -136,7 +168,7 @@ bool WriteListInFormat(CUserInteractionNC& port, const std::string& path, ListFi
         port.ShowMessage("Error: " + path + "-File cannot be written!\n" + writer->Error());
         return false;
     }
-    port.ShowMessage("Done", "Export");
+    ShowExported(port, path, *rows, words);
     return true;
 }
 
@@ -163,13 +195,15 @@ bool ExportPreviewCommand(CUserInteractionNC& port, CSettingsStoreNC& settings,
     settings.WriteText("Analyse", "ExportFileName", *chosen);
     const ListFileFormat format = ListFileFormatOf(*chosen);
     if (format == ListFileFormat::Text)
-        return WriteListFile(port, *chosen, [&](std::ostream& out) {
+        return WriteListFile(port, *chosen, kRowWords, [&](std::ostream& out) -> std::optional<int64_t> {
             table.Export(out);
-            return true;
+            return table.Rows();
         });
-    return WriteListInFormat(port, *chosen, format, {}, [&](CListFileWriterNC& writer) {
-        return WritePreviewRows(port, table, writer);
-    });
+    return WriteListInFormat(port, *chosen, format, {}, kRowWords,
+                             [&](CListFileWriterNC& writer) -> std::optional<int64_t> {
+                                 if (!WritePreviewRows(port, table, writer)) return std::nullopt;
+                                 return table.Rows();
+                             });
 }
 
 bool WritePreviewRows(CUserInteractionNC& port, const CPreviewTableNC& table, CListFileWriterNC& writer) {
@@ -546,22 +580,31 @@ void SavePredefinition(CUserInteractionNC& port, CSettingsStoreNC& settings, con
         return;
     }
     settings.WriteText(section, "SaveFileName", path);
-    port.ShowMessage("Done", "Save predefinition");
+    port.ShowMessage("Predefinition of " + CountText(static_cast<int64_t>(m.rows.size()), "field", "fields") +
+                         " saved to " + path,
+                     "Save predefinition");
 }
 
 // The field list of request written to path in the format its extension names.
 bool WriteFieldListFile(CUserInteractionNC& port, CDatabase& db, const CFieldListRequestNC& request,
                         const std::string& path) {
     const ListFileFormat format = ListFileFormatOf(path);
+    // A frequency list has a row per value, any other field list a row per record.
+    const CListWordsNC words = request.frequency ? kRowWords : kRecordWords;
     if (format == ListFileFormat::Text)
-        return WriteListFile(port, path, [&](std::ostream& out) {
-            CExportListSinkNC sink(out);
-            return RunFieldList(port, db, request, sink).IsDone();
+        return WriteListFile(port, path, words, [&](std::ostream& out) -> std::optional<int64_t> {
+            CExportListSinkNC file(out);
+            CCountingSinkNC sink(file);
+            if (!RunFieldList(port, db, request, sink).IsDone()) return std::nullopt;
+            return sink.Rows();
         });
-    return WriteListInFormat(port, path, format, ListFileOptions(request), [&](CListFileWriterNC& writer) {
-        CFileListSinkNC sink(writer);
-        return RunFieldList(port, db, request, sink).IsDone();
-    });
+    return WriteListInFormat(port, path, format, ListFileOptions(request), words,
+                             [&](CListFileWriterNC& writer) -> std::optional<int64_t> {
+                                 CFileListSinkNC file(writer);
+                                 CCountingSinkNC sink(file);
+                                 if (!RunFieldList(port, db, request, sink).IsDone()) return std::nullopt;
+                                 return sink.Rows();
+                             });
 }
 
 } // namespace
@@ -876,10 +919,11 @@ bool ListMissingEntriesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     CTableau report;
     const int rows = MissingEntriesReport(missing, report);
     if (m.preview) return ShowInPreview(ctx, report, 1, rows);
-    return WriteListFile(port, output, [&](std::ostream& out) {
-        WriteExport(out, report, 1, rows);
-        return true;
-    });
+    return WriteListFile(port, output, {"missing entry", "missing entries"},
+                         [&](std::ostream& out) -> std::optional<int64_t> {
+                             WriteExport(out, report, 1, rows);
+                             return static_cast<int64_t>(missing.size());
+                         });
 }
 
 // --- Compare pair of fields -------------------------------------------------------------
@@ -908,9 +952,11 @@ bool ComparePairOfFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         });
     if (!outcome.IsDone()) return false;
     const std::string previous = set.GetFilter();
+    int64_t differing = 0;
     try {
         set.SetFilter("[SelectionTemp]=true");
         set.Requery();
+        differing = set.GetRecordCount();
         if (set.IsBOF() && set.IsEOF()) {
             set.SetFilter(previous);
             set.Requery();
@@ -928,7 +974,9 @@ bool ComparePairOfFieldsCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         hint.bookmark = set.GetBookmark();
     }
     if (doc) doc->UpdateAllViews(sender, Notice::FilterChanged, hint);
-    port.ShowMessage("Done");
+    port.ShowMessage("Compare pair of fields: the species name differs from the original name in " +
+                         CountText(differing, "record", "records") + ".",
+                     "Compare pair of fields");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/CSettingsStoreNC.h"
 #include "core/app/ConfirmationNC.h"
+#include "core/app/RecordStatusNC.h"
 #include "core/db/BackupCopies.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
@@ -14,6 +15,7 @@
 #include "core/engine/CStatement.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/RechenFunktionen.h"
+#include "core/port/CountTextNC.h"
 #include "core/views/RecordViewRulesNC.h"
 
 #include <cmath>
@@ -209,6 +211,7 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     CDatabase& db = *set.Database();
     const CShownState shown(set);
     const int64_t records = EstimatedRecords(db, set.TableName());
+    int64_t among = 0; // the records of the filter the marks were drawn from
     // The old marks go and the new ones come in one transaction: never the one without the other.
     const COutcomeNC outcome = RunRecorded(
         port, db, CRecordedRunNC("Random select", set.TableName(), set.GetFilter()).Total(records + n),
@@ -225,6 +228,7 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
                     keys.push_back(st.ColumnInt(0));
             }
             const auto h = static_cast<int64_t>(keys.size());
+            among = h;
             std::vector<bool> chosen(static_cast<size_t>(h), false);
             CStatement mark(db, "UPDATE " + TableOf(set) + " SET [Selection]=TRUE WHERE rowid=?1");
             int64_t done = 0;
@@ -250,7 +254,10 @@ bool RandomSelectCommand(const CCommandContextNC& ctx, CRecordSet& set, CRandomS
     }
     set.Move(0);
     Notify(set, sender, fromList ? Notice::RecordChanged : Notice::ContentsCopied);
-    if (fromList) port.ShowMessage("Done");
+    if (fromList)
+        port.ShowMessage("Random select: " + GroupedCount(outcome.changed) + " of " +
+                             CountText(among, "record", "records") + " marked",
+                         "Random select");
     return true;
 }
 
@@ -273,8 +280,8 @@ bool DeleteRecordCommand(const CCommandContextNC& ctx, CRecordSet& set) {
         port.ShowMessage("The only record cannot be deleted.");
         return false;
     }
-    if (port.Ask("Are you sure to delete the current record?\nThere isn't an undo-action for this.",
-                 "Delete record", Buttons::YesNo, MessageIcon::Question) != Answer::Yes)
+    if (port.Ask("Delete this record?\nThis cannot be undone.", "Delete record", Buttons::YesNo,
+                 MessageIcon::Question) != Answer::Yes)
         return false;
     try {
         // Checked again where it counts: a record may have taken the name while the question was open.
@@ -348,10 +355,10 @@ bool DeleteDuplicatesCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     }
     const std::string word = ConfirmationWord(settings);
     CConfirmDialogModel info;
-    info.title = "Delete all duplikates in the current filter";
+    info.title = "Delete all duplicates in the current filter";
     info.text = FilterRecordsLine(set.GetRecordCount(), "searched for duplicates") +
                 "\n\n"
-                "The function deletes all dublicates in the current filter.\n"
+                "The function deletes all duplicates in the current filter.\n"
                 "A duplicate of a record is a record with the same triple of the fields:\n"
                 "(Species name, Latitude, Longitude)\n" +
                 BackupAndWordText(word);

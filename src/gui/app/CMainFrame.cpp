@@ -202,27 +202,31 @@ void CMainFrame::UpdateRecordsMenu() {
     }
     CChildFrame* child = ActiveChild();
     std::map<QMenu*, const QWidget*> lastView; // a separator between the views' commands
-    // A window showing a form beside its list offers a command both have once, the first view's.
+    // A window showing a form beside its list offers a command both have once: the form's, which
+    // shows the record the command works on.
     std::map<QMenu*, QSet<QString>> titles;
     auto key = [](const QAction* a) {
         const auto id = ActionCommand(a);
         return id ? QString::number(static_cast<int>(*id)) : QString(a->text()).remove(QLatin1Char('&'));
     };
-    if (child)
-        for (CViewNC* v : child->Views())
-            if (auto* w = dynamic_cast<QWidget*>(v))
-                for (QAction* a : w->actions()) {
-                    const QString title = a->property(kViewMenuProperty).toString();
-                    if (title.isEmpty()) continue;
-                    QMenu* menu = CommandMenu(title);
-                    const QString text = key(a);
-                    if (titles[menu].contains(text)) continue;
-                    titles[menu].insert(text);
-                    if (lastView.count(menu) && lastView[menu] != w) menu->addSeparator();
-                    lastView[menu] = w;
-                    menu->addAction(a);
-                    menu->menuAction()->setVisible(true);
-                }
+    QList<CViewNC*> views = child ? child->Views() : QList<CViewNC*>();
+    std::stable_partition(views.begin(), views.end(), [](const CViewNC* v) {
+        return v->Kind() == ViewKind::CollectionsForm || v->Kind() == ViewKind::WorkNamesForm;
+    });
+    for (CViewNC* v : views)
+        if (auto* w = dynamic_cast<QWidget*>(v))
+            for (QAction* a : w->actions()) {
+                const QString title = a->property(kViewMenuProperty).toString();
+                if (title.isEmpty()) continue;
+                QMenu* menu = CommandMenu(title);
+                const QString text = key(a);
+                if (titles[menu].contains(text)) continue;
+                titles[menu].insert(text);
+                if (lastView.count(menu) && lastView[menu] != w) menu->addSeparator();
+                lastView[menu] = w;
+                menu->addAction(a);
+                menu->menuAction()->setVisible(true);
+            }
 }
 
 QMenu* CMainFrame::CommandMenu(const QString& title) {
@@ -539,7 +543,8 @@ void CMainFrame::OnFileNew() {
     if (!FileNewCommand(m_context.port, m_context.settings, m_context.state)) return;
     UpdateTitle();
     NotifyStartPanel(Notice::DatabaseSavedAs);
-    m_context.port.ShowMessage("Done");
+    m_context.port.ShowMessage("New database created: " + m_context.state.currentDatabasePath,
+                               "New database");
 }
 
 bool CMainFrame::CloseDataWindowsForOpen() {

@@ -1,5 +1,6 @@
 #include "gui/dialogs/CDialogsSortSearch.h"
 
+#include "gui/dialogs/DialogTextFitNC.h"
 #include "gui/dialogs/FieldChoicesNC.h"
 #include "ui_CDialogConfirm.h"
 #include "ui_CDialogSearch.h"
@@ -131,6 +132,7 @@ CDialogConfirm::CDialogConfirm(CConfirmDialogModel& model, std::function<void(co
         if (help) help(topic);
     });
     if (model.askPassword) m_ui->password->setFocus();
+    FitDialogToText(*this, *m_ui->textArea, *m_ui->text);
 }
 
 CDialogConfirm::~CDialogConfirm() = default;

@@ -176,7 +176,7 @@ bool CMergePanelFormViewNC::HaveDatabases() {
 
 void CMergePanelFormViewNC::ShowPaths(const std::string& result) {
     std::string text = "Source database:\n" + (m_source.empty() ? std::string("(none)") : m_source) +
-                       "\n\nGoal database:\n" + (m_goal.empty() ? std::string("(none)") : m_goal) + "\n";
+                       "\n\nTarget database:\n" + (m_goal.empty() ? std::string("(none)") : m_goal) + "\n";
     if (!m_goal.empty()) text += "\nQuestion database:\n" + QuestionDatabasePath(m_goal) + "\n";
     if (!result.empty()) text += "\n" + result + "\n";
     SetInfo(text);

@@ -2,7 +2,10 @@
 
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/app/ShellCommandsNC.h"
+#include "core/db/CCollectionsSet.h"
+#include "core/engine/CEngineError.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/ListColumnLayoutNC.h"
 #include "gui/app/CChildFrame.h"
 #include "gui/app/CMainFrame.h"
@@ -23,6 +26,18 @@ namespace {
 
 // A list view of Collections whose double click and Ctrl Q bring up the form.
 CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
+    // The first window of the table opens its set with the stored filter and sort, as the form
+    // does; a filter the engine refuses (an old or damaged settings file) gives way to all records.
+    if (CCollectionsSet& set = doc.Collections(); !set.IsOpen()) {
+        SetStoredCollectionsCriteria(ctx.settings, set);
+        try {
+            doc.CollectionsSet(ctx.state.currentDatabasePath);
+        } catch (const CEngineError& e) {
+            ctx.port.ShowMessage("Error 124579:\n" + e.Description());
+            set.SetFilter("");
+            set.SetSort("");
+        }
+    }
     auto* list =
         new CListViewNC(ctx, doc, doc.CollectionsSet(ctx.state.currentDatabasePath),
                         ChosenListColumns(ctx.port, ctx.settings, "Collections", CollectionsListColumns()),
@@ -31,17 +46,46 @@ CListViewNC* MakeCollectionsList(CMainFrame& frame, CAppContextNC& ctx, CNerivoC
     return list;
 }
 
-// The Work names list: double click and Ctrl Q bring up the form; New and Copy belong to the form.
+// The Work names list: double click and Ctrl Q bring up the form; New and Copy run in the form.
 CListViewNC* MakeWorkNamesList(CMainFrame& frame, CAppContextNC& ctx, CNerivoCollectionsDoc& doc) {
     auto* list =
         new CListViewNC(ctx, doc, doc.WorkNamesSet(ctx.state.currentDatabasePath),
                         ChosenListColumns(ctx.port, ctx.settings, "WorkNames", WorkNamesListColumns()),
                         ViewKind::WorkNamesList, QStringLiteral("Species work names (list)"));
     list->showForm = [&frame] { frame.OpenView(ViewKind::WorkNamesForm); };
+    // A new name is made and shown in the form: from the list, New and Copy bring up the form (the
+    // one beside the list, or the form window) and run there, so the user sees the name to edit.
+    auto inForm = [&frame, list](CommandId id) {
+        return [&frame, list, id] {
+            // The form of the list's document: in the list's own window, another one, or opened
+            // from the list's window.
+            CChildFrame* own = nullptr;
+            for (QWidget* w = list; w && !own; w = w->parentWidget())
+                own = qobject_cast<CChildFrame*>(w);
+            CChildFrame* child = nullptr;
+            if (own)
+                for (CChildFrame* c : frame.Children())
+                    if (!child && c->SharedDocument() == own->SharedDocument() &&
+                        c->HasView(ViewKind::WorkNamesForm))
+                        child = c;
+            if (!child) {
+                if (own) frame.MdiArea()->setActiveSubWindow(own);
+                child = frame.OpenView(ViewKind::WorkNamesForm);
+            }
+            if (!child) return;
+            for (CViewNC* v : child->Views())
+                if (auto* form = dynamic_cast<CWorkNamesFormViewNC*>(v))
+                    for (QAction* a : form->actions())
+                        if (ActionCommand(a) == id) {
+                            if (a->isEnabled()) a->trigger();
+                            return;
+                        }
+        };
+    };
     QList<QAction*> added;
-    auto underConstruction = [&ctx] { ctx.port.ShowMessage("Error 343456: under construction!"); };
-    AddCommandActions(
-        list, added, {{CommandId::NewRecord, underConstruction}, {CommandId::CopyRecord, underConstruction}});
+    AddCommandActions(list, added,
+                      {{CommandId::NewRecord, inForm(CommandId::NewRecord)},
+                       {CommandId::CopyRecord, inForm(CommandId::CopyRecord)}});
     return list;
 }
 
