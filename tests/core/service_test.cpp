@@ -295,7 +295,8 @@ TEST_F(TempDirTest, UpdateBringsEachOlderVersionToTheLatestStructure) {
         for (const auto& s : c.steps)
             expected.push_back("..update from " + s + "..");
         EXPECT_EQ(texts, expected);
-        EXPECT_EQ(p.LastText(), "Structure updated from version " + v + " to 20100114:\n" + path +
+        EXPECT_EQ(p.LastText(), "Structure updated from version " + v + " to " +
+                                    std::string(LatestStructureVersion) + ":\n" + path +
                                     "\nThe backup copy: " + PathOf(v + "Backup1.mdb"));
         EXPECT_EQ(IdentifyDatabase(p, path, true), "current");
         EXPECT_TRUE(fs::exists(PathOf(v + "Backup1.mdb")));
