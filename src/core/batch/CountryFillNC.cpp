@@ -6,6 +6,7 @@
 #include "core/app/RecordStatusNC.h"
 #include "core/batch/BatchRunNC.h"
 #include "core/db/CRecordSet.h"
+#include "core/db/TextFunctions.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CStatement.h"
 #include "core/geo/CountryOutlinesNC.h"
@@ -20,17 +21,6 @@ namespace nc {
 namespace {
 
 constexpr const char* kNoRecord = "No record in filter!";
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
 
 // A field that holds blanks only says nothing either.
 bool Blank(const std::string& text) {

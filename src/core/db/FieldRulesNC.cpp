@@ -1,21 +1,10 @@
 #include "core/db/FieldRulesNC.h"
 
+#include "core/db/TextFunctions.h"
+
 #include <algorithm>
 
 namespace nc {
-
-namespace {
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
-} // namespace
 
 const std::vector<std::string_view>& CountryCodes() {
     // The officially assigned codes as the ISO 3166 Maintenance Agency lists them. "XK" is a
@@ -54,8 +43,7 @@ const std::vector<std::string_view>& BasisOfRecordTerms() {
 
 CRuledValueNC RuledFieldValue(const std::string& field, std::string_view text) {
     if (SameIgnoringCase(field, "CountryCode")) {
-        std::string code(text);
-        std::transform(code.begin(), code.end(), code.begin(), UpperAscii);
+        const std::string code = Upper(std::string(text));
         if (IsCountryCode(code)) return {code, {}};
         return {{}, "must be a country code of ISO 3166-1 (two letters, for example DE)"};
     }
