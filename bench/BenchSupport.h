@@ -65,6 +65,8 @@ long FreshProcessNumber(const Context& c, std::vector<std::string> args);
 int PreviewMemoryChild(const std::vector<std::string>& args);
 // --import-memory-child DB CSV: the rise of the peak memory during the import, in kB.
 int ImportMemoryChild(const std::vector<std::string>& args);
+// --dwca-import-memory-child DB ARCHIVE: the same for a Darwin Core Archive.
+int DarwinCoreImportMemoryChild(const std::vector<std::string>& args);
 
 using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 
