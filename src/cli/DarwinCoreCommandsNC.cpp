@@ -60,8 +60,8 @@ int RunImport(const std::vector<std::string>& args) {
     CDatabase db;
     db.Open(a->positional[0]);
     const COutcomeNC r = ImportDarwinCoreFile(port, db, a->positional[1]);
-    // With --preview the answer No ends it as asked: that is no refusal.
-    if (r.kind == OutcomeKind::Refused && a->Has("--preview")) return ExitDone;
+    // With --preview the answer No ends it as asked: that is no refusal. A file refused is one.
+    if (r.Declined() && a->Has("--preview")) return ExitDone;
     return ImportExitStatus(r);
 }
 
@@ -81,13 +81,16 @@ void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
           "listed in OUT_problems.txt beside the archive; the summary names how many.",
           RunExport}},
         {"import-dwc",
-         {"import-dwc FILE OCCURRENCE.txt|ARCHIVE.zip [--preview]",
-          "Imports a Darwin Core occurrence file (tab-separated, a header of term names, as the\n"
-          "aggregators' downloads are) or archive (its meta.xml names the core file and columns)\n"
-          "into Collections of the database FILE. Lines may end in LF, CR LF or CR alike; every row\n"
-          "needs a scientificName. The mapping and the first rows are printed on stderr; --preview\n"
-          "prints only them and writes nothing. All or nothing: a refused line (named on stderr)\n"
-          "changes nothing and exits 1; Ctrl-C stops (exit status 130). Archives that unpack to\n"
+         {"import-dwc FILE ARCHIVE|FOLDER|OCCURRENCE.txt [--preview]",
+          "Imports a Darwin Core archive into Collections of the database FILE: a zip, a tar or a\n"
+          "tar.gz (found by content), or a folder, whose meta.xml names the occurrence core, its\n"
+          "files and columns (files one folder deep are found too); or a single text file with a\n"
+          "header of term names (tab-separated where the header holds a tab, else comma-separated\n"
+          "with double quotes), alone or as the only file of a folder or archive. A Taxon or Event\n"
+          "core is refused. Every row needs a scientificName. The mapping and the first rows are\n"
+          "printed on stderr; --preview prints only them and writes nothing (exit 1 when the file\n"
+          "is refused). All or nothing: a refused line (named on stderr) changes nothing and exits\n"
+          "1; Ctrl-C stops (exit status 130). Archives that unpack to\n"
           "more than their directory states or 250 times their packed size, lines or a meta.xml\n"
           "of more than 4 MB, and NUL characters are refused.",
           RunImport}},

@@ -37,6 +37,26 @@ check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields 
 check "the archive imported" "0 Done. 1 new record has been inserted." "$rc $(cat out.txt)"
 "$CLI" import-dwc e.mdb "$FIXTURES/aggregator_download.txt" >out.txt 2>err.txt; rc=$?
 check "the aggregator's download imported" "0 Done. 3 new records have been inserted." "$rc $(cat out.txt)"
+printf 'gbifID\tfamily\n1\tPoaceae\n' >refused.txt
+"$CLI" import-dwc e.mdb refused.txt --preview >/dev/null 2>err.txt; rc=$?
+check "the preview of a refused file exits 1" 1 "$rc"
+"$CLI" import-dwc e.mdb x --preview >/dev/null 2>preview.txt; rc=$?
+check "a folder is an archive too" "0 1" "$rc $(grep -c '^Line 2: ' preview.txt)"
+
+# A million records stream through in far less memory than the file's size.
+python3 - <<'EOF'
+import zipfile
+with zipfile.ZipFile("big.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    rows = ["scientificName\tlocality\trecordNumber"]
+    rows += ["Acacia erioloba\tFarm %d near Rehoboth\t%d" % (i, i) for i in range(1000000)]
+    z.writestr("occurrence.txt", "\n".join(rows) + "\n")
+EOF
+/usr/bin/time -f "%M" -o peak.txt "$CLI" import-dwc e.mdb big.zip --preview >/dev/null 2>preview.txt; rc=$?
+check "a million records previewed" "0 1" "$rc $(grep -c '^Line 4: Species name = Acacia erioloba;' preview.txt)"
+peak=$(tail -1 peak.txt)
+((peak < 32 * 1024))
+check "a million records read in less than 32 MB (${peak} kB)" 0 "$?"
+
 "$CLI" import-dwc e.mdb >/dev/null 2>&1; rc=$?
 check "a wrong call" 64 "$rc"
 

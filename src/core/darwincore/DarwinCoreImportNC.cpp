@@ -1,5 +1,6 @@
 // The import half of the Darwin Core module: occurrence files and archives into Collections.
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/darwincore/DwcArchiveNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CRecordSet.h"
@@ -7,8 +8,6 @@
 #include "core/db/NumberConversions.h"
 #include "core/engine/CDatabase.h"
 #include "core/filter/TextFileLinesNC.h"
-
-#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,222 +25,6 @@ namespace nc {
 namespace {
 
 constexpr const char* kCaption = "Darwin Core import";
-
-// Limits no publisher's archive comes near: an archive made to fill the memory or to keep the
-// program busy for hours is refused before it does.
-// Deflate packs plain text to a third or a tenth of its size, and even columns that are nearly all
-// empty stay far below this; a zip bomb lies near the format's ceiling of about 1000.
-constexpr uint64_t kDensestPacking = 250;
-// An entry that unpacks to no more than this is never too dense: small files of blank lines are harmless.
-constexpr uint64_t kAlwaysUnpackable = uint64_t{16} << 20;
-// meta.xml describes columns: a few kB, a few hundred kB with many extensions.
-constexpr size_t kLargestMeta = size_t{4} << 20;
-
-std::string MegabytesText(uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
-}
-
-struct CZipClose {
-    void operator()(zip_t* z) const { zip_close(z); }
-};
-struct CEntryClose {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
-// One entry of an archive read as a stream: it may unpack to no more than the archive's directory
-// states for it, nor to more than kDensestPacking times its packed size. What the directory states
-// sets a limit only; nothing is sized by it.
-class CZipEntryStream {
-public:
-    // False when the archive has no such entry (then Error() is empty) or it is refused.
-    bool Open(zip_t* zip, const std::string& name, uint64_t archiveBytes) {
-        m_name = name;
-        m_error.clear();
-        m_unpacked = 0;
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat(zip, name.c_str(), 0, &st) != 0) return false;
-        // The packed bytes lie in the archive: a directory that states more is not believed.
-        const uint64_t packed =
-            std::min<uint64_t>((st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : archiveBytes, archiveBytes);
-        const uint64_t densest = std::max(
-            kAlwaysUnpackable, packed > UINT64_MAX / kDensestPacking ? UINT64_MAX : packed * kDensestPacking);
-        m_statedKnown = (st.valid & ZIP_STAT_SIZE) != 0;
-        m_limit = m_statedKnown ? st.size : densest;
-        if (m_limit > densest) {
-            m_error = TooDense();
-            return false;
-        }
-        m_file.reset(zip_fopen(zip, name.c_str(), 0));
-        return m_file != nullptr;
-    }
-
-    // As a read of CLineSplitterNC: bytes read, 0 at the end, -1 on a failure or a limit (Error() says).
-    int64_t Read(char* buffer, size_t n) {
-        if (!m_file) return -1;
-        // One byte beyond the limit is enough to know the entry breaks it.
-        const uint64_t room = m_limit - m_unpacked;
-        const uint64_t wanted = room >= n ? n : room + 1;
-        const zip_int64_t got = zip_fread(m_file.get(), buffer, wanted);
-        if (got < 0) {
-            m_error = "Error 861313: The file " + m_name +
-                      " cannot be read further: " + zip_file_strerror(m_file.get());
-            return -1;
-        }
-        m_unpacked += static_cast<uint64_t>(got);
-        if (m_unpacked > m_limit) {
-            m_error = m_statedKnown ? "Error 861318: The archive's entry " + m_name +
-                                          " unpacks to more than the archive's directory states; the "
-                                          "archive is damaged or made to mislead."
-                                    : TooDense();
-            return -1;
-        }
-        return got;
-    }
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string TooDense() const {
-        return "Error 861319: The archive's entry " + m_name + " would unpack to more than " +
-               std::to_string(kDensestPacking) +
-               " times its packed size. No real archive packs so densely; this one is not read.";
-    }
-
-    std::unique_ptr<zip_file_t, CEntryClose> m_file;
-    std::string m_name;
-    std::string m_error;
-    uint64_t m_limit = 0;
-    uint64_t m_unpacked = 0;
-    bool m_statedKnown = false;
-};
-
-// Why a line of the file cannot be a row; empty when it can.
-std::string LineProblem(const std::string& line, bool cut) {
-    if (cut)
-        return "Error 861321: The line is longer than " + MegabytesText(kLongestLineBytes) +
-               "; no occurrence file holds such lines.";
-    if (line.find('\0') != std::string::npos)
-        return "Error 861322: The line holds a NUL character, which is no text.";
-    return {};
-}
-
-std::string XmlUnescaped(std::string_view s) {
-    static const std::pair<const char*, char> kEntities[] = {
-        {"&amp;", '&'},   {"&lt;", '<'},  {"&gt;", '>'},  {"&quot;", '"'},
-        {"&apos;", '\''}, {"&#9;", '\t'}, {"&#x9;", '\t'}};
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        bool replaced = false;
-        if (s[i] == '&')
-            for (const auto& [entity, c] : kEntities)
-                if (s.substr(i).starts_with(entity)) {
-                    out += c;
-                    i += std::string_view(entity).size() - 1;
-                    replaced = true;
-                    break;
-                }
-        if (!replaced) out += s[i];
-    }
-    return out;
-}
-
-// The value of an attribute of one tag's text; none when the tag lacks it.
-std::optional<std::string> Attribute(std::string_view tag, const std::string& name) {
-    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
-        const bool wordStart = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' ||
-                                          tag[at - 1] == '\r');
-        size_t i = at + name.size();
-        while (i < tag.size() && tag[i] == ' ')
-            ++i;
-        if (!wordStart || i >= tag.size() || tag[i] != '=') continue;
-        ++i;
-        while (i < tag.size() && tag[i] == ' ')
-            ++i;
-        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
-        const size_t close = tag.find(tag[i], i + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        return XmlUnescaped(tag.substr(i + 1, close - i - 1));
-    }
-    return std::nullopt;
-}
-
-// "\t" as the text guide writes it, or the character itself.
-std::string Separator(const std::string& text) {
-    if (text == "\\t") return "\t";
-    if (text == "\\n") return "\n";
-    return text;
-}
-
-// The short name of a term: "scientificName" of its IRI or of "dwc:scientificName".
-std::string TermName(std::string_view term) {
-    const size_t cut = term.find_last_of("/:#");
-    if (cut != std::string_view::npos) term.remove_prefix(cut + 1);
-    const size_t a = term.find_first_not_of(" \"");
-    if (a == std::string_view::npos) return {};
-    return std::string(term.substr(a, term.find_last_not_of(" \"") - a + 1));
-}
-
-// How the core file of an archive is laid out, as its meta.xml says.
-struct CCoreLayout {
-    std::string location;
-    std::string separator = "\t";
-    char enclosure = 0;
-    int headerLines = 1;
-    std::map<size_t, std::string> terms;      // by column index
-    std::map<std::string, std::string> fixed; // terms with a default value and no column
-};
-
-std::optional<CCoreLayout> ReadMeta(const std::string& xml, std::string& error) {
-    const size_t core = xml.find("<core");
-    if (core == std::string::npos) {
-        error = "meta.xml names no core file.";
-        return std::nullopt;
-    }
-    const size_t coreEnd = xml.find('>', core);
-    const size_t end = xml.find("</core>", core);
-    if (coreEnd == std::string::npos || end == std::string::npos) {
-        error = "meta.xml is not complete.";
-        return std::nullopt;
-    }
-    CCoreLayout layout;
-    const std::string_view coreTag = std::string_view(xml).substr(core, coreEnd - core);
-    if (auto v = Attribute(coreTag, "fieldsTerminatedBy")) layout.separator = Separator(*v);
-    if (auto v = Attribute(coreTag, "fieldsEnclosedBy"); v && !v->empty()) layout.enclosure = (*v)[0];
-    if (auto v = Attribute(coreTag, "ignoreHeaderLines")) {
-        int lines = 0;
-        if (ReadInteger(*v, lines) != NumberRead::Ok || lines < 0) {
-            error = "meta.xml: ignoreHeaderLines is not a number of lines.";
-            return std::nullopt;
-        }
-        layout.headerLines = lines;
-    } else {
-        layout.headerLines = 0;
-    }
-    if (auto v = Attribute(coreTag, "rowType"); v && TermName(*v) != "Occurrence") {
-        error = "The core of the archive holds " + TermName(*v) + " rows, not occurrences.";
-        return std::nullopt;
-    }
-    const std::string_view body = std::string_view(xml).substr(coreEnd, end - coreEnd);
-    const size_t location = body.find("<location>");
-    if (location == std::string_view::npos) {
-        error = "meta.xml names no core file.";
-        return std::nullopt;
-    }
-    const size_t locationEnd = body.find("</location>", location);
-    layout.location = XmlUnescaped(body.substr(location + 10, locationEnd - location - 10));
-    for (size_t f = body.find("<field"); f != std::string_view::npos; f = body.find("<field", f + 1)) {
-        const std::string_view tag = body.substr(f, body.find('>', f) - f);
-        const auto term = Attribute(tag, "term");
-        if (!term) continue;
-        const auto index = Attribute(tag, "index");
-        int32_t column = 0;
-        if (index && ReadInteger(*index, column) == NumberRead::Ok && column >= 0)
-            layout.terms[static_cast<size_t>(column)] = TermName(*term);
-        else if (auto value = Attribute(tag, "default"))
-            layout.fixed[TermName(*term)] = *value;
-    }
-    return layout;
-}
 
 // The keywords of the import's columns, in the order CDarwinCoreRows fills them.
 enum Column {
@@ -338,62 +121,26 @@ class CDarwinCoreRows : public CImportRowsNC {
 public:
     // False with Error() set when the file cannot be read as occurrences.
     bool Open(const std::string& path) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            m_error = "Error 861310: File " + path + " does not exist!";
+        if (!m_archive.Open(path)) {
+            m_error = m_archive.Error();
             return false;
         }
-        std::ifstream probe(path, std::ios::binary);
-        char magic[4] = {};
-        probe.read(magic, 4);
-        if (std::string_view(magic, 4) == std::string_view("PK\x03\x04", 4)) return OpenArchive(path);
-        m_file = std::make_unique<std::ifstream>(path, std::ios::binary);
-        if (!*m_file) {
-            m_error = "Error 861311: Something wrong with file " + path;
-            return false;
-        }
-        m_size = std::max<int64_t>(CountFileLines(path) - 1, 1);
-        m_lines = std::make_unique<CLineSplitterNC>([this](char* buffer, size_t n) -> int64_t {
-            m_file->read(buffer, static_cast<std::streamsize>(n));
-            return m_file->bad() ? -1 : m_file->gcount();
-        });
-        std::string header;
-        if (!m_lines->Next(header)) {
-            m_error = "Error 861312: The file " + path + " has no header line of Darwin Core terms.";
-            return false;
-        }
-        m_lineNumber = 1;
-        m_headerLines = 1;
-        if (const std::string why = LineProblem(header, m_lines->Cut()); !why.empty()) {
-            m_error = why + LineSuffix(1);
-            return false;
-        }
-        TermsFromHeader(header);
+        m_layout = m_archive.Core();
         return Index();
     }
 
     std::string Caption() const override { return kCaption; }
     const std::vector<std::string>& Keywords() const override { return kKeywords; }
     std::string Error() const override { return m_error; }
-    int64_t Size() const override { return m_size; }
-    // In records: the lines after the header.
-    int64_t Done() const override { return m_lineNumber - m_headerLines; }
+    int64_t Size() const override { return std::max<int64_t>(m_archive.Records(), 1); }
+    // In records: those read so far.
+    int64_t Done() const override { return m_archive.RecordsRead(); }
 
     bool Next(std::vector<std::string>& values, int64_t& lineNumber) override {
-        std::string& line = m_line;
-        for (;;) {
-            if (!m_lines->Next(line)) {
-                if (m_lines->Failed()) m_error = ReadFailure();
-                lineNumber = m_lineNumber + 1;
-                return false;
-            }
-            ++m_lineNumber;
-            lineNumber = m_lineNumber;
-            m_error = LineProblem(line, m_lines->Cut());
-            if (!m_error.empty()) return false;
-            if (line.find_first_not_of(" \t") != std::string::npos) break;
+        if (!m_archive.Next(m_cells, lineNumber)) {
+            m_error = m_archive.Error();
+            return false;
         }
-        Split(LineToUtf8(line), m_cells);
         values.resize(ColumnCount);
         for (std::string& v : values)
             v.clear();
@@ -418,6 +165,7 @@ public:
         if (used == 0) text += "  (none)\n";
         text += std::to_string(m_layout.terms.size() - std::min(m_layout.terms.size(), used)) +
                 " further columns are not read.\n";
+        text += ExtensionsNote();
         std::vector<std::string> values;
         int64_t lineNumber = 0;
         for (int i = 0; i < rows && Next(values, lineNumber); ++i) {
@@ -429,115 +177,16 @@ public:
     }
 
 private:
-    bool OpenArchive(const std::string& path) {
-        int code = 0;
-        m_zip.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
-        if (!m_zip) {
-            m_error = "Error 861314: The archive " + path + " cannot be opened.";
-            return false;
+    // The extensions of the archive, which the import reads past.
+    std::string ExtensionsNote() const {
+        std::string text;
+        for (const CDwcFileLayoutNC& extension : m_archive.Extensions()) {
+            std::string files;
+            for (const std::string& location : extension.locations)
+                files += (files.empty() ? "" : ", ") + location;
+            text += "  " + extension.rowType + " (" + files + ")\n";
         }
-        std::error_code ec;
-        m_archiveBytes = std::filesystem::file_size(path, ec);
-        if (ec) m_archiveBytes = 0;
-        CCoreLayout layout;
-        std::string meta;
-        if (ReadMetaXml(meta)) {
-            std::string why;
-            auto read = ReadMeta(meta, why);
-            if (!read) {
-                m_error = "Error 861315: " + why;
-                return false;
-            }
-            layout = *read;
-        } else if (!m_error.empty()) {
-            return false;
-        } else {
-            layout.location = "occurrence.txt";
-            layout.headerLines = 1;
-        }
-        const bool termsFromHeader = layout.terms.empty();
-        const int headers = std::max(layout.headerLines, termsFromHeader ? 1 : 0);
-        {
-            // A first pass over the entry counts its lines, for the records the window shows; it
-            // meets every limit of the entry before anything is imported.
-            CZipEntryStream count;
-            if (!count.Open(m_zip.get(), layout.location, m_archiveBytes)) {
-                m_error = count.Error().empty()
-                              ? "Error 861316: The archive holds no file " + layout.location + "."
-                              : count.Error();
-                return false;
-            }
-            const int64_t lines =
-                CountLines([&count](char* buffer, size_t n) -> int64_t { return count.Read(buffer, n); });
-            if (!count.Error().empty()) {
-                m_error = count.Error();
-                return false;
-            }
-            m_size = std::max<int64_t>(lines - headers, 1);
-        }
-        m_entry = std::make_unique<CZipEntryStream>();
-        if (!m_entry->Open(m_zip.get(), layout.location, m_archiveBytes)) {
-            m_error = m_entry->Error().empty()
-                          ? "Error 861316: The archive holds no file " + layout.location + "."
-                          : m_entry->Error();
-            return false;
-        }
-        m_lines = std::make_unique<CLineSplitterNC>(
-            [this](char* buffer, size_t n) -> int64_t { return m_entry->Read(buffer, n); });
-        std::string header;
-        for (int i = 0; i < headers; ++i) {
-            if (!m_lines->Next(header)) break;
-            ++m_lineNumber;
-            if (const std::string why = LineProblem(header, m_lines->Cut()); !why.empty()) {
-                m_error = why + LineSuffix(m_lineNumber);
-                return false;
-            }
-        }
-        m_headerLines = m_lineNumber;
-        m_layout = layout;
-        if (termsFromHeader) TermsFromHeader(header);
-        return Index();
-    }
-
-    // The terms of the columns named by a header line.
-    void TermsFromHeader(std::string header) {
-        if (header.starts_with("\xEF\xBB\xBF")) header.erase(0, 3);
-        std::vector<std::string> names;
-        Split(LineToUtf8(header), names);
-        for (size_t i = 0; i < names.size(); ++i)
-            m_layout.terms[i] = TermName(names[i]);
-    }
-
-    // meta.xml of the archive, at most kLargestMeta bytes of it; false when there is none or it is
-    // refused (then Error() says why).
-    bool ReadMetaXml(std::string& out) {
-        CZipEntryStream meta;
-        if (!meta.Open(m_zip.get(), "meta.xml", m_archiveBytes)) {
-            m_error = meta.Error();
-            return false;
-        }
-        std::vector<char> block(size_t{1} << 16);
-        for (int64_t n; (n = meta.Read(block.data(), block.size())) > 0;) {
-            if (out.size() + static_cast<size_t>(n) > kLargestMeta) {
-                const int64_t lines = std::count(out.begin(), out.end(), '\n') + 1;
-                m_error = "Error 861320: meta.xml is larger than " + MegabytesText(kLargestMeta) + " (line " +
-                          std::to_string(lines) +
-                          " reaches the limit); no archive needs such a description of its files.";
-                return false;
-            }
-            out.append(block.data(), static_cast<size_t>(n));
-        }
-        m_error = meta.Error();
-        return m_error.empty();
-    }
-
-    std::string ReadFailure() const {
-        if (m_entry && !m_entry->Error().empty()) return m_entry->Error();
-        return "Error 861313: The file cannot be read further.";
-    }
-
-    static std::string LineSuffix(int64_t lineNumber) {
-        return "\n\nLine " + std::to_string(lineNumber) + " of the file.";
+        return text.empty() ? text : "The archive's extensions are not read:\n" + text;
     }
 
     bool Index() {
@@ -552,26 +201,6 @@ private:
     }
 
     bool Has(const std::string& term) const { return m_columnOf.count(term) || m_layout.fixed.count(term); }
-
-    void Split(const std::string& line, std::vector<std::string>& cells) const {
-        cells.clear();
-        const std::string& sep = m_layout.separator;
-        size_t from = 0;
-        for (;;) {
-            const size_t at = sep.empty() ? std::string::npos : line.find(sep, from);
-            std::string cell = line.substr(from, at == std::string::npos ? std::string::npos : at - from);
-            const char q = m_layout.enclosure;
-            if (q && cell.size() >= 2 && cell.front() == q && cell.back() == q) {
-                cell = cell.substr(1, cell.size() - 2);
-                const std::string twice(2, q);
-                for (size_t p = cell.find(twice); p != std::string::npos; p = cell.find(twice, p + 1))
-                    cell.erase(p, 1);
-            }
-            cells.push_back(std::move(cell));
-            if (at == std::string::npos) break;
-            from = at + sep.size();
-        }
-    }
 
     std::string Value(const std::string& term) const {
         const auto c = m_columnOf.find(term);
@@ -681,19 +310,11 @@ private:
         return DateOfEventDate(iso);
     }
 
-    std::unique_ptr<zip_t, CZipClose> m_zip;
-    std::unique_ptr<CZipEntryStream> m_entry;
-    std::unique_ptr<std::ifstream> m_file;
-    std::unique_ptr<CLineSplitterNC> m_lines;
-    std::string m_line;
-    uint64_t m_archiveBytes = 0;
-    CCoreLayout m_layout;
+    CDwcArchiveNC m_archive;
+    CDwcFileLayoutNC m_layout;
     std::map<std::string, size_t> m_columnOf;
     std::vector<std::string> m_cells;
     std::string m_error;
-    int64_t m_size = 0;
-    int64_t m_lineNumber = 0;
-    int64_t m_headerLines = 0;
 };
 
 } // namespace
@@ -724,12 +345,13 @@ bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     const std::string folder = std::filesystem::path(db.Path()).parent_path().string();
     const std::string stored = settings.GetText(
         "DarwinCore", "Import", (folder.empty() ? std::string() : folder + "/") + "occurrence.txt");
-    const auto path = port.ChooseFile({.save = false,
-                                       .title = kCaption,
-                                       .defaultExtension = "txt",
-                                       .initialName = stored,
-                                       .filter = "Darwin Core occurrences (*.txt *.csv *.tsv *.zip)",
-                                       .mustExist = true});
+    const auto path = port.ChooseFile(
+        {.save = false,
+         .title = kCaption,
+         .defaultExtension = "txt",
+         .initialName = stored,
+         .filter = "Darwin Core archives and occurrence files (*.zip *.tgz *.tar.gz *.tar *.txt *.csv *.tsv)",
+         .mustExist = true});
     if (!path) return false;
     settings.WriteText("DarwinCore", "Import", *path);
     return FinishImportCommand(ctx, set, [&] {
