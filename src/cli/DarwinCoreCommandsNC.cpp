@@ -2,6 +2,7 @@
 #include "cli/CliCommandsNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
 #include "core/engine/CDatabase.h"
+#include "core/import/CsvImportNC.h"
 
 #include <iostream>
 
@@ -38,31 +39,40 @@ int RunExport(const std::vector<std::string>& args) {
     return FinishCommand(r.outcome, r.summary);
 }
 
-// The preview goes to stderr; the call itself is the user's consent, unless only the preview was asked for.
+// The preview goes to stderr; the call itself is the user's consent, unless only the preview was
+// asked for. Values without a field are kept in Notes unless --drop-unmapped says No to them.
 class CPreviewInteractionNC : public CCliInteractionNC {
 public:
-    explicit CPreviewInteractionNC(bool write) : m_write(write) {}
+    CPreviewInteractionNC(bool write, bool keep) : m_write(write), m_keep(keep) {}
     Answer Ask(const std::string& text, const std::string& caption, Buttons buttons,
                MessageIcon icon) override {
-        if (buttons != Buttons::OkCancel) return CCliInteractionNC::Ask(text, caption, buttons, icon);
-        std::cerr << text << "\n";
-        return m_write ? Answer::Ok : Answer::Cancel;
+        if (buttons == Buttons::OkCancel) {
+            std::cerr << text << "\n";
+            return m_write ? Answer::Ok : Answer::Cancel;
+        }
+        if (buttons == Buttons::YesNoCancel) {
+            std::cerr << text << "\n";
+            return !m_write ? Answer::Cancel : m_keep ? Answer::Yes : Answer::No;
+        }
+        return CCliInteractionNC::Ask(text, caption, buttons, icon);
     }
 
 private:
     bool m_write;
+    bool m_keep;
 };
 
 int RunImport(const std::vector<std::string>& args) {
-    const auto a = ParseCliArgs(args, {}, {"--preview"});
+    const auto a = ParseCliArgs(args, {}, {"--preview", "--drop-unmapped"});
     if (!a || a->positional.size() != 2) return ExitUsage;
-    CPreviewInteractionNC port(!a->Has("--preview"));
+    CPreviewInteractionNC port(!a->Has("--preview"), !a->Has("--drop-unmapped"));
     CDatabase db;
     db.Open(a->positional[0]);
-    const COutcomeNC r = ImportDarwinCoreFile(port, db, a->positional[1]);
-    // With --preview the answer No ends it as asked: that is no refusal. A file refused is one.
+    std::string kept;
+    const COutcomeNC r = ImportDarwinCoreFile(port, db, a->positional[1], &kept);
+    // With --preview the answer No ends it as asked: that is no refusal.
     if (r.Declined() && a->Has("--preview")) return ExitDone;
-    return ImportExitStatus(r);
+    return FinishCommand(r, ImportDoneMessage(r.changed, kept));
 }
 
 } // namespace
@@ -81,16 +91,20 @@ void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
           "listed in OUT_problems.txt beside the archive; the summary names how many.",
           RunExport}},
         {"import-dwc",
-         {"import-dwc FILE ARCHIVE|FOLDER|OCCURRENCE.txt [--preview]",
+         {"import-dwc FILE ARCHIVE|FOLDER|OCCURRENCE.txt [--preview] [--drop-unmapped]",
           "Imports a Darwin Core archive into Collections of the database FILE: a zip, a tar or a\n"
           "tar.gz (found by content), or a folder, whose meta.xml names the occurrence core, its\n"
           "files and columns (files one folder deep are found too); or a single text file with a\n"
           "header of term names (tab-separated where the header holds a tab, else comma-separated\n"
           "with double quotes), alone or as the only file of a folder or archive. A Taxon or Event\n"
-          "core is refused. Every row needs a scientificName. The mapping and the first rows are\n"
+          "core is refused. Every row needs a scientificName. The mapping, the values only Notes\n"
+          "can keep (terms without a field, dates with a time or a span or that cannot be read,\n"
+          "components that contradict the species name) with their counts, and the first rows are\n"
           "printed on stderr; --preview prints only them and writes nothing (exit 1 when the file\n"
-          "is refused). All or nothing: a refused line (named on stderr) changes nothing and exits\n"
-          "1; Ctrl-C stops (exit status 130). Archives that unpack to\n"
+          "is refused). Those values are kept in Notes, one \"term: value\" line each, unless\n"
+          "--drop-unmapped leaves them out; the count printed at the end says how many. All or\n"
+          "nothing: a refused line (named on stderr) changes nothing and exits 1; Ctrl-C stops\n"
+          "(exit status 130). Archives that unpack to\n"
           "more than their directory states or 250 times their packed size, lines or a meta.xml\n"
           "of more than 4 MB, and NUL characters are refused.",
           RunImport}},

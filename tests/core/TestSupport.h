@@ -44,6 +44,15 @@ protected:
     CScriptedInteractionNC port;
 };
 
+// Answers every question so that the work goes on: OK where OK is offered, else Yes.
+class CGoOnInteractionNC : public CScriptedInteractionNC {
+public:
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon) override {
+        shown.push_back({text, caption, true});
+        return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+    }
+};
+
 // Index of a field in the field lists of the dialogs (the table's descriptors in order).
 inline int FieldIndexOf(const std::string& table, const std::string& plainName) {
     CScriptedInteractionNC quiet;

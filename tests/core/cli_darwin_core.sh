@@ -36,7 +36,26 @@ check "the preview alone writes nothing" "0:" "$rc:$("$CLI" list e.mdb --fields 
 "$CLI" import-dwc e.mdb out.zip >out.txt 2>err.txt; rc=$?
 check "the archive imported" "0 Done. 1 new record has been inserted." "$rc $(cat out.txt)"
 "$CLI" import-dwc e.mdb "$FIXTURES/aggregator_download.txt" >out.txt 2>err.txt; rc=$?
-check "the aggregator's download imported" "0 Done. 3 new records have been inserted." "$rc $(cat out.txt)"
+check "the aggregator's download imported" "0 Done. 9 new records have been inserted. 17 values of 7 terms \
+without a field are kept in Notes. 2 dates could not be read and are kept in Notes. 12 further values (times and \
+spans of dates, verbatim values, components that contradict the species name) are kept in Notes." "$rc $(cat out.txt)"
+grep -q "^  gbifID  9 values$" err.txt; check "the preview counts the values of a term without a field" 0 "$?"
+check "kept in Notes" "1" "$("$CLI" list e.mdb --fields HerbarID --filter "[Notes] LIKE '*gbifID: 4455667788*'" \
+    2>/dev/null | tail -n +3 | wc -l)"
+
+# No to the values without a field: the records come without them.
+"$CLI" new f.mdb >/dev/null 2>&1
+"$CLI" import-dwc f.mdb "$FIXTURES/aggregator_download.txt" --drop-unmapped >out.txt 2>err.txt; rc=$?
+check "the download imported without what has no field" "0 Done. 9 new records have been inserted. 31 values \
+that only Notes could keep were left out, as asked." "$rc $(cat out.txt)"
+check "nothing kept in Notes" "0" "$("$CLI" list f.mdb --fields HerbarID --filter "[Notes] LIKE '*gbifID*'" \
+    2>/dev/null | tail -n +3 | wc -l)"
+
+# A row that cannot be an occurrence is named by the preview, which then fails.
+printf 'scientificName\tlocality\nAcacia\tRehoboth\n\tWindhoek\n' >noname.txt
+"$CLI" import-dwc f.mdb noname.txt --preview >/dev/null 2>err.txt; rc=$?
+check "a refused preview exits 1" 1 "$rc"
+grep -qF "Line 3 of the file." err.txt; check "the refused row is named" 0 "$?"
 printf 'gbifID\tfamily\n1\tPoaceae\n' >refused.txt
 "$CLI" import-dwc e.mdb refused.txt --preview >/dev/null 2>err.txt; rc=$?
 check "the preview of a refused file exits 1" 1 "$rc"

@@ -4,6 +4,8 @@
 #include "core/app/CMemorySettingsStoreNC.h"
 #include "core/app/CNerivoCollectionsDoc.h"
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/darwincore/DwcDatesNC.h"
+#include "core/darwincore/DwcNamesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/engine/CStatement.h"
 
@@ -341,36 +343,44 @@ TEST_F(DarwinCoreTest, RefusalsAndStopLeaveNothingBehind) {
 
 TEST_F(DarwinCoreTest, AnAggregatorsDownloadImportsItsSpecimens) {
     const int64_t before = CountRecords(db);
+    CStatement lastId(db, "SELECT coalesce(max([ID]),0) FROM [Collections]");
+    ASSERT_TRUE(lastId.Step());
+    const int64_t afterId = lastId.ColumnInt(0);
+    lastId = {};
     const std::string file = std::string(NC_DWC_FIXTURES) + "/aggregator_download.txt";
-    port.answers = {Answer::Ok};
+    port.answers = {Answer::Yes}; // keep what has no field in Notes
     const COutcomeNC r = ImportDarwinCoreFile(port, db, file);
     ASSERT_EQ(r.kind, OutcomeKind::Done) << port.LastText();
-    EXPECT_EQ(r.changed, 3);
+    EXPECT_EQ(r.changed, 9);
     // The preview names the mapping and shows the first rows before anything is written.
     const std::string& preview = port.shown.at(0).text;
     EXPECT_NE(preview.find("recordedBy  \xE2\x86\x92  Collector"), std::string::npos) << preview;
-    EXPECT_NE(preview.find("further columns are not read"), std::string::npos);
+    EXPECT_NE(preview.find("further columns hold no values and are not read"), std::string::npos);
     EXPECT_NE(preview.find("Line 2: Species name = Bertholletia excelsa;"), std::string::npos) << preview;
-    EXPECT_EQ(CountRecords(db), before + 3);
-    CStatement s(
-        db, "SELECT [SpeciesName],[SpNameOriginal],[Collector_Observer],[Date],[Latitude],[Longitude],"
-            "[Altitude],[Locality],[HerbarID],[Subspecies],[Notes] FROM [Collections] ORDER BY [ID] DESC "
-            "LIMIT 3");
+    EXPECT_EQ(CountRecords(db), before + 9);
+    CStatement s(db,
+                 "SELECT [SpeciesName],[SpNameOriginal],[Collector_Observer],[Date],[Latitude],[Longitude],"
+                 "[Altitude],[Locality],[HerbarID],[Subspecies],[Notes] FROM [Collections] WHERE [ID]>" +
+                     std::to_string(afterId) + " ORDER BY [ID] LIMIT 3");
     std::vector<std::string> rows;
     while (s.Step()) {
         std::string row;
         for (int c = 0; c < s.ColumnCount(); ++c)
             row += (c == 4 || c == 5 ? DoubleText(s.ColumnDouble(c)) : s.ColumnText(c)) + "|";
-        rows.insert(rows.begin(), row);
+        rows.push_back(row);
     }
+    // Notes: the file's remarks, then the values the fields cannot say, one line each.
     const std::vector<std::string> expected = {
         "Bertholletia excelsa|Bertholletia excelsa Bonpl.|Cavalcante, P.B.|19740821|-6.0612|-50.1534|650|"
-        "Serra dos Carajás, near \"N-1\" clearing|MG104233||Tree 30 m; fruit \"ouriço\" collected|",
+        "Serra dos Carajás, near \"N-1\" clearing|MG104233||Tree 30 m; fruit \"ouriço\" collected\n"
+        "eventDate: 1974-08-21T00:00:00\nverbatimEventDate: 21/8/1974\ngbifID: 1928374655\nkingdom: Plantae\n"
+        "issue: COORDINATE_ROUNDED;GEODETIC_DATUM_ASSUMED_WGS84\nhasCoordinate: true\n"
+        "species: Bertholletia excelsa|",
         "Uria lomvia|Uria lomvia (Brünnich, 1764)|Brünnich, M.T.|17630600|69.2451|-53.5379|26|Qeqertarsuaq's "
         "cliffs|"
-        "ZMUC-AVES-7781|||",
+        "ZMUC-AVES-7781||gbifID: 2233445566|",
         "Hevea brasiliensis subsp. brasiliensis|Hevea brasiliensis subsp. brasiliensis (Willd. ex A.Juss.) "
-        "Müll.Arg.|Spruce, R.|18500000|0|0|-999|Santarém, Pará|K000123987|brasiliensis||",
+        "Müll.Arg.|Spruce, R.|18500000|0|0|-999|Santarém, Pará|K000123987|brasiliensis|gbifID: 3344556677|",
     };
     EXPECT_EQ(rows, expected);
     CStatement names(

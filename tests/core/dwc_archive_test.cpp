@@ -422,19 +422,17 @@ TEST_F(DwcArchiveTest, EveryLayoutImportsItsValuesOrIsRefusedWithItsReason) {
         const std::string path = Make(l, "layout" + std::to_string(++n));
         const std::string before = State();
         const int64_t lastId = LastId();
-        port.shown.clear();
-        port.answers = {Answer::Ok};
-        const COutcomeNC r = ImportDarwinCoreFile(port, db, path);
+        CGoOnInteractionNC goOn;
+        const COutcomeNC r = ImportDarwinCoreFile(goOn, db, path);
         if (l.refusal.empty()) {
-            EXPECT_EQ(r.kind, OutcomeKind::Done) << port.LastText();
+            EXPECT_EQ(r.kind, OutcomeKind::Done) << goOn.LastText();
             EXPECT_EQ(r.changed, static_cast<int64_t>(l.records.size()));
             EXPECT_EQ(RecordsAfter(lastId), l.records);
         } else {
             EXPECT_EQ(r.kind, OutcomeKind::Refused);
-            EXPECT_NE(port.LastText().find(l.refusal), std::string::npos) << port.LastText();
+            EXPECT_NE(goOn.LastText().find(l.refusal), std::string::npos) << goOn.LastText();
             EXPECT_EQ(State(), before);
         }
-        port.answers.clear();
     }
 }
 

@@ -543,7 +543,7 @@ TEST_F(PublishingDarwinCoreTest, AnAggregatorsTermsAreReadIntoTheNewFields) {
               "1\thttps://example.org/o/1\tPRESERVED_SPECIMEN\tAcacia erioloba E.Mey.\tna\tKhomas\t30.6\t"
               "Dinter, K.\t1934-06-01T00:00:00\tRiver bed\n"
               "2\t\tHUMAN_OBSERVATION\tAbrus precatorius L.\t\t\t\t\t\t\n");
-    port.answers = {Answer::Ok};
+    port.answers = {Answer::Yes}; // gbifID and the time of dateIdentified are kept in Notes
     ASSERT_TRUE(ImportDarwinCoreFile(port, db, file).IsDone()) << port.LastText();
     EXPECT_EQ(Text(db, "SELECT [OccurrenceID] || '|' || [BasisOfRecord] || '|' || [CountryCode] || '|' || "
                        "[StateProvince] || '|' || [CoordinateUncertainty] || '|' || [Determiner] || '|' || "

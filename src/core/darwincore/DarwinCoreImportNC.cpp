@@ -3,11 +3,16 @@
 #include "core/darwincore/DwcArchiveNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/RecordStatusNC.h"
+#include "core/batch/SpeciesNamesNC.h"
+#include "core/darwincore/DwcDatesNC.h"
+#include "core/darwincore/DwcNamesNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
 #include "core/engine/CDatabase.h"
 #include "core/filter/TextFileLinesNC.h"
+#include "core/port/CountTextNC.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace nc {
 
@@ -86,13 +92,16 @@ const std::vector<std::string> kKeywords = {"Species name",
 // Which terms feed which fields: the mapping the preview shows.
 const std::pair<const char*, const char*> kMapping[] = {
     {"scientificName", "Species name (without authorship), Species name (original)"},
+    {"verbatimScientificName", "Species name and Species name (original), before scientificName"},
+    {"scientificNameAuthorship", "left out of Species name"},
+    {"verbatimScientificNameAuthorship", "left out of Species name"},
     {"verbatimIdentification", "Species name (original)"},
-    {"family", "Family"},
-    {"genus", "Genus"},
-    {"specificEpithet", "Epithet"},
-    {"infraspecificEpithet", "Subspecies or Variety (by taxonRank)"},
+    {"family", "Family, where genus agrees with the species name"},
+    {"genus", "Genus, where it agrees with the species name"},
+    {"specificEpithet", "Epithet, where it agrees with the species name"},
+    {"infraspecificEpithet", "Subspecies or Variety (by taxonRank), where it agrees with the species name"},
     {"recordNumber", "Collection number"},
-    {"eventDate", "Date (yyyymmdd)"},
+    {"eventDate", "Date (yyyymmdd; the start of a span)"},
     {"year", "Date, when eventDate is empty"},
     {"verbatimEventDate", "Date, when no other date is given"},
     {"recordedBy", "Collector"},
@@ -115,6 +124,60 @@ const std::pair<const char*, const char*> kMapping[] = {
     {"basisOfRecord", "Basis of record"},
     {"occurrenceID", "Occurrence ID (a new one where the file has none)"},
 };
+
+// Terms that have no field of their own but are used to read the others, or that the program
+// writes itself: their values are not kept in Notes.
+const std::set<std::string, std::less<>> kUsedWithoutField = {
+    "institutionCode", "collectionCode",    "geodeticDatum", "verbatimCoordinateSystem",
+    "taxonRank",       "verbatimTaxonRank", "month",         "day",
+};
+
+// Why a value goes to Notes rather than to a field.
+enum class Kept {
+    NoField,     // its term has no field
+    Contradicts, // a component or name that contradicts the species name
+    Whole,       // a date with a time or a span, or in the file's own dateFormat: kept as given
+    Unread,      // a date the program cannot read
+    Unused,      // a verbatim value the fields do not take
+};
+
+// What the preview says of count values kept for a reason.
+std::string KeptReason(Kept why, int64_t count) {
+    const bool one = count == 1;
+    switch (why) {
+    case Kept::NoField:
+        return one ? "has no field" : "have no field";
+    case Kept::Contradicts:
+        return std::string(one ? "contradicts" : "contradict") +
+               " the species name, whose own components are used";
+    case Kept::Whole:
+        return std::string(one ? "holds" : "hold") +
+               " more than a date (a time, a span, the file's own date format); the start is the date";
+    case Kept::Unread:
+        return one ? "cannot be read as a date" : "cannot be read as dates";
+    case Kept::Unused:
+        return std::string(one ? "is" : "are") + " not taken by the fields";
+    }
+    return {};
+}
+
+// A kept value as one line of Notes: its line breaks and backslashes escaped, so that every
+// value stays one "term: value" line and can be read back as it was.
+std::string NotesLine(const std::string& term, std::string_view value) {
+    std::string line = term + ": ";
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\\') {
+            line += "\\\\";
+        } else if (c == '\r' || c == '\n') {
+            line += "\\n";
+            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
 
 // The occurrence rows of a file or archive, turned into rows of the import's keywords.
 class CDarwinCoreRows : public CImportRowsNC {
@@ -153,9 +216,11 @@ public:
         return true;
     }
 
-    // The preview's text: the mapping of the columns and the first rows.
-    std::string Preview(const std::string& path, int rows) {
-        std::string text = "The file " + path + " holds these Darwin Core terms, which go to these fields:\n";
+    // The preview's text: the mapping of the columns, every value that will go to Notes with its
+    // count, and the first rows. It reads the whole file once, row by row; false when a row cannot
+    // be read (then Error() and PreviewLine() say why and where).
+    bool Preview(const std::string& path, int rows, std::string& text) {
+        text = "The file " + path + " holds these Darwin Core terms, which go to these fields:\n";
         size_t used = 0;
         for (const auto& [term, fields] : kMapping)
             if (Has(term)) {
@@ -163,17 +228,89 @@ public:
                 ++used;
             }
         if (used == 0) text += "  (none)\n";
-        text += std::to_string(m_layout.terms.size() - std::min(m_layout.terms.size(), used)) +
-                " further columns are not read.\n";
         text += ExtensionsNote();
+        const bool keep = m_keep;
+        m_keep = false; // the rows shown carry the file's own remarks only
+        std::string shownRows;
         std::vector<std::string> values;
         int64_t lineNumber = 0;
-        for (int i = 0; i < rows && Next(values, lineNumber); ++i) {
-            text += "\nLine " + std::to_string(lineNumber) + ":";
+        for (int i = 0; Next(values, lineNumber); ++i) {
+            if (i >= rows) continue;
+            shownRows += "\nLine " + std::to_string(lineNumber) + ":";
             for (size_t c = 0; c < values.size(); ++c)
-                if (!values[c].empty()) text += " " + kKeywords[c] + " = " + values[c] + ";";
+                if (!values[c].empty()) shownRows += " " + kKeywords[c] + " = " + values[c] + ";";
         }
-        return text + "\n\nImport the records into Collections?";
+        m_keep = keep;
+        m_previewLine = lineNumber;
+        if (!m_error.empty()) return false;
+        size_t silent = 0;
+        for (const std::string& term : UnmappedTerms())
+            if (!m_noField.count(term)) ++silent;
+        if (!m_noField.empty()) {
+            const auto terms = static_cast<int64_t>(m_noField.size());
+            text += "\n" + CountText(terms, "term has", "terms have") + " no field; " +
+                    std::string(CountWord(terms, "its values", "their values")) +
+                    " can be kept in Notes, one \"term: value\" line each:\n";
+            for (const std::string& term : UnmappedTerms())
+                if (const auto n = m_noField.find(term); n != m_noField.end())
+                    text += "  " + term + "  " + GroupedCount(n->second) + " " +
+                            std::string(CountWord(n->second, "value", "values")) + "\n";
+        }
+        if (!m_keptFor.empty()) {
+            text += "\nThese values can be kept in Notes as well:\n";
+            for (const auto& [key, count] : m_keptFor)
+                text += "  " + key.second + "  " + GroupedCount(count) + " " +
+                        std::string(CountWord(count, "value", "values")) + " " +
+                        KeptReason(key.first, count) + "\n";
+        }
+        if (silent > 0)
+            text += CountText(static_cast<int64_t>(silent), "further column holds", "further columns hold") +
+                    " no values and " + std::string(CountWord(static_cast<int64_t>(silent), "is", "are")) +
+                    " not read.\n";
+        text += shownRows;
+        if (AnythingToKeep())
+            text += "\n\nYes imports the records and keeps these values in Notes; No imports the records "
+                    "without them.";
+        text += "\n\nImport the records into Collections?";
+        return true;
+    }
+
+    // Whether the file holds values that only Notes can keep.
+    bool AnythingToKeep() const { return !m_noField.empty() || !m_keptFor.empty(); }
+    // The line a refused preview stopped at.
+    int64_t PreviewLine() const { return m_previewLine; }
+    // Values that only Notes can keep go there (the user's Yes), or are left out (No).
+    void KeepInNotes(bool keep) { m_keep = keep; }
+
+    // What the end message adds: the values kept in Notes, or left out, with their counts.
+    std::string KeptSummary() const {
+        int64_t noField = 0, unread = 0, further = 0;
+        for (const auto& [term, count] : m_noField)
+            noField += count;
+        for (const auto& [key, count] : m_keptFor)
+            (key.first == Kept::Unread ? unread : further) += count;
+        std::string text;
+        auto add = [&](const std::string& piece) { text += (text.empty() ? "" : " ") + piece; };
+        if (!m_keep) {
+            if (noField + unread + further > 0)
+                add(GroupedCount(noField + unread + further) + " " +
+                    std::string(CountWord(noField + unread + further, "value", "values")) +
+                    " that only Notes could keep were left out, as asked.");
+            return text;
+        }
+        if (noField > 0)
+            add(GroupedCount(noField) + " " + std::string(CountWord(noField, "value", "values")) + " of " +
+                GroupedCount(static_cast<int64_t>(m_noField.size())) + " " +
+                std::string(CountWord(static_cast<int64_t>(m_noField.size()), "term", "terms")) +
+                " without a field " + std::string(CountWord(noField, "is", "are")) + " kept in Notes.");
+        if (unread > 0)
+            add(GroupedCount(unread) + " " + std::string(CountWord(unread, "date", "dates")) +
+                " could not be read and " + std::string(CountWord(unread, "is", "are")) + " kept in Notes.");
+        if (further > 0)
+            add(GroupedCount(further) + " further " + std::string(CountWord(further, "value", "values")) +
+                " (times and spans of dates, verbatim values, components that contradict the species name) " +
+                std::string(CountWord(further, "is", "are")) + " kept in Notes.");
+        return text;
     }
 
 private:
@@ -224,48 +361,172 @@ private:
         return DoubleText(std::round(metres));
     }
 
-    void Fill(std::vector<std::string>& v) const {
-        const std::string name = Value("scientificName");
-        v[CSpecies] = NameWithoutAuthorship(name, Value("scientificNameAuthorship"));
-        const std::string verbatim = Value("verbatimIdentification");
-        v[COriginal] = verbatim.empty() ? name : verbatim;
-        v[CFamily] = Value("family");
-        v[CGenus] = Value("genus");
-        v[CEpithet] = Value("specificEpithet");
-        const std::string rank = Value("taxonRank");
-        const std::string infra = Value("infraspecificEpithet");
-        if (!infra.empty()) {
-            if (rank.find("var") != std::string::npos || rank.find("VAR") != std::string::npos)
-                v[CVariety] = infra;
-            else
-                v[CSubspecies] = infra;
-        }
-        if (v[CSubspecies].empty()) v[CSubspecies] = SubspeciesOf(v[CSpecies]);
+    void Fill(std::vector<std::string>& v) {
+        m_kept.clear();
+        FillNames(v);
+        FillDates(v);
         v[CNumber] = Value("recordNumber");
-        v[CDate] = DateOfEventDate(Value("eventDate"));
-        if (v[CDate].empty()) v[CDate] = DateOfParts();
-        if (v[CDate].empty()) {
-            const std::string verbatimDate = Value("verbatimEventDate");
-            if (Utf8Length(verbatimDate) <= 8) v[CDate] = verbatimDate;
-        }
         v[CCollector] = Value("recordedBy");
         v[CHerbarId] = Value("catalogNumber");
         v[CLatitude] = Value("decimalLatitude");
         v[CLongitude] = Value("decimalLongitude");
-        if (Value("verbatimCoordinateSystem") == "QDGC") v[CGrid] = Value("verbatimCoordinates");
-        for (const char* term : {"minimumElevationInMeters", "maximumElevationInMeters", "elevation"})
-            if (v[CAltitude].empty()) v[CAltitude] = Metres(Value(term));
+        const std::string coordinates = Value("verbatimCoordinates");
+        if (Value("verbatimCoordinateSystem") == "QDGC")
+            v[CGrid] = coordinates;
+        else if (!coordinates.empty())
+            Keep("verbatimCoordinates", coordinates, Kept::Unused);
+        for (const char* term : {"minimumElevationInMeters", "maximumElevationInMeters", "elevation"}) {
+            const std::string metres = Metres(Value(term));
+            if (v[CAltitude].empty())
+                v[CAltitude] = metres;
+            else if (!metres.empty() && metres != v[CAltitude])
+                Keep(term, Value(term), Kept::Unused); // the top of a range, or another reading
+        }
         v[CLocality] = Value("locality");
-        v[CNotes] = Value("occurrenceRemarks");
         v[CCountry] = Value("country");
         v[CCountryCode] = Value("countryCode");
         v[CStateProvince] = Value("stateProvince");
         v[CHabitat] = Value("habitat");
         v[CDeterminer] = Value("identifiedBy");
-        v[CDeterminationDate] = DateOfEventDate(Value("dateIdentified"));
         v[CUncertainty] = Metres(Value("coordinateUncertaintyInMeters"));
         v[CBasisOfRecord] = BasisOfRecordTerm(Value("basisOfRecord"));
         v[COccurrenceId] = Value("occurrenceID");
+        for (const std::string& term : UnmappedTerms())
+            if (std::string value = Value(term); !value.empty()) Keep(term, std::move(value), Kept::NoField);
+        // The file's own remarks first, then one line per kept value.
+        std::string& notes = v[CNotes];
+        notes = Value("occurrenceRemarks");
+        for (const CKeptValue& k : m_kept) {
+            if (k.why == Kept::NoField)
+                ++m_noField[k.term];
+            else
+                ++m_keptFor[{k.why, k.term}];
+            if (!m_keep) continue;
+            if (!notes.empty()) notes += '\n';
+            notes += NotesLine(k.term, k.value);
+        }
+    }
+
+    // Species name from the publisher's name without authorship; the components from that name,
+    // or from the file's component columns where they agree with it.
+    void FillNames(std::vector<std::string>& v) {
+        const std::string matched = Value("scientificName");
+        const std::string verbatim = Value("verbatimScientificName");
+        const bool fromVerbatim = !verbatim.empty();
+        const std::string& name = fromVerbatim ? verbatim : matched;
+        v[CSpecies] = NameWithoutAuthorship(
+            name, Value(fromVerbatim ? "verbatimScientificNameAuthorship" : "scientificNameAuthorship"));
+        const std::string identification = Value("verbatimIdentification");
+        v[COriginal] = identification.empty() ? name : identification;
+        if (fromVerbatim && NameWithoutAuthorship(matched, Value("scientificNameAuthorship")) != v[CSpecies])
+            Keep("scientificName", matched, Kept::Contradicts);
+
+        DwcRank rank = DwcRankOf(Value("taxonRank"));
+        if (rank == DwcRank::Unknown) rank = DwcRankOf(Value("verbatimTaxonRank"));
+        const CDwcNamePartsNC parts = DwcNameParts(v[CSpecies], rank);
+        // An empty column contradicts nothing: it is taken as it is, as a round trip needs.
+        auto component = [&](const char* term, const std::string& own, std::string& field) {
+            if (!Has(term)) {
+                field = own;
+                return true;
+            }
+            const std::string given = Value(term);
+            if (given.empty() || SameDwcComponent(given, own)) {
+                field = given;
+                return true;
+            }
+            field = own;
+            Keep(term, given, Kept::Contradicts);
+            return false;
+        };
+        const bool genusAgrees = component("genus", parts.genus, v[CGenus]);
+        // The family of an aggregator's download is that of its genus: of another genus where that
+        // genus contradicts the name.
+        const std::string family = Value("family");
+        if (genusAgrees) {
+            v[CFamily] = family;
+        } else {
+            const std::string known = parts.genus.empty() ? kUnknownFamily : FamilyOfGenus(parts.genus);
+            v[CFamily] = known == kUnknownFamily ? std::string() : known;
+            if (!family.empty() && family != v[CFamily]) Keep("family", family, Kept::Contradicts);
+        }
+        component("specificEpithet", parts.epithet, v[CEpithet]);
+
+        v[CSubspecies] = parts.subspecies;
+        v[CVariety] = parts.variety;
+        if (!Has("infraspecificEpithet")) return;
+        const std::string infra = Value("infraspecificEpithet");
+        if (infra.empty()) {
+            v[CSubspecies].clear();
+            v[CVariety].clear();
+            return;
+        }
+        if (rank != DwcRank::Subspecies && rank != DwcRank::Variety && rank != DwcRank::Form)
+            rank = SameDwcComponent(infra, parts.subspecies) ? DwcRank::Subspecies
+                   : SameDwcComponent(infra, parts.variety)  ? DwcRank::Variety
+                   : SameDwcComponent(infra, parts.form)     ? DwcRank::Form
+                                                             : DwcRank::Unknown;
+        const std::string& own = rank == DwcRank::Subspecies ? parts.subspecies
+                                 : rank == DwcRank::Variety  ? parts.variety
+                                                             : parts.form;
+        if (rank == DwcRank::Unknown || !SameDwcComponent(infra, own)) {
+            Keep("infraspecificEpithet", infra, Kept::Contradicts);
+            return;
+        }
+        // A subspecies's record has no variety; a variety's subspecies is the name's, which the
+        // file has no column for. A form is neither.
+        if (rank == DwcRank::Subspecies) {
+            v[CSubspecies] = infra;
+            v[CVariety].clear();
+        } else if (rank == DwcRank::Variety) {
+            v[CVariety] = infra;
+        }
+    }
+
+    void FillDates(std::vector<std::string>& v) {
+        const std::string eventDate = Value("eventDate");
+        v[CDate] = ReadDate("eventDate", eventDate);
+        if (eventDate.empty()) v[CDate] = DateOfParts();
+        const std::string verbatimDate = Value("verbatimEventDate");
+        if (v[CDate].empty() && eventDate.empty() && !verbatimDate.empty() && Utf8Length(verbatimDate) <= 8)
+            v[CDate] = verbatimDate;
+        else if (!verbatimDate.empty() && verbatimDate != eventDate)
+            Keep("verbatimEventDate", verbatimDate, Kept::Unused);
+        v[CDeterminationDate] = ReadDate("dateIdentified", Value("dateIdentified"));
+    }
+
+    // The Date field of a date term's value; what the field cannot say is kept.
+    std::string ReadDate(const char* term, const std::string& value) {
+        const CDwcDateNC d = ReadDwcDate(value, m_dateFormat);
+        if (d.read == DwcDateRead::DateAndMore) Keep(term, value, Kept::Whole);
+        if (d.read == DwcDateRead::Unreadable) Keep(term, value, Kept::Unread);
+        return d.date;
+    }
+
+    void Keep(const std::string& term, std::string value, Kept why) {
+        m_kept.push_back({term, std::move(value), why});
+    }
+
+    // The terms of the file that have no field, in the order of its columns, then those with a
+    // default value only.
+    const std::vector<std::string>& UnmappedTerms() {
+        if (m_unmappedListed) return m_unmapped;
+        m_unmappedListed = true;
+        auto mapped = [](const std::string& term) {
+            if (kUsedWithoutField.count(term) || term == "occurrenceRemarks") return true;
+            for (const auto& [t, fields] : kMapping)
+                if (term == t) return true;
+            return false;
+        };
+        std::vector<std::pair<size_t, std::string>> columns;
+        for (const auto& [term, column] : m_columnOf)
+            if (!mapped(term)) columns.emplace_back(column, term);
+        std::sort(columns.begin(), columns.end());
+        for (auto& [column, term] : columns)
+            m_unmapped.push_back(std::move(term));
+        for (const auto& [term, value] : m_layout.fixed)
+            if (!mapped(term) && !m_columnOf.count(term)) m_unmapped.push_back(term);
+        return m_unmapped;
     }
 
     // Aggregators write the basis of record in capitals with underscores (PRESERVED_SPECIMEN):
@@ -279,36 +540,55 @@ private:
         return ruled.refusal.empty() ? ruled.value : text;
     }
 
-    // The subspecies the name carries after "ssp." or "subsp.", for a variety's record.
-    static std::string SubspeciesOf(const std::string& name) {
-        for (const char* marker : {" ssp. ", " subsp. "}) {
-            const size_t at = name.find(marker);
-            if (at == std::string::npos) continue;
-            const size_t from = at + std::string_view(marker).size();
-            return name.substr(from, name.find(' ', from) - from);
+    // The date of the year, month and day columns of an aggregator's download; what they give
+    // that is no date is kept.
+    std::string DateOfParts() {
+        const std::string yearText = Value("year"), monthText = Value("month"), dayText = Value("day");
+        if (yearText.empty()) return {};
+        int year = 0, month = 0, day = 0;
+        const bool numbers = ReadInteger(yearText, year) == NumberRead::Ok &&
+                             (monthText.empty() || ReadInteger(monthText, month) == NumberRead::Ok) &&
+                             (dayText.empty() || ReadInteger(dayText, day) == NumberRead::Ok);
+        std::string date;
+        if (numbers && year > 0 && year <= 9999 && month >= 0 && month <= 12 && day >= 0 && day <= 31 &&
+            (month > 0 || day == 0)) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%04d", year);
+            std::string iso = text;
+            if (month > 0) {
+                std::snprintf(text, sizeof text, "-%02d", month);
+                iso += text;
+                if (day > 0) {
+                    std::snprintf(text, sizeof text, "-%02d", day);
+                    iso += text;
+                }
+            }
+            date = DateOfEventDate(iso);
         }
-        return {};
+        if (date.empty()) {
+            Keep("year", yearText, Kept::Unread);
+            if (!monthText.empty()) Keep("month", monthText, Kept::Unused);
+            if (!dayText.empty()) Keep("day", dayText, Kept::Unused);
+        }
+        return date;
     }
 
-    // The date of the year, month and day columns of an aggregator's download.
-    std::string DateOfParts() const {
-        int year = 0, month = 0, day = 0;
-        if (ReadInteger(Value("year"), year) != NumberRead::Ok) return {};
-        ReadInteger(Value("month"), month);
-        ReadInteger(Value("day"), day);
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d", year);
-        std::string iso = text;
-        if (month > 0) {
-            std::snprintf(text, sizeof text, "-%02d", month);
-            iso += text;
-            if (day > 0) {
-                std::snprintf(text, sizeof text, "-%02d", day);
-                iso += text;
-            }
-        }
-        return DateOfEventDate(iso);
-    }
+    // A value that goes to Notes rather than to a field.
+    struct CKeptValue {
+        std::string term;
+        std::string value;
+        Kept why;
+    };
+    std::vector<CKeptValue> m_kept; // of the row being filled
+    // Counts over the rows read so far: of the terms without a field, and of the other kept values.
+    std::map<std::string, int64_t> m_noField;
+    std::map<std::pair<Kept, std::string>, int64_t> m_keptFor;
+    std::vector<std::string> m_unmapped;
+    bool m_unmappedListed = false;
+    bool m_keep = true;
+    int64_t m_previewLine = 0;
+    // How the archive writes dates that are not ISO 8601 (its meta.xml's dateFormat); empty for none.
+    std::string m_dateFormat;
 
     CDwcArchiveNC m_archive;
     CDwcFileLayoutNC m_layout;
@@ -319,23 +599,42 @@ private:
 
 } // namespace
 
-COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path) {
+COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path,
+                                std::string* keptSummary) {
+    if (keptSummary) keptSummary->clear();
+    bool keep = true;
     {
         CDarwinCoreRows preview;
         if (!preview.Open(path)) {
             port.ShowMessage(preview.Error(), kCaption, MessageIcon::Error);
             return COutcomeNC::Of(OutcomeKind::Refused, preview.Error());
         }
-        if (port.Ask(preview.Preview(path, 3), kCaption, Buttons::OkCancel, MessageIcon::Question) !=
-            Answer::Ok)
+        std::string text;
+        if (!preview.Preview(path, 3, text)) {
+            // The row the import would stop at, named before the question.
+            const std::string message = preview.Error() + "\n\nLine " +
+                                        std::to_string(preview.PreviewLine()) +
+                                        " of the file. Nothing of the file was imported.";
+            port.ShowMessage(message);
+            return COutcomeNC::Of(OutcomeKind::Refused, message);
+        }
+        if (preview.AnythingToKeep()) {
+            const Answer a = port.Ask(text, kCaption, Buttons::YesNoCancel, MessageIcon::Question);
+            if (a != Answer::Yes && a != Answer::No) return {};
+            keep = a == Answer::Yes;
+        } else if (port.Ask(text, kCaption, Buttons::OkCancel, MessageIcon::Question) != Answer::Ok) {
             return {};
+        }
     }
     CDarwinCoreRows rows;
     if (!rows.Open(path)) {
         port.ShowMessage(rows.Error(), kCaption, MessageIcon::Error);
         return COutcomeNC::Of(OutcomeKind::Refused, rows.Error());
     }
-    return ImportRows(port, db, rows);
+    rows.KeepInNotes(keep);
+    const COutcomeNC result = ImportRows(port, db, rows);
+    if (result.IsDone() && keptSummary) *keptSummary = rows.KeptSummary();
+    return result;
 }
 
 bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -354,10 +653,14 @@ bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
          .mustExist = true});
     if (!path) return false;
     settings.WriteText("DarwinCore", "Import", *path);
-    return FinishImportCommand(ctx, set, [&] {
-        CWaitCursor wait(port);
-        return ImportDarwinCoreFile(port, db, *path);
-    });
+    std::string kept;
+    return FinishImportCommand(
+        ctx, set,
+        [&] {
+            CWaitCursor wait(port);
+            return ImportDarwinCoreFile(port, db, *path, &kept);
+        },
+        &kept);
 }
 
 } // namespace nc

@@ -40,12 +40,6 @@ std::vector<std::string> DarwinCoreLicenceNames();
 // yyyy0000 or yyyy as 1999.
 enum class EventDateRead { Empty, Ok, NotStandardised, Impossible };
 EventDateRead EventDateOfDate(std::string_view date, std::string& eventDate);
-// The Date field of an eventDate (its start when it is a range; a time is dropped): yyyymmdd,
-// with 00 for a month or day it leaves open; empty when it is no such date.
-std::string DateOfEventDate(std::string_view eventDate);
-// The name without its authorship: the authorship column's text when the name ends with it,
-// else every word after the genus that neither is an epithet nor a rank marker with its epithet.
-std::string NameWithoutAuthorship(std::string_view scientificName, std::string_view authorship = {});
 
 struct CDarwinCoreExportResult {
     COutcomeNC outcome; // Done carries the count of records
@@ -70,8 +64,11 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // Imports an occurrence file (tab-separated, a header of term names) or an archive (its meta.xml
 // names the core file and its columns) into Collections, in one transaction, after the user has
-// seen the mapping and the first rows and agreed.
-COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path);
+// seen the mapping, the values only Notes can keep (with their counts) and the first rows, and
+// agreed: Yes keeps those values in Notes, No leaves them out. When the import is done,
+// keptSummary (where given) tells what was kept or left out, for the end message.
+COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const std::string& path,
+                                std::string* keptSummary = nullptr);
 bool ImportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 } // namespace nc

@@ -811,8 +811,9 @@ COutcomeNC ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& ro
     return importer.RunRows(rows);
 }
 
-std::string ImportDoneMessage(int64_t count) {
-    return "Done. " + CountText(count, "new record has", "new records have") + " been inserted.";
+std::string ImportDoneMessage(int64_t count, const std::string& remarks) {
+    return "Done. " + CountText(count, "new record has", "new records have") + " been inserted." +
+           (remarks.empty() ? "" : " " + remarks);
 }
 
 bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -848,7 +849,7 @@ bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set) {
 }
 
 bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
-                         const std::function<COutcomeNC()>& import) {
+                         const std::function<COutcomeNC()>& import, const std::string* remarks) {
     auto& [port, settings, doc, sender] = ctx;
     const DataSet table = *set.Kind();
     const CImportTexts& t = TextsOf(table);
@@ -872,7 +873,7 @@ bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
         hint.texts[HintText::Filter] = set.GetFilter();
         doc->UpdateAllViews(sender, Notice::RecordsAdded, hint);
     }
-    port.ShowMessage(ImportDoneMessage(result.changed));
+    port.ShowMessage(ImportDoneMessage(result.changed, remarks ? *remarks : std::string()));
     return true;
 }
 

@@ -49,16 +49,18 @@ public:
 // Imports the rows into Collections as ImportCsvFile imports a file.
 COutcomeNC ImportRows(CUserInteractionNC& port, CDatabase& db, CImportRowsNC& rows);
 
-// "Done. 12 new records have been inserted."
-std::string ImportDoneMessage(int64_t count);
+// "Done. 12 new records have been inserted.", then remarks (what became of values without a
+// field) where the import has any.
+std::string ImportDoneMessage(int64_t count, const std::string& remarks = {});
 
 // The command of the forms: the explanation, the file choice (its path stored), the import,
 // then the set requeried on the record that was current, the views told of the added records, and the count.
 bool ImportCsvCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
 // The end of an import command around import: the set requeried on the record that was
-// current, the views told of the added records, and the count; false when the import did not complete.
+// current, the views told of the added records, and the count with the remarks import left in
+// *remarks (where given); false when the import did not complete.
 bool FinishImportCommand(const CCommandContextNC& ctx, CRecordSet& set,
-                         const std::function<COutcomeNC()>& import);
+                         const std::function<COutcomeNC()>& import, const std::string* remarks = nullptr);
 
 } // namespace nc
