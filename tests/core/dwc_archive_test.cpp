@@ -5,6 +5,7 @@
 #include "core/darwincore/DarwinCoreNC.h"
 #include "core/darwincore/DwcArchiveNC.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <fstream>
@@ -482,6 +483,7 @@ TEST(DwcMeta, AttributesAndDefaults) {
         {"<archive><core ignoreHeaderLines='one'/></archive>", "ignoreHeaderLines"},
         {"<archive><core><field index='-1' term='x'/></core></archive>", "index=\"-1\""},
         {"<archive><core><field index='99999999999' term='x'/></core></archive>", "index=\"99999999999\""},
+        {"<archive><core><field index='100000' term='x' default='y'/></core></archive>", "index=\"100000\""},
         {"<archive><core><files/></core></archive>", "names no file"},
     };
     for (const auto& [xml, reason] : refused) {
@@ -493,7 +495,10 @@ TEST(DwcMeta, AttributesAndDefaults) {
 
 // The preview names the extensions an archive holds, which the import does not read.
 TEST_F(DwcArchiveTest, ThePreviewNamesTheExtensions) {
-    const Layout& l = Layouts().at(5);
+    const auto& all = Layouts();
+    const Layout& l = *std::find_if(all.begin(), all.end(), [](const Layout& x) {
+        return std::string(x.name) == "an extension with a file of its own is never read as the core";
+    });
     const std::string path = Make(l, "extension");
     port.answers = {Answer::Cancel};
     EXPECT_TRUE(ImportDarwinCoreFile(port, db, path).Declined());
@@ -501,6 +506,30 @@ TEST_F(DwcArchiveTest, ThePreviewNamesTheExtensions) {
     EXPECT_NE(port.shown[0].text.find("http://rs.gbif.org/terms/1.0/Multimedia (multimedia.txt)"),
               std::string::npos)
         << port.shown[0].text;
+}
+
+// Records span lines where a quoted value holds a line break: the count is of records, and each
+// is named by the line of its file where it begins; several files are read one after the other.
+TEST_F(DwcArchiveTest, RecordsAreCountedAndNamedByTheLineWhereTheyBegin) {
+    const std::string body = "a,b\n\"Acacia\nerioloba\",\"x\r\ny\"\n\n  \nAbrus,z\n";
+    const std::string path = PathOf("lines.zip");
+    WriteArchive(path, Pack::Zip,
+                 {{"meta.xml", Meta(R"(ignoreHeaderLines="1")",
+                                    "<files><location>a.txt</location><location>b.txt</location></files>" +
+                                        Field(0, "scientificName") + Field(1, "locality"))},
+                  {"a.txt", body},
+                  {"b.txt", "a,b\nCarex,w\n"}});
+    CDwcArchiveNC archive;
+    ASSERT_TRUE(archive.Open(path)) << archive.Error();
+    EXPECT_EQ(archive.Records(), 3);
+    std::vector<std::string> cells;
+    int64_t line = 0;
+    std::vector<std::string> seen;
+    while (archive.Next(cells, line))
+        seen.push_back(std::to_string(line) + ":" + cells.at(0) + "|" + cells.at(1));
+    EXPECT_EQ(archive.Error(), "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"2:Acacia\nerioloba|x\r\ny", "7:Abrus|z", "2:Carex|w"}));
+    EXPECT_EQ(archive.RecordsRead(), 3);
 }
 
 } // namespace

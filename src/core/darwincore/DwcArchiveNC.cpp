@@ -135,9 +135,12 @@ std::string Unescaped(std::string_view text) {
     return out;
 }
 
+// More columns than any occurrence file has: a default far out would make every record that large.
+constexpr int32_t kMostColumns = 100000;
+
 bool ReadColumn(const std::string& text, size_t& column) {
     int32_t value = 0;
-    if (ReadInteger(text, value) != NumberRead::Ok || value < 0) return false;
+    if (ReadInteger(text, value) != NumberRead::Ok || value < 0 || value >= kMostColumns) return false;
     column = static_cast<size_t>(value);
     return true;
 }
