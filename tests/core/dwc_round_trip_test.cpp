@@ -26,19 +26,6 @@ constexpr const char* kCarried[] = {
     "Habitat",          "Determiner",  "DeterminationDate", "CoordinateUncertainty",
     "BasisOfRecord",    "OccurrenceID"};
 
-// The import's question before it writes: go on, keeping whatever it offers to keep.
-class GoOnPort : public CScriptedInteractionNC {
-public:
-    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, MessageIcon) override {
-        shown.push_back({text, caption, true});
-        return buttons == Buttons::OkCancel || buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
-    }
-};
-
-struct Values {
-    std::vector<std::string> texts; // by kCarried, Latitude/Longitude/Altitude/CoordinateUncertainty as text
-};
-
 class DwcRoundTripTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -111,7 +98,7 @@ protected:
         CDatabase target;
         target.Open(NewDatabase("target.mdb"));
         target.Execute("DELETE FROM [Collections]");
-        GoOnPort goOn;
+        CGoOnInteractionNC goOn;
         const COutcomeNC imported = ImportDarwinCoreFile(goOn, target, zip);
         ASSERT_EQ(imported.kind, OutcomeKind::Done) << goOn.LastText();
         before = Rows(db);

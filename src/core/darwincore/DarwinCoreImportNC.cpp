@@ -189,6 +189,7 @@ public:
             return false;
         }
         m_layout = m_archive.Core();
+        m_dateFormat = m_layout.dateFormat;
         return Index();
     }
 
@@ -488,8 +489,12 @@ private:
         v[CDate] = ReadDate("eventDate", eventDate);
         if (eventDate.empty()) v[CDate] = DateOfParts();
         const std::string verbatimDate = Value("verbatimEventDate");
+        std::string sameDate;
         if (v[CDate].empty() && eventDate.empty() && !verbatimDate.empty() && Utf8Length(verbatimDate) <= 8)
             v[CDate] = verbatimDate;
+        else if (!v[CDate].empty() && EventDateOfDate(verbatimDate, sameDate) == EventDateRead::Ok &&
+                 DateOfEventDate(sameDate) == v[CDate])
+            v[CDate] = verbatimDate; // the Date as the record wrote it (1999 for 19990000)
         else if (!verbatimDate.empty() && verbatimDate != eventDate)
             Keep("verbatimEventDate", verbatimDate, Kept::Unused);
         v[CDeterminationDate] = ReadDate("dateIdentified", Value("dateIdentified"));
