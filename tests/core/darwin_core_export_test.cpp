@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 
 #include "core/darwincore/DarwinCoreNC.h"
-#include "core/darwincore/DwcXmlNC.h"
 #include "core/engine/CStatement.h"
 
 #include <array>
