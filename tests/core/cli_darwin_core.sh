@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Darwin Core from the command line: the archive's XML checked against the schemas it keeps to,
-# and an aggregator's download read back.
+# Darwin Core from the command line: the archive's XML checked against the published schemas it
+# names (offline, through the catalog beside them), and an aggregator's download read back.
 set -uo pipefail
 CLI=$1
 FIXTURES=$2
@@ -21,12 +21,28 @@ check "the archive is written" 0 "$rc"
 check "the summary" "Done. 1 record has been written to" "$(head -1 summary.txt)"
 mkdir x && (cd x && unzip -q ../out.zip)
 check "the archive's files" $'eml.xml\nmeta.xml\noccurrence.txt' "$(ls x)"
-for f in meta eml; do
-    xmllint --noout --schema "$FIXTURES/$f.xsd" "x/$f.xml" 2>xml.txt; rc=$?
-    check "$f.xml is well-formed and keeps to its schema" "0" "$rc"
-    [[ $rc == 0 ]] || cat xml.txt
-done
+export XML_CATALOG_FILES="$FIXTURES/catalog.xml"
+valid() { # file schema
+    xmllint --nonet --noout --schema "$FIXTURES/$2" "$1" 2>xml.txt; local rc=$?
+    [[ $rc == 0 ]] || cat xml.txt >&2
+    return $rc
+}
+valid x/eml.xml eml.xsd; check "eml.xml keeps to the GBIF metadata profile 1.1" 0 "$?"
+valid x/meta.xml tdwg_dwc_text.xsd; check "meta.xml keeps to the text guide's schema" 0 "$?"
 check "escaped metadata" "    <title xml:lang=\"en\">Herbarium &lt;highlands&gt;</title>" "$(grep '<title' x/eml.xml)"
+check "meta.xml declares the quoting" 1 "$(grep -c 'fieldsEnclosedBy="&quot;"' x/meta.xml)"
+
+# A title kept as Latin-1 bytes by an older settings file is read as code page 1252.
+latin=("${meta[@]}"); latin[5]=$'Flora of G\xf6ttingen \x96 \x80'
+"$CLI" dwca d.mdb latin.zip "${latin[@]}" >/dev/null 2>err.txt; rc=$?
+check "the archive with a Latin-1 title is written" 0 "$rc"
+mkdir l && (cd l && unzip -q ../latin.zip)
+valid l/eml.xml eml.xsd; check "its eml.xml keeps to the profile" 0 "$?"
+check "its title" "    <title xml:lang=\"en\">Flora of Göttingen – €</title>" "$(grep '<title' l/eml.xml)"
+bell=("${meta[@]}"); bell[5]=$'Bell\a'
+"$CLI" dwca d.mdb bell.zip "${bell[@]}" >/dev/null 2>err.txt; rc=$?
+check "a control character in the metadata is refused" "1 no archive" "$rc $([[ -e bell.zip ]] && echo archive || echo no archive)"
+grep -q "U+0007" err.txt; check "the refusal names the character" 0 "$?"
 check "one record and the header" 2 "$(wc -l < x/occurrence.txt)"
 
 "$CLI" new e.mdb >/dev/null 2>&1

@@ -44,7 +44,7 @@ check "an unknown format is a usage error" 64 "$rc"
 "$CLI" list l.mdb --fields Locality --filter '[Altitude]<0' --out none.xlsx >/dev/null 2>&1; rc=$?
 check "no record: refused" 1 "$rc"
 check "no record: no workbook left" "" "$(ls none.xlsx 2>/dev/null)"
-check "the program's own text stays the default" $';;\nLocality;Altitude;\n007;200;\nFarm "Ost", Nähe Fluss;100;' \
+check "the program's own text stays the default" $';;\nLocality;Altitude;\n007;200;\n"Farm ""Ost"", Nähe Fluss";100;' \
     "$("$CLI" list l.mdb --fields Locality,Altitude)"
 
 finish

@@ -461,9 +461,10 @@ TEST_F(ListFilesTest, TheListWindowExportsWhatItShowsInItsOrder) {
         {"shown.csv", "Locality,Species name,Latitude\r\n12,Dalbergia,45\r\n007,Bäume,0.1\r\n"
                       "\"a\r\nb; c\",Cassia,-0.0001\r\n"
                       "\"Farm \"\"Ost\"\", Nähe Fluss\",Abrus,-22.5\r\n"},
-        // The program's own text as before: an empty first line, values with ";" in quotes.
+        // The program's own text: an empty first line, values with ";", a quote or a line break
+        // in quotes, so that the CSV import reads them back unchanged.
         {"shown.txt", ";;;\nLocality;Species name;Latitude;\n12;Dalbergia;45;\n007;Bäume;0.1;\n"
-                      "\"a b; c\";Cassia;-0.0001;\nFarm \"Ost\", Nähe Fluss;Abrus;-22.5;\n"},
+                      "\"a\r\nb; c\";Cassia;-0.0001;\n\"Farm \"\"Ost\"\", Nähe Fluss\";Abrus;-22.5;\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -42,8 +42,9 @@ TEST(TableExport, CellsAreWrittenSoThatTheyReadBack) {
         {{"", ""}, ";;\n"},
         {{"a;b"}, "\"a;b\";\n"},
         {{"say \"hi\"; then go"}, "\"say \"\"hi\"\"; then go\";\n"},
-        {{"\"quoted\" alone", "x"}, "\"quoted\" alone;x;\n"},
-        {{"\"Acacia\""}, "\"Acacia\";\n"},
+        {{"\"quoted\" alone", "x"}, "\"\"\"quoted\"\" alone\";x;\n"},
+        {{"\"Acacia\""}, "\"\"\"Acacia\"\"\";\n"},
+        {{"5\" girth", "12\" long"}, "\"5\"\" girth\";\"12\"\" long\";\n"},
         {{"Rüdesheim; Nähe Fluss", "Ñandú"}, "\"Rüdesheim; Nähe Fluss\";Ñandú;\n"},
     };
     for (const auto& c : cases) {
@@ -53,9 +54,9 @@ TEST(TableExport, CellsAreWrittenSoThatTheyReadBack) {
     }
 }
 
-TEST(TableExport, LineBreaksInACellBecomeBlanks) {
-    EXPECT_EQ(ExportLine({"one\r\ntwo\nthree\rfour"}), "one two three four;\n");
-    EXPECT_EQ(ExportLine({"a;\nb"}), "\"a; b\";\n");
+TEST(TableExport, LineBreaksInACellStayInsideItsQuotes) {
+    EXPECT_EQ(ExportLine({"one\r\ntwo\nthree\rfour"}), "\"one\r\ntwo\nthree\rfour\";\n");
+    EXPECT_EQ(ExportLine({"a;\nb"}), "\"a;\nb\";\n");
 }
 
 TEST(TableExport, EmptyFirstRowGivesALineOfSemicolons) {

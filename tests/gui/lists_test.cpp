@@ -151,7 +151,7 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()),
-                 QStringLiteral(";;\nSpecies name;Locality;\nAbrus;\"Farm \"\"Ost\"\"; Nähe Fluss\";\n"));
+                 QStringLiteral(";;\nSpecies name;Locality;\nAbrus;\"Farm \"\"Ost\"\"; Nähe\nFluss\";\n"));
         QCOMPARE(p.settings.GetText("Analyse", "ExportFileName", ""), file.toStdString());
         QCOMPARE(p.port.LastText(), "Exported 2 rows to " + file.toStdString());
         QCOMPARE(p.port.shown.back().caption, std::string("Export"));

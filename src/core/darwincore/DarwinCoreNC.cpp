@@ -1,5 +1,7 @@
 #include "core/darwincore/DarwinCoreNC.h"
 
+#include "core/darwincore/DwcXmlNC.h"
+
 #include "core/app/CSettingsStoreNC.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
@@ -158,34 +160,6 @@ constexpr const char* kSelect =
     "[Notes],[HerbarID],[Country],[CountryCode],[StateProvince],[Habitat],[Determiner],[DeterminationDate],"
     "[CoordinateUncertainty],[BasisOfRecord],[OccurrenceID] FROM [Collections]";
 
-std::string XmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            // Control characters other than tab and line breaks are not allowed in XML 1.0.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                out += ' ';
-            else
-                out += c;
-        }
-    }
-    return out;
-}
-
 // A part of an URN: characters outside the unreserved set as %XX, so that ":" stays the separator.
 std::string UrnPart(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -202,12 +176,23 @@ std::string UrnPart(std::string_view text) {
     return out;
 }
 
-// A value of occurrence.txt: no quoting, so tabs and line breaks become blanks.
+// A value of occurrence.txt as meta.xml declares it (fieldsEnclosedBy '"'): a value holding a tab,
+// a line break or a quote goes into quotes, its quotes doubled, so that it reads back unchanged;
+// every other value stands as it is.
 void AppendCell(std::string& line, std::string_view value) {
-    const size_t from = line.size();
-    line.append(value);
-    for (size_t i = from; i < line.size(); ++i)
-        if (line[i] == '\t' || line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+    if (value.find_first_of("\t\n\r\"") == std::string_view::npos) {
+        line.append(value);
+        return;
+    }
+    line += '"';
+    for (size_t from = 0;;) {
+        const size_t quote = value.find('"', from);
+        line.append(value.substr(from, quote == std::string_view::npos ? quote : quote + 1 - from));
+        if (quote == std::string_view::npos) break;
+        line += '"';
+        from = quote + 1;
+    }
+    line += '"';
 }
 
 std::string Today() {
@@ -230,18 +215,17 @@ int DaysInMonth(int year, int month) {
 }
 
 std::string MetaXml() {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<archive xmlns=\"http://rs.tdwg.org/dwc/text/\" metadata=\"eml.xml\">\n"
-                      "  <core encoding=\"UTF-8\" fieldsTerminatedBy=\"\\t\" linesTerminatedBy=\"\\n\" "
-                      "fieldsEnclosedBy=\"\" ignoreHeaderLines=\"1\" "
-                      "rowType=\"http://rs.tdwg.org/dwc/terms/Occurrence\">\n"
-                      "    <files>\n      <location>occurrence.txt</location>\n    </files>\n"
-                      "    <id index=\"0\"/>\n";
-    for (int t = 0; t < TermCount; ++t)
-        xml +=
-            "    <field index=\"" + std::to_string(t) + "\" term=\"" + kDwcTerms + kTermNames[t] + "\"/>\n";
-    xml += "  </core>\n</archive>\n";
-    return xml;
+    CDwcCoreFileNC core;
+    core.location = "occurrence.txt";
+    core.rowType = std::string(kDwcTerms) + "Occurrence";
+    core.fieldsTerminatedBy = "\\t";
+    core.linesTerminatedBy = "\\n";
+    core.fieldsEnclosedBy = "\"";
+    core.ignoreHeaderLines = 1;
+    core.idIndex = 0;
+    for (const char* term : kTermNames)
+        core.terms.push_back(std::string(kDwcTerms) + term);
+    return DwcMetaXml(core, "eml.xml");
 }
 
 std::string OccurrencePrefix(const CDialogDarwinCoreNC& m) {
@@ -250,47 +234,31 @@ std::string OccurrencePrefix(const CDialogDarwinCoreNC& m) {
 
 std::string EmlXml(const CDialogDarwinCoreNC& m, const std::string& pubDate) {
     const CLicence& licence = kLicences[m.licence >= 0 && m.licence < 3 ? m.licence : 0];
-    const std::string party =
-        "      <organizationName>" + XmlEscaped(m.publisher) + "</organizationName>\n" +
-        (m.contactEmail.empty()
-             ? std::string()
-             : "      <electronicMailAddress>" + XmlEscaped(m.contactEmail) + "</electronicMailAddress>\n");
-    std::string contact = "    <contact>\n";
-    if (!m.contactName.empty())
-        contact += "      <individualName>\n        <surName>" + XmlEscaped(m.contactName) +
-                   "</surName>\n      </individualName>\n";
-    contact += party + "    </contact>\n";
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<eml:eml xmlns:eml=\"eml://ecoinformatics.org/eml-2.1.1\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xsi:schemaLocation=\"eml://ecoinformatics.org/eml-2.1.1 "
-           "http://rs.gbif.org/schema/eml-gbif-profile/1.1/eml.xsd\" packageId=\"" +
-           XmlEscaped(OccurrencePrefix(m) + "eml") +
-           "\" system=\"http://gbif.org\" scope=\"system\" xml:lang=\"en\">\n" +
-           "  <dataset>\n"
-           "    <title xml:lang=\"en\">" +
-           XmlEscaped(m.title) +
-           "</title>\n"
-           "    <creator>\n" +
-           party +
-           "    </creator>\n"
-           "    <metadataProvider>\n" +
-           party +
-           "    </metadataProvider>\n"
-           "    <pubDate>" +
-           XmlEscaped(pubDate) +
-           "</pubDate>\n"
-           "    <language>en</language>\n"
-           "    <abstract>\n      <para>" +
-           XmlEscaped(m.title) +
-           "</para>\n    </abstract>\n"
-           "    <intellectualRights>\n      <para>This work is licensed under a <ulink url=\"" +
-           licence.url + "\"><citetitle>" + licence.title +
-           "</citetitle></ulink>.</para>\n"
-           "    </intellectualRights>\n" +
-           contact + "    <publisher>\n      <organizationName>" + XmlEscaped(m.publisher) +
-           "</organizationName>\n    </publisher>\n"
-           "  </dataset>\n</eml:eml>\n";
+    const CDwcPartyNC organisation{.surName = {}, .organisation = m.publisher, .email = m.contactEmail};
+    CDwcDatasetNC d;
+    d.packageId = OccurrencePrefix(m) + "eml";
+    d.title = m.title;
+    d.language = "en";
+    d.creator = organisation;
+    d.metadataProvider = organisation;
+    d.contact = organisation;
+    d.contact.surName = m.contactName;
+    d.publisher = m.publisher;
+    d.pubDate = pubDate;
+    d.abstract = m.title; // the dialog asks for no description of its own
+    d.licenceUrl = licence.url;
+    d.licenceTitle = licence.title;
+    return DwcEmlXml(d);
+}
+
+// The metadata as UTF-8: a text stored in another encoding (Latin-1 bytes, say) is read as code
+// page 1252, never written into the archive as it stands.
+CDialogDarwinCoreNC Utf8Metadata(const CDialogDarwinCoreNC& given) {
+    CDialogDarwinCoreNC m = given;
+    for (std::string* text :
+         {&m.institutionCode, &m.collectionCode, &m.title, &m.publisher, &m.contactName, &m.contactEmail})
+        *text = XmlTextOfSetting(*text);
+    return m;
 }
 
 // A value left out of its term, for the list beside the archive.
@@ -548,8 +516,10 @@ EventDateRead EventDateOfDate(std::string_view date, std::string& eventDate) {
 
 std::string MissingDarwinCoreMetadata(const CDialogDarwinCoreNC& metadata) {
     std::string missing;
+    // The metadata profile takes no text of blanks alone.
     auto need = [&](const std::string& value, const char* name) {
-        if (value.empty()) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        if (value.find_first_not_of(" \t\r\n") == std::string::npos)
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
     };
     need(metadata.institutionCode, "institution code");
     need(metadata.collectionCode, "collection code");
@@ -561,16 +531,38 @@ std::string MissingDarwinCoreMetadata(const CDialogDarwinCoreNC& metadata) {
            missing + ".";
 }
 
+std::string DarwinCoreMetadataRefusal(const CDialogDarwinCoreNC& given) {
+    if (std::string missing = MissingDarwinCoreMetadata(given); !missing.empty()) return missing;
+    const CDialogDarwinCoreNC m = Utf8Metadata(given);
+    const std::pair<const std::string*, const char*> texts[] = {
+        {&m.title, "title"},
+        {&m.publisher, "publisher"},
+        {&m.contactName, "contact name"},
+        {&m.contactEmail, "contact e-mail"},
+    };
+    for (const auto& [text, name] : texts)
+        if (const auto bad = FirstNonXmlCharacter(*text)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad->codePoint));
+            return "Error 861304: The " + std::string(name) + " holds the character " + code +
+                   " at character " + std::to_string(bad->position) +
+                   ", which the archive's XML cannot hold.\nPlease remove it from the metadata.";
+        }
+    return {};
+}
+
 CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
-                                                const CDialogDarwinCoreNC& metadata,
+                                                const CDialogDarwinCoreNC& given,
                                                 const CDarwinCoreExportOptions& options,
                                                 const std::string& zipPath) {
     CDarwinCoreExportResult result;
-    // The aggregators refuse an archive without these; their occurrence IDs need both codes.
-    if (const std::string missing = MissingDarwinCoreMetadata(metadata); !missing.empty()) {
-        port.ShowMessage(missing, kExportCaption, MessageIcon::Error);
+    // The aggregators refuse an archive without these; their occurrence IDs need both codes. A
+    // character that XML cannot hold is refused rather than changed: the metadata is the user's.
+    if (const std::string refusal = DarwinCoreMetadataRefusal(given); !refusal.empty()) {
+        port.ShowMessage(refusal, kExportCaption, MessageIcon::Error);
         return result;
     }
+    const CDialogDarwinCoreNC metadata = Utf8Metadata(given);
     const std::string occurrencePath = zipPath + ".occurrence.tmp";
     struct CRemoveGuard {
         std::string path;
@@ -673,9 +665,9 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
     // is chosen.
     for (;;) {
         if (!port.RunDialog(metadata)) return false;
-        const std::string missing = MissingDarwinCoreMetadata(metadata);
-        if (missing.empty()) break;
-        port.ShowMessage(missing, kExportCaption, MessageIcon::Error);
+        const std::string refusal = DarwinCoreMetadataRefusal(metadata);
+        if (refusal.empty()) break;
+        port.ShowMessage(refusal, kExportCaption, MessageIcon::Error);
     }
     StoreDarwinCoreSettings(settings, metadata);
     CDatabase& db = *set.Database();

@@ -31,6 +31,10 @@ struct CDialogDarwinCoreNC : CDialogModel {
 };
 // The message naming the metadata an archive cannot go without, or nothing when all are given.
 std::string MissingDarwinCoreMetadata(const CDialogDarwinCoreNC& metadata);
+// Why the metadata cannot make an archive: the message of MissingDarwinCoreMetadata, or the one
+// naming a character that XML cannot hold (texts that are not UTF-8 are read as code page 1252
+// first); nothing when it can.
+std::string DarwinCoreMetadataRefusal(const CDialogDarwinCoreNC& metadata);
 void LoadDarwinCoreSettings(CSettingsStoreNC& settings, CDialogDarwinCoreNC& model);
 void StoreDarwinCoreSettings(CSettingsStoreNC& settings, const CDialogDarwinCoreNC& model);
 // The captions of the licences, in the order of CDialogDarwinCoreNC::Licence.

@@ -180,31 +180,61 @@ std::string_view TrimBlanks(std::string_view s) {
 
 // NextCsvField into a string whose buffer serves field after field.
 void ReadCsvField(std::string_view& rest, std::string& field) {
-    // A ";" ends the field where the quotes seen so far are balanced, or where no quote follows.
-    // Without a quote before the first ";", that one ends the field.
-    size_t end = rest.find(';');
-    if (rest.substr(0, end).find('"') != std::string_view::npos) {
-        const size_t lastQuote = rest.rfind('"');
-        end = std::string_view::npos;
-        size_t quotes = 0;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == '"') {
-                ++quotes;
-            } else if (rest[i] == ';' && (quotes % 2 == 0 || i > lastQuote)) {
-                end = i;
-                break;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t start = 0;
+    while (start < rest.size() && blank(rest[start]))
+        ++start;
+    if (start < rest.size() && rest[start] == '"') {
+        // Enclosed: everything up to the quote that is not doubled, then what stands before the ";".
+        field.clear();
+        size_t from = start + 1;
+        for (;;) {
+            const size_t quote = rest.find('"', from);
+            if (quote == std::string_view::npos) break;
+            field.append(rest.substr(from, quote - from));
+            if (quote + 1 < rest.size() && rest[quote + 1] == '"') {
+                field += '"';
+                from = quote + 2;
+                continue;
+            }
+            const size_t semicolon = rest.find(';', quote + 1);
+            field.append(TrimBlanks(rest.substr(
+                quote + 1, semicolon == std::string_view::npos ? semicolon : semicolon - quote - 1)));
+            rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+            return;
+        }
+        // Never closed: the first ";" ends the field, which loses its opening quote.
+        ++start;
+    }
+    const size_t semicolon = rest.find(';', start);
+    field.assign(
+        TrimBlanks(rest.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start)));
+    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+}
+
+// Whether the text ends inside an enclosed field, so that the record goes on in the next line.
+bool EndsInsideQuotes(std::string_view text) {
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i < text.size() && text[i] == '"') {
+            for (++i;; i += 2) {
+                i = text.find('"', i);
+                if (i == std::string_view::npos) return true;
+                if (i + 1 >= text.size() || text[i + 1] != '"') break;
             }
         }
+        i = text.find(';', i);
+        if (i == std::string_view::npos) return false;
+        ++i;
     }
-    std::string_view value = TrimBlanks(rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    if (!value.empty() && value.front() == '"') value.remove_prefix(1);
-    if (!value.empty() && value.back() == '"') value.remove_suffix(1);
-    field.assign(value);
-    if (quoted)
-        for (size_t pos = field.find("\"\""); pos != std::string::npos; pos = field.find("\"\"", pos + 1))
-            field.erase(pos, 1);
+}
+
+// A first line of separators alone: the empty row above the labels of the program's own lists.
+bool SeparatorsOnly(std::string_view line) {
+    return line.find_first_not_of("; \t") == std::string_view::npos &&
+           line.find(';') != std::string_view::npos;
 }
 
 // What the CHECK rules of a table's text fields ask, read from the table in the file.
@@ -384,11 +414,17 @@ bool CCsvImporter::SetHeader(const std::vector<std::string>& words) {
     m_keywords = KeywordsOf(m_table);
     m_rules = ReadRules(m_db, m_texts.table);
     m_nameRules = m_table == DataSet::WorkNames ? m_rules : ReadRules(m_db, kWorkNamesTexts.table);
+    // A list of the program names its columns by the fields' labels: each is the keyword of its field.
+    std::vector<std::string> labels;
+    for (const CKeyword& k : m_keywords)
+        labels.push_back(FieldLabel(m_texts.table, k.field));
     m_columns.assign(words.size(), {});
     for (size_t i = 0; i < words.size(); ++i) {
         const CKeyword* found = nullptr;
         for (const CKeyword& k : m_keywords)
             if (words[i] == k.keyword) found = &k;
+        for (size_t k = 0; k < m_keywords.size() && !found; ++k)
+            if (words[i] == labels[k]) found = &m_keywords[k];
         if (!found) {
             m_port.ShowMessage("The keyword\n" + words[i] +
                                "\ncan't be interpreted. Please, check your import file.\n" +
@@ -701,27 +737,54 @@ COutcomeNC CCsvImporter::Run() {
         m_port.ShowMessage(m_texts.missingKeyword);
         return result;
     }
-    if (!ReadHeader(line)) return result;
     int64_t lineNumber = 1;
+    // A list written by the program starts with an empty row; its labels follow.
+    if (!line.startsWithFF && !line.cut && SeparatorsOnly(line.text)) {
+        if (!reader.Next(line)) {
+            m_port.ShowMessage(m_texts.missingKeyword);
+            return result;
+        }
+        ++lineNumber;
+    }
+    if (!ReadHeader(line)) return result;
+    const int64_t headerLines = lineNumber;
+    std::string record;
+    // Reads the next line into `line`; false at the end of the file.
+    const auto readLine = [&]() {
+        if (!reader.Next(line)) return false;
+        ++lineNumber;
+        if (line.startsWithFF) {
+            throw CRefusalNC{UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber)};
+        }
+        if (LineTooLong(line)) {
+            throw CRefusalNC{LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber)};
+        }
+        if (HoldsNul(line)) throw CRefusalNC{kNulMessage + LineSuffix(lineNumber)};
+        return true;
+    };
     const auto next = [&]() {
         for (;;) {
-            if (!reader.Next(line)) return RowRead::End;
-            ++lineNumber;
-            if (line.startsWithFF) {
-                throw CRefusalNC{UnicodeMessage(m_texts.unicodeData) + LineSuffix(lineNumber)};
-            }
-            if (LineTooLong(line)) {
-                throw CRefusalNC{LongLineMessage(m_texts, m_texts.longData) + LineSuffix(lineNumber)};
-            }
-            if (HoldsNul(line)) throw CRefusalNC{kNulMessage + LineSuffix(lineNumber)};
+            if (!readLine()) return RowRead::End;
             if (line.text.find_first_not_of(" \t") == std::string::npos) continue;
-            ImportLine(line.text, lineNumber);
+            const int64_t first = lineNumber;
+            // A line break inside an enclosed field belongs to the value: the record goes on.
+            record = line.text;
+            while (EndsInsideQuotes(record) && readLine()) {
+                record += '\n';
+                record += line.text;
+            }
+            try {
+                ImportLine(record, first);
+            } catch (CLineError& e) {
+                if (e.line == 0) e.line = first; // a record of several lines is named by its first
+                throw;
+            }
             return RowRead::Row;
         }
     };
     // The window counts records: the lines after the header.
-    return InsertAll("CSV Import", std::max<int64_t>(CountFileLines(m_path) - 1, 1), lineNumber, next,
-                     [&] { return lineNumber - 1; });
+    return InsertAll("CSV Import", std::max<int64_t>(CountFileLines(m_path) - headerLines, 1), lineNumber,
+                     next, [&] { return lineNumber - headerLines; });
 }
 
 COutcomeNC CCsvImporter::RunRows(CImportRowsNC& rows) {

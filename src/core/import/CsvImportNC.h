@@ -19,8 +19,11 @@ class CRecordSet;
 class CUserInteractionNC;
 
 // The next field of the rest of a line; rest then holds what follows the field's ";".
-// A ";" inside double quotes belongs to the field; the field is trimmed and loses one
-// enclosing quote at each end, and inside enclosing quotes a doubled quote reads as one.
+// A field whose first character after blanks is a double quote is enclosed: it runs to the
+// next quote that is not doubled (a doubled quote reads as one; ";", blanks and line breaks
+// inside are kept), and what follows up to the ";" is added without its blanks; an enclosure
+// never closed ends at the first ";" without its opening quote. Any other field runs to the
+// next ";", is trimmed of blanks and tabs, and its quotes are text.
 std::string NextCsvField(std::string_view& rest);
 
 // The keywords of a table's header line, in the order the explanation lists them.

@@ -14,34 +14,32 @@ void LayOutListCell(CTableau& table, int row, int col, int left, int width, std:
 }
 
 void AppendExportCell(std::string& line, std::string_view text) {
-    const bool quoted = text.find(';') != std::string_view::npos;
-    if (quoted) line += '"';
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            // CR LF is one break; a lone CR would end the line for some readers too.
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            line += ' ';
-        } else if (c == '\n') {
-            line += ' ';
-        } else {
-            if (c == '"' && quoted) line += '"';
-            line += c;
-        }
+    // A reader trims blanks around a cell that is not enclosed, and takes a quote at its start as
+    // the opening of an enclosed cell: such cells are enclosed too, so that every text reads back.
+    const bool enclosed = text.find_first_of(";\"\r\n") != std::string_view::npos ||
+                          (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
+                                             text.back() == ' ' || text.back() == '\t'));
+    if (!enclosed) {
+        line.append(text);
+        line += ';';
+        return;
     }
-    if (quoted) line += '"';
-    line += ';';
+    line += '"';
+    for (const char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += "\";";
 }
 
 std::vector<std::string> SplitExportLine(std::string_view line) {
     std::vector<std::string> cells;
     size_t i = 0;
     while (i < line.size()) {
-        // Only a text holding ";" is written in quotes: a quoted reading without one was no quoting.
         if (line[i] == '"') {
+            // An enclosed cell: up to the quote that is not doubled, then to the next ";".
             std::string cell;
             size_t j = i + 1;
-            bool closed = false;
             for (; j < line.size(); ++j) {
                 if (line[j] != '"') {
                     cell += line[j];
@@ -49,16 +47,18 @@ std::vector<std::string> SplitExportLine(std::string_view line) {
                     cell += '"';
                     ++j;
                 } else {
-                    closed = true;
                     break;
                 }
             }
-            if (closed && cell.find(';') != std::string::npos &&
-                (j + 1 >= line.size() || line[j + 1] == ';')) {
+            if (j < line.size()) {
+                const size_t semi = line.find(';', j + 1);
+                const size_t end = semi == std::string_view::npos ? line.size() : semi;
+                cell.append(line.substr(j + 1, end - j - 1));
                 cells.push_back(std::move(cell));
-                i = j + 2;
+                i = end + 1;
                 continue;
             }
+            // Never closed: the quote is text.
         }
         const size_t semi = line.find(';', i);
         const size_t end = semi == std::string_view::npos ? line.size() : semi;

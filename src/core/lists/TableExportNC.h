@@ -19,11 +19,13 @@ inline constexpr uint32_t kListCellColour = 0xffffff;
 // Fills one cell of a list: its text, placed left, on white, spanning [left, left + width) on its row.
 void LayOutListCell(CTableau& table, int row, int col, int left, int width, std::string text);
 
-// One exported cell followed by its ";": a text holding ";" goes into double quotes (inner
-// quotes doubled, so that a reader can split it back); line breaks become one blank each.
+// One exported cell followed by its ";": a text holding ";", a double quote or a line break, or
+// beginning or ending with a blank or tab, goes into double quotes with its inner quotes doubled
+// (its line breaks kept), so that a reader gives back exactly the text; any other stands as it is.
 void AppendExportCell(std::string& line, std::string_view text);
-// The cells of one export line (without its line end), quotes removed: the reverse of
-// AppendExportCell for every text without line breaks.
+// The cells of one export line (without its line end): a cell that starts with a quote is
+// enclosed (a doubled quote inside is one), a quote inside any other cell is text. The reverse
+// of AppendExportCell for every text without line breaks.
 std::vector<std::string> SplitExportLine(std::string_view line);
 // The export line of a row of cells, ended by "\n".
 std::string ExportLine(const std::vector<std::string>& cells);
