@@ -43,6 +43,10 @@ bell=("${meta[@]}"); bell[5]=$'Bell\a'
 "$CLI" dwca d.mdb bell.zip "${bell[@]}" >/dev/null 2>err.txt; rc=$?
 check "a control character in the metadata is refused" "1 no archive" "$rc $([[ -e bell.zip ]] && echo archive || echo no archive)"
 grep -q "U+0007" err.txt; check "the refusal names the character" 0 "$?"
+for day in 2026-02-30 2026-12 14.12.2026; do
+    "$CLI" dwca d.mdb day.zip "${meta[@]:0:14}" --date "$day" >/dev/null 2>err.txt; rc=$?
+    check "a date of publication $day is refused" "1 no archive" "$rc $([[ -e day.zip ]] && echo archive || echo no archive)"
+done
 check "one record and the header" 2 "$(wc -l < x/occurrence.txt)"
 
 "$CLI" new e.mdb >/dev/null 2>&1

@@ -202,10 +202,10 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
         {"Fabaceae", "Acacia", "erioloba", "", "", "Acacia erioloba", "Acacia erioloba E.Mey.", "Dinter, K.",
          "4711", "19340512", "E017S22", -22.5609, 17.0658, "Farm Göllschau, Rehoboth's road", 1650,
          "Baum am \"Rivier\"", "WIND-0001"},
-        // a partial date, 0/0, -999, notes the occurrence file encloses in quotes (tabs and line
-        // breaks there are checked cell by cell in darwin_core_export_test.cpp)
+        // a partial date, 0/0, -999, notes with quotes, a tab and line breaks
         {"Poaceae", "Stipagrostis", "uniplumis", "", "", "Stipagrostis uniplumis", "Stipagrostis uniplumis",
-         "Müller-Dörr", "", "19990300", "", 0, 0, "Namib", -999, "\"Dune foot\" grazed, \"\"", "WIND-0002"},
+         "Müller-Dörr", "", "19990300", "", 0, 0, "Namib", -999,
+         "\"Dune foot\"\tgrazed\nsecond line\r\nthird, \"\"", "WIND-0002"},
         // a year only, a subspecies, no HerbarID
         {"Fabaceae", "Abrus", "precatorius", "africanus", "", "Abrus precatorius ssp. africanus",
          "Abrus precatorius ssp. africanus", "O'Brien", "s.n.", "19560000", "", -19.1, 13.2, "", 0, "", ""},

@@ -1,5 +1,6 @@
 #include "core/darwincore/DarwinCoreNC.h"
 
+#include "core/darwincore/DwcDatesNC.h"
 #include "core/darwincore/DwcXmlNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
@@ -297,7 +298,10 @@ public:
         cells[RecordedBy] = v(FCollector);
         switch (EventDateOfDate(v(FDate), cells[EventDate])) {
         case EventDateRead::Empty:
+            break;
         case EventDateRead::Ok:
+            // A Date the import would write otherwise (1999 for 19990000) goes along as written.
+            if (DateOfEventDate(cells[EventDate]) != v(FDate)) cells[VerbatimEventDate] = v(FDate);
             break;
         case EventDateRead::Impossible:
             problems.push_back({id, "eventDate", v(FDate), "no such date"});
@@ -563,6 +567,16 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         return result;
     }
     const CDialogDarwinCoreNC metadata = Utf8Metadata(given);
+    // The date of publication is a day of the calendar, as yyyy-mm-dd.
+    const std::string pubDate = options.pubDate.empty() ? Today() : options.pubDate;
+    if (pubDate.size() != 10 || pubDate[4] != '-' || pubDate[7] != '-' ||
+        DateOfEventDate(pubDate).size() != 8) {
+        const std::string refusal =
+            "Error 861305: The date of publication " + pubDate + " is no day of the form yyyy-mm-dd.";
+        port.ShowMessage(refusal, kExportCaption, MessageIcon::Error);
+        result.outcome = COutcomeNC::Of(OutcomeKind::Refused, refusal);
+        return result;
+    }
     const std::string occurrencePath = zipPath + ".occurrence.tmp";
     struct CRemoveGuard {
         std::string path;
@@ -609,10 +623,16 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         }
         result.records = done;
         CZipWriter zip(zipPath);
-        const bool added =
-            zip.IsOpen() && zip.AddFile("occurrence.txt", occurrencePath) &&
-            zip.AddText("meta.xml", MetaXml()) &&
-            zip.AddText("eml.xml", EmlXml(metadata, options.pubDate.empty() ? Today() : options.pubDate));
+        std::string meta = MetaXml();
+        std::string eml = EmlXml(metadata, pubDate);
+        if (meta.empty() || eml.empty()) { // the XML writer ran out of memory
+            port.ShowMessage("Error 861302: The archive " + zipPath +
+                                 " cannot be written.\nmeta.xml or eml.xml could not be made.",
+                             kExportCaption, MessageIcon::Error);
+            return result;
+        }
+        const bool added = zip.IsOpen() && zip.AddFile("occurrence.txt", occurrencePath) &&
+                           zip.AddText("meta.xml", std::move(meta)) && zip.AddText("eml.xml", std::move(eml));
         const bool closed = added && zip.Close([&](double part) {
             return progress.Step(total / 2 + static_cast<int64_t>(part * static_cast<double>(total) / 2));
         });
