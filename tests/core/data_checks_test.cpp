@@ -626,8 +626,9 @@ TEST_F(CheckDataCommandTest, ReportsMarksAfterAskingAndUndoes) {
                   "1|altitude-implausible|" + std::string(FlagInfo(CheckFlag::AltitudeImplausible).sentence)),
         lines.end());
     EXPECT_NE(
-        std::find(lines.begin(), lines.end(),
-                  "0|date-too-early|" + std::string(FlagInfo(CheckFlag::DateTooEarly).sentence) + " (1800)"),
+        std::find(
+            lines.begin(), lines.end(),
+            "0|date-too-early|The collection date lies before the earliest year set for the check (1800)."),
         lines.end());
     const std::vector<std::string> tail(lines.end() - 4, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{

@@ -43,7 +43,10 @@ int CheckDataReport(const CDataCheckResultNC& result, const CDataCheckOptionsNC&
     for (const auto& f : CheckFlagTable()) {
         if (!options.flags.test(static_cast<std::size_t>(f.flag))) continue;
         std::string sentence = f.sentence;
-        if (f.flag == CheckFlag::DateTooEarly) sentence += " (" + std::to_string(options.earliestYear) + ")";
+        if (f.flag == CheckFlag::DateTooEarly) {
+            if (sentence.ends_with('.')) sentence.pop_back();
+            sentence += " (" + std::to_string(options.earliestYear) + ").";
+        }
         Line(table, row++, GroupedCount(result.Count(f.flag)), f.name, sentence);
     }
     Line(table, row++, "", "", "");
