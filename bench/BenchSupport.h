@@ -84,5 +84,6 @@ void AddTenMillionBenchmarks(BenchmarkTable& table);
 const std::vector<std::string>& TenMillionBenchmarks();
 void AddHistoryBenchmarks(BenchmarkTable& table);
 void AddCountryFillBenchmarks(BenchmarkTable& table);
+void AddDataCheckBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

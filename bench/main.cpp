@@ -644,6 +644,7 @@ const BenchmarkTable& Benchmarks() {
         };
         AddSpeciesGridBenchmarks(table);
         AddCountryFillBenchmarks(table);
+        AddDataCheckBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
         AddQuickFindBenchmarks(table);

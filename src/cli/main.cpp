@@ -22,6 +22,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddDarwinCoreCommands(table);
         nc::AddHistoryCommands(table);
         nc::AddCountryCommands(table);
+        nc::AddCheckCommands(table);
         return table;
     }();
     return commands;

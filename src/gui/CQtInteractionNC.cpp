@@ -2,6 +2,7 @@
 
 #include "core/filter/RecordStatusLineNC.h"
 #include "core/port/CountTextNC.h"
+#include "gui/dialogs/CDialogCheckDataNC.h"
 #include "gui/dialogs/CDialogDarwinCoreNC.h"
 #include "gui/dialogs/CDialogFilterGeneral.h"
 #include "gui/dialogs/CDialogGridNC.h"
@@ -57,6 +58,7 @@ public:
         : m_port(port), m_help(help), m_parent(parent) {}
 
     bool Visit(CCalculateDialogModel& m) override { return Show<CDialogCalculateNC>(m, m_port, m_help); }
+    bool Visit(CCheckDataDialogModel& m) override { return Show<CDialogCheckDataNC>(m, m_help); }
     bool Visit(CConfirmDialogModel& m) override { return Show<CDialogConfirm>(m, m_help); }
     bool Visit(CCopyContentsDialogModel& m) override { return Show<CDialogCopyContentsNC>(m); }
     bool Visit(CDialogDarwinCoreNC& m) override { return Show<CDialogDarwinCoreNCWidget>(m); }

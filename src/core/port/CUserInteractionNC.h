@@ -14,6 +14,7 @@ class CViewNC;
 
 // The dialog models; each lives beside the command that fills it.
 struct CCalculateDialogModel;
+struct CCheckDataDialogModel;
 struct CConfirmDialogModel;
 struct CCopyContentsDialogModel;
 struct CDialogDarwinCoreNC;
@@ -52,6 +53,7 @@ class CDialogModelVisitorNC {
 public:
     virtual ~CDialogModelVisitorNC() = default;
     virtual bool Visit(CCalculateDialogModel& model) = 0;
+    virtual bool Visit(CCheckDataDialogModel& model) = 0;
     virtual bool Visit(CConfirmDialogModel& model) = 0;
     virtual bool Visit(CCopyContentsDialogModel& model) = 0;
     virtual bool Visit(CDialogDarwinCoreNC& model) = 0;

@@ -245,6 +245,13 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 "The function lists all values of a specified field which are in a file but not in the "
                 "database.",
                 kMissingTopic};
+    case CommandId::CheckData:
+        return {"Chec&k data...",
+                {},
+                kListsMenu,
+                "Lists the suspect values of the records of the current filter, by flag, and can mark the "
+                "flagged records.",
+                "CheckData.htm"};
     case CommandId::ComparePairOfFields:
         return {"Compare &pair of fields...",
                 {},

@@ -77,6 +77,7 @@ enum class CommandId {
     // Lists.
     ListSelectedFields,
     ListMissingEntries,
+    CheckData,
     ExportList,
     ComparePairOfFields,
     ExportDarwinCore,

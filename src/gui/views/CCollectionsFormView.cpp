@@ -14,6 +14,7 @@
 #include "core/filter/SortSearchNC.h"
 #include "core/import/CsvImportNC.h"
 #include "core/port/CUserInteractionNC.h"
+#include "core/views/CheckDataCommandNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
@@ -133,6 +134,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {CommandId::StandardiseDateFormat, StandardiseDateFormatCommand},
         {CommandId::ListSelectedFields, ListSelectedFieldsCommand},
         {CommandId::ListMissingEntries, ListMissingEntriesCommand},
+        {CommandId::CheckData, CheckDataCommand},
         {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
         {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
     });

@@ -5,6 +5,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/views/CheckDataCommandNC.h"
 #include "core/views/ListColumnLayoutNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
@@ -111,6 +112,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
     if (m_set.Kind() == DataSet::Collections)
         AddCommandActions(this, m_actions,
                           {
+                              {CommandId::CheckData, list(CheckDataCommand)},
                               {CommandId::ExportDarwinCore, list(ExportDarwinCoreCommand)},
                               {CommandId::ImportDarwinCore, list(ImportDarwinCoreCommand)},
                           },
