@@ -7,6 +7,7 @@
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/darwincore/DwcDatesNC.h"
 #include "core/darwincore/DwcNamesNC.h"
+#include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
@@ -183,8 +184,9 @@ std::string NotesLine(const std::string& term, std::string_view value) {
 class CDarwinCoreRows : public CImportRowsNC {
 public:
     // False with Error() set when the file cannot be read as occurrences.
-    bool Open(const std::string& path) {
-        if (!m_archive.Open(path)) {
+    // records: how many the file holds when that is known already; -1 to count them first.
+    bool Open(const std::string& path, int64_t records = -1) {
+        if (!m_archive.Open(path, records)) {
             m_error = m_archive.Error();
             return false;
         }
@@ -220,7 +222,8 @@ public:
     // The preview's text: the mapping of the columns, every value that will go to Notes with its
     // count, and the first rows. It reads the whole file once, row by row; false when a row cannot
     // be read (then Error() and PreviewLine() say why and where).
-    bool Preview(const std::string& path, int rows, std::string& text) {
+    // The pass over the whole file shows its progress; false with Stopped() when the user stops it.
+    bool Preview(CUserInteractionNC& port, const std::string& path, int rows, std::string& text) {
         text = "The file " + path + " holds these Darwin Core terms, which go to these fields:\n";
         size_t used = 0;
         for (const auto& [term, fields] : kMapping)
@@ -235,7 +238,13 @@ public:
         std::string shownRows;
         std::vector<std::string> values;
         int64_t lineNumber = 0;
+        CProgressNC progress(port, kCaption, "Reading the file", Size());
         for (int i = 0; Next(values, lineNumber); ++i) {
+            if (!progress.Step(i + 1)) {
+                m_keep = keep;
+                m_stopped = true;
+                return false;
+            }
             if (i >= rows) continue;
             shownRows += "\nLine " + std::to_string(lineNumber) + ":";
             for (size_t c = 0; c < values.size(); ++c)
@@ -275,6 +284,10 @@ public:
         text += "\n\nImport the records into Collections?";
         return true;
     }
+
+    bool Stopped() const { return m_stopped; }
+    // The records the preview's pass read: the import need not count them again.
+    int64_t Records() const { return m_archive.RecordsRead(); }
 
     // Whether the file holds values that only Notes can keep.
     bool AnythingToKeep() const { return !m_noField.empty() || !m_keptFor.empty(); }
@@ -594,6 +607,7 @@ private:
     int64_t m_previewLine = 0;
     // How the archive writes dates that are not ISO 8601 (its meta.xml's dateFormat); empty for none.
     std::string m_dateFormat;
+    bool m_stopped = false;
 
     CDwcArchiveNC m_archive;
     CDwcFileLayoutNC m_layout;
@@ -608,6 +622,7 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
                                 std::string* keptSummary) {
     if (keptSummary) keptSummary->clear();
     bool keep = true;
+    int64_t records = -1;
     {
         CDarwinCoreRows preview;
         if (!preview.Open(path)) {
@@ -615,7 +630,13 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
             return COutcomeNC::Of(OutcomeKind::Refused, preview.Error());
         }
         std::string text;
-        if (!preview.Preview(path, 3, text)) {
+        const bool previewed = preview.Preview(port, path, 3, text);
+        if (preview.Stopped()) {
+            port.ShowMessage(kStoppedMessage);
+            return COutcomeNC::Of(OutcomeKind::Stopped, kStoppedMessage);
+        }
+        records = preview.Records();
+        if (!previewed) {
             // The row the import would stop at, named before the question.
             const std::string message = preview.Error() + "\n\nLine " +
                                         std::to_string(preview.PreviewLine()) +
@@ -632,7 +653,7 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
         }
     }
     CDarwinCoreRows rows;
-    if (!rows.Open(path)) {
+    if (!rows.Open(path, records)) {
         port.ShowMessage(rows.Error(), kCaption, MessageIcon::Error);
         return COutcomeNC::Of(OutcomeKind::Refused, rows.Error());
     }

@@ -882,7 +882,7 @@ std::optional<CDwcMetaNC> ParseDwcMeta(std::string_view xml, std::string& error)
 CDwcArchiveNC::CDwcArchiveNC() = default;
 CDwcArchiveNC::~CDwcArchiveNC() = default;
 
-bool CDwcArchiveNC::Open(const std::string& path) {
+bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     const bool folder = std::filesystem::is_directory(status);
@@ -1027,7 +1027,10 @@ bool CDwcArchiveNC::Open(const std::string& path) {
     }
     m_termsFromHeader = m_core.terms.empty();
     if (m_termsFromHeader && !TermsFromHeader()) return false;
-    return CountRecords();
+    if (records < 0) return CountRecords();
+    m_records = records;
+    m_file = 0;
+    return OpenCore(0);
 }
 
 bool CDwcArchiveNC::OpenCore(size_t file) {

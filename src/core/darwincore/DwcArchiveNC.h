@@ -52,7 +52,8 @@ public:
     // Opens the archive, folder or text file, reads its description and counts the core's records
     // in a first pass, which meets every limit of the files before anything is imported. False, with
     // Error() set, when it holds no occurrences that can be read.
-    bool Open(const std::string& path);
+    // records: how many records the core holds when a pass before has counted them; -1 to count.
+    bool Open(const std::string& path, int64_t records = -1);
 
     // The core: from meta.xml, or a headed text file's separator and the terms of its header.
     const CDwcFileLayoutNC& Core() const { return m_core; }
