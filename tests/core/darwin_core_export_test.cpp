@@ -2,6 +2,7 @@
 // describes it, every field in the column of its term, and eml.xml and meta.xml checked against
 // the published schemas whatever the metadata holds.
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 
 #include "core/darwincore/DarwinCoreNC.h"
 #include "core/engine/CStatement.h"
@@ -13,24 +14,6 @@
 
 namespace nc::test {
 namespace {
-
-// A file of the archive as the zip holds it.
-std::string FileInZip(const std::string& zip, const std::string& name) {
-    int error = 0;
-    zip_t* z = zip_open(zip.c_str(), ZIP_RDONLY, &error);
-    if (!z) return "(no archive)";
-    std::string text = "(no " + name + ")";
-    zip_stat_t st;
-    if (zip_stat(z, name.c_str(), 0, &st) == 0)
-        if (zip_file_t* f = zip_fopen(z, name.c_str(), 0)) {
-            text.assign(static_cast<size_t>(st.size), '\0');
-            if (zip_fread(f, text.data(), text.size()) != static_cast<zip_int64_t>(text.size()))
-                text = "(unread)";
-            zip_fclose(f);
-        }
-    zip_discard(z);
-    return text;
-}
 
 // The rows of a text file as the text guide reads it with the layout the export declares:
 // tab between fields, "\n" after each row, '"' around a field that starts with it ("" inside

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ZipTestSupport.h"
 
 #include "core/app/CCommandContextNC.h"
 #include "core/app/CMemorySettingsStoreNC.h"
@@ -168,24 +169,6 @@ protected:
         return ExportDarwinCoreArchive(port, db, meta, {.filter = filter, .pubDate = "2026-03-01"}, zip);
     }
 
-    // A file of the archive as the zip holds it.
-    static std::string FileOf(const std::string& zip, const std::string& name) {
-        int error = 0;
-        zip_t* z = zip_open(zip.c_str(), ZIP_RDONLY, &error);
-        if (!z) return "(no archive)";
-        std::string text = "(no " + name + ")";
-        zip_stat_t st;
-        if (zip_stat(z, name.c_str(), 0, &st) == 0)
-            if (zip_file_t* f = zip_fopen(z, name.c_str(), 0)) {
-                text.assign(static_cast<size_t>(st.size), '\0');
-                if (zip_fread(f, text.data(), text.size()) != static_cast<zip_int64_t>(text.size()))
-                    text = "(unread)";
-                zip_fclose(f);
-            }
-        zip_discard(z);
-        return text;
-    }
-
     static int64_t CountRecords(CDatabase& d) {
         CStatement s(d, "SELECT count(*) FROM [Collections]");
         return s.Step() ? s.ColumnInt(0) : -1;
@@ -262,7 +245,7 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
                "[Determiner]='Dinter',[DeterminationDate]='19340600',[CoordinateUncertainty]=250,"
                "[BasisOfRecord]='LivingSpecimen'");
     ASSERT_EQ(Export(zip).outcome.kind, OutcomeKind::Done) << port.LastText();
-    const std::string occurrences = FileOf(zip, "occurrence.txt");
+    const std::string occurrences = FileInZip(zip, "occurrence.txt");
     // The record's own identifier, not one made of HerbarID or ID, which a merge or add renumbers.
     EXPECT_EQ(
         occurrences,
@@ -275,11 +258,11 @@ TEST_F(DarwinCoreTest, TheOccurrenceFileHasTheTermsAndOneLinePerRecord) {
         "urn:uuid:0f6a1c2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b\tLivingSpecimen\tWIND\tHerb 1\tWIND 7\t4711\tDinter\t"
         "1934-05-12\t\tAcacia erioloba\t\tFabaceae\tAcacia\terioloba\t\tspecies\tRehoboth\t-22.5\t17.25\t"
         "WGS84\t1650\t1650\tE017S22\tQDGC\tnote\tNamibia\tNA\tHardap\tDry river bed\tDinter\t1934-06\t250\n");
-    const std::string metaXml = FileOf(zip, "meta.xml");
+    const std::string metaXml = FileInZip(zip, "meta.xml");
     EXPECT_NE(metaXml.find("rowType=\"http://rs.tdwg.org/dwc/terms/Occurrence\""), std::string::npos);
     EXPECT_NE(metaXml.find("<field index=\"24\" term=\"http://rs.tdwg.org/dwc/terms/occurrenceRemarks\"/>"),
               std::string::npos);
-    const std::string eml = FileOf(zip, "eml.xml");
+    const std::string eml = FileInZip(zip, "eml.xml");
     EXPECT_NE(eml.find("<pubDate>2026-03-01</pubDate>"), std::string::npos);
     EXPECT_NE(eml.find("publicdomain/zero/1.0"), std::string::npos);
 }
@@ -307,7 +290,7 @@ TEST_F(DarwinCoreTest, ForbiddenValuesAreLeftOutAndListed) {
     const std::string b = std::to_string(badDate), l = std::to_string(badLatitude);
     EXPECT_EQ(text.str(), "ID\tterm\tvalue\treason\n" + b + "\teventDate\t19990230\tno such date\n" + l +
                               "\tdecimalLatitude\t95.5\toutside -90 to 90\n");
-    const std::string occurrences = FileOf(zip, "occurrence.txt");
+    const std::string occurrences = FileInZip(zip, "occurrence.txt");
     // The impossible date stays readable for people; the two records sharing H1 keep their own IDs.
     CStatement ids(db, "SELECT [OccurrenceID] FROM [Collections] WHERE [HerbarID]='H1'");
     while (ids.Step())

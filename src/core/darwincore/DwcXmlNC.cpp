@@ -1,5 +1,6 @@
 #include "core/darwincore/DwcXmlNC.h"
 
+#include "core/db/TextFunctions.h"
 #include "core/filter/TextFileLinesNC.h"
 
 #include <libxml/xmlwriter.h>
@@ -100,24 +101,6 @@ void WriteParty(CXmlDocument& doc, const char* element, const CDwcPartyNC& party
     if (!party.email.empty()) doc.Element("electronicMailAddress", party.email);
     if (role) doc.Element("role", role);
     doc.End();
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
