@@ -10,13 +10,21 @@
 #include "gui/dialogs/CDialogsSortSearch.h"
 #include "gui/dialogs/CErsetzenDialog.h"
 #include "gui/dialogs/CJumpDialog.h"
+#include "gui/dialogs/DialogTextFitNC.h"
 #include "gui/lists/CDialogsListsNC.h"
 #include "gui/service/CServiceDialogsNC.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -43,6 +51,70 @@ QMessageBox::Icon ToQt(MessageIcon icon) {
 
 QString Caption(const std::string& caption) {
     return caption.empty() ? QStringLiteral("NerivoCollections") : QString::fromStdString(caption);
+}
+
+// A text of more lines than a message box shows on a small screen, as a preview of a file lists
+// its columns: it scrolls, so that the buttons stay on the screen.
+bool IsTall(const QString& text) {
+    constexpr int kLines = 30;
+    return text.count(QLatin1Char('\n')) >= kLines || text.size() > kLines * 80;
+}
+
+// A message box whose text scrolls: the same icon, text and buttons; Escape or closing the window
+// answers Cancel where there is one, else No, else the only button.
+QMessageBox::StandardButton ExecScrollingMessage(QMessageBox::Icon icon, const QString& caption,
+                                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                                 QWidget* owner) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    if (icon != QMessageBox::NoIcon) {
+        auto* picture = new QLabel;
+        const QStyle::StandardPixmap kind = icon == QMessageBox::Information
+                                                ? QStyle::SP_MessageBoxInformation
+                                            : icon == QMessageBox::Warning  ? QStyle::SP_MessageBoxWarning
+                                            : icon == QMessageBox::Critical ? QStyle::SP_MessageBoxCritical
+                                                                            : QStyle::SP_MessageBoxQuestion;
+        const int size = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &dialog);
+        picture->setPixmap(dialog.style()->standardIcon(kind, nullptr, &dialog).pixmap(size, size));
+        picture->setAlignment(Qt::AlignTop);
+        row->addWidget(picture);
+    }
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    area->setWidget(label);
+    row->addWidget(area, 1);
+    layout->addLayout(row);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::StandardButtons(buttons.toInt()));
+    layout->addWidget(box);
+    QMessageBox::StandardButton answer = buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                         : buttons.testFlag(QMessageBox::No)   ? QMessageBox::No
+                                                                               : QMessageBox::Ok;
+    QObject::connect(box, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton* clicked) {
+        answer = static_cast<QMessageBox::StandardButton>(box->standardButton(clicked));
+        dialog.accept();
+    });
+    // The button that goes on answers Enter, as in a message box.
+    for (QAbstractButton* b : box->buttons()) {
+        const QDialogButtonBox::StandardButton which = box->standardButton(b);
+        auto* push = qobject_cast<QPushButton*>(b);
+        if (push && (which == QDialogButtonBox::Ok || which == QDialogButtonBox::Yes ||
+                     which == QDialogButtonBox::Save)) {
+            push->setDefault(true);
+            push->setFocus();
+            break;
+        }
+    }
+    FitDialogToText(dialog, *area, *label);
+    dialog.exec();
+    return answer;
 }
 
 template <class Dialog> bool Run(Dialog& dialog) {
@@ -96,7 +168,12 @@ QWidget* CQtInteractionNC::Owner() const {
 }
 
 void CQtInteractionNC::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), QMessageBox::Ok, Owner());
+    const QString message = QString::fromStdString(text);
+    if (IsTall(message)) {
+        ExecScrollingMessage(ToQt(icon), Caption(caption), message, QMessageBox::Ok, Owner());
+        return;
+    }
+    QMessageBox box(ToQt(icon), Caption(caption), message, QMessageBox::Ok, Owner());
     box.exec();
 }
 
@@ -120,8 +197,15 @@ Answer CQtInteractionNC::Ask(const std::string& text, const std::string& caption
         qb = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(ToQt(icon), Caption(caption), QString::fromStdString(text), qb, Owner());
-    switch (box.exec()) {
+    const QString message = QString::fromStdString(text);
+    int answer = 0;
+    if (IsTall(message)) {
+        answer = ExecScrollingMessage(ToQt(icon), Caption(caption), message, qb, Owner());
+    } else {
+        QMessageBox box(ToQt(icon), Caption(caption), message, qb, Owner());
+        answer = box.exec();
+    }
+    switch (answer) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Yes:
