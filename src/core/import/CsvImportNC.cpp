@@ -40,6 +40,51 @@ enum class Conversion {
     OccurrenceId, // a new identifier without a value; never twice in one file
 };
 
+// The occurrence IDs a file gives, each as a 64-bit hash of its upper-case text with the line
+// that gave it first: a million IDs take at most 32 MB, where a map of their texts took over a
+// hundred. Two different IDs share a hash with a chance of about one in 10^7 per file of
+// a million records; the message then names both lines, so the user sees it.
+class COccurrenceIdLines {
+public:
+    // The line that gave the ID first; line itself when it is new (then it is kept).
+    int64_t FirstOrAdd(const std::string& upperId, int64_t line) {
+        if ((m_count + 1) * 2 > m_keys.size()) Grow();
+        uint64_t key = std::hash<std::string>{}(upperId);
+        if (key == 0) key = 1; // 0 marks an empty slot
+        const size_t mask = m_keys.size() - 1;
+        for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
+            if (m_keys[i] == key) return m_lines[i];
+            if (m_keys[i] == 0) {
+                m_keys[i] = key;
+                m_lines[i] = line;
+                ++m_count;
+                return line;
+            }
+        }
+    }
+
+private:
+    void Grow() {
+        std::vector<uint64_t> keys(std::max<size_t>(m_keys.size() * 2, 1024), 0);
+        std::vector<int64_t> lines(keys.size(), 0);
+        const size_t mask = keys.size() - 1;
+        for (size_t j = 0; j < m_keys.size(); ++j) {
+            if (m_keys[j] == 0) continue;
+            size_t i = static_cast<size_t>(m_keys[j]) & mask;
+            while (keys[i] != 0)
+                i = (i + 1) & mask;
+            keys[i] = m_keys[j];
+            lines[i] = m_lines[j];
+        }
+        m_keys.swap(keys);
+        m_lines.swap(lines);
+    }
+
+    std::vector<uint64_t> m_keys; // a power of two of slots, at most half of them used
+    std::vector<int64_t> m_lines;
+    size_t m_count = 0;
+};
+
 struct CKeyword {
     const char* keyword;
     const char* field;
@@ -378,7 +423,7 @@ private:
     CStatement m_findName;
     CStatement m_addName;
     std::unordered_set<std::string> m_knownNames;
-    std::unordered_map<std::string, int64_t> m_occurrenceIds; // given in the file: the line, by value
+    COccurrenceIdLines m_occurrenceIds; // given in the file: the line, by value
     int64_t m_bindingLine = 0;
     CTableRules m_rules;     // of the table the records go into
     CTableRules m_nameRules; // of the work names
@@ -614,10 +659,10 @@ void CCsvImporter::Bind(CStatement& st, int parameter, const CColumn& column, st
                                           "must not have more characters than " + std::to_string(maxChars),
                                           std::string(value))};
         // A line is bound again when its statement failed: only another line repeats the value.
-        const auto [seen, fresh] = m_occurrenceIds.try_emplace(Upper(std::string(value)), m_bindingLine);
-        if (!fresh && seen->second != m_bindingLine)
+        const int64_t seen = m_occurrenceIds.FirstOrAdd(Upper(std::string(value)), m_bindingLine);
+        if (seen != m_bindingLine)
             throw CLineError{"Error 239392: The occurrence ID " + std::string(value) +
-                             " is given twice in the file, first in line " + std::to_string(seen->second) +
+                             " is given twice in the file, first in line " + std::to_string(seen) +
                              ".\nPlease check your input file."};
         BindKeptText(st, parameter, value);
         return;
