@@ -29,7 +29,7 @@ public:
         shown.push_back({text, caption, true});
         return buttons == Buttons::OkCancel || buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
-    void ProgressStart(const std::string&, const std::string&, int64_t) override {}
+    void ProgressStart(const std::string&, const std::string&, int64_t, ProgressUnit) override {}
     bool ProgressStep(int64_t) override { return true; }
     int ProgressIntervalMs() const override { return 50; }
 };

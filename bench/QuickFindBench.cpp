@@ -18,7 +18,7 @@ namespace {
 // A port as the windows use it: progress reported a few times a second, never stopped.
 class QuietPort : public CScriptedInteractionNC {
 public:
-    void ProgressStart(const std::string&, const std::string&, int64_t) override {}
+    void ProgressStart(const std::string&, const std::string&, int64_t, ProgressUnit) override {}
     bool ProgressStep(int64_t) override { return true; }
     int ProgressIntervalMs() const override { return 50; }
 };

@@ -309,7 +309,7 @@ struct ProgressPort : CScriptedInteractionNC {
     int64_t steps = 0;
     bool WantsProgress() const override { return on; }
     int ProgressIntervalMs() const override { return 50; }
-    void ProgressStart(const std::string&, const std::string&, int64_t) override {
+    void ProgressStart(const std::string&, const std::string&, int64_t, ProgressUnit) override {
         if (pressAfter >= 0)
             pressAt = Clock::now() +
                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pressAfter));

@@ -55,13 +55,14 @@ std::optional<std::string> CCliInteractionNC::ChooseFile(const FileDialogRequest
     return std::nullopt;
 }
 
-void CCliInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
+void CCliInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                                      ProgressUnit unit) {
     if (m_active) ProgressEnd();
     m_active = true;
     m_stopped = false;
     m_drawn = false;
     m_caption = caption;
-    m_table = table;
+    m_table = unit == ProgressUnit::Bytes ? table + " (bytes)" : table;
     m_total = total;
     m_start = Clock::now();
     m_shownEstimate = DBL_MAX;

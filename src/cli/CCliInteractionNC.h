@@ -23,7 +23,8 @@ public:
 
     // Ctrl-C while a command reports progress asks it to stop (it rolls back); a second
     // Ctrl-C ends the program as usual.
-    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override;
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                       ProgressUnit unit) override;
     bool ProgressStep(int64_t done) override;
     void ProgressEnd() override;
 

@@ -43,7 +43,7 @@ public:
     CStatementProgress(CDatabase& db, CUserInteractionNC& port, const std::string& caption,
                        const std::string& table)
         : m_db(db), m_port(port) {
-        m_port.ProgressStart(caption, table, 0);
+        m_port.ProgressStart(caption, table, 0, ProgressUnit::Records);
         // A false answer stops the statement.
         m_db.SetProgressHandler(10000, [this] { return m_port.ProgressStep(++m_ticks); });
     }

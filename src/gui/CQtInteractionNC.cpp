@@ -259,10 +259,14 @@ void CQtInteractionNC::EndWait() {
     QApplication::restoreOverrideCursor();
 }
 
-void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total) {
+void CQtInteractionNC::ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                                     ProgressUnit unit) {
     m_progressTable = QStringLiteral("Database table: ") + QString::fromStdString(table);
-    m_progressCount = QString::fromStdString(GroupedCount(total) + " " +
-                                             std::string(CountWord(total, "record", "records")));
+    m_progressCount =
+        unit == ProgressUnit::Bytes
+            ? QString::number(static_cast<double>(total) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB")
+            : QString::fromStdString(GroupedCount(total) + " " +
+                                     std::string(CountWord(total, "record", "records")));
     // Owned here alone (no Qt parent, which could delete it first); modal for the whole program.
     m_progress = std::make_unique<QProgressDialog>(m_progressTable + '\n' + m_progressCount + '\n',
                                                    QStringLiteral("Stop"), 0, 1000);

@@ -29,7 +29,8 @@ public:
     bool ShowInPreview(const CPreviewListNC& list) override { return showPreview && showPreview(list); }
     void BeginWait() override;
     void EndWait() override;
-    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override;
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                       ProgressUnit unit) override;
     bool ProgressStep(int64_t done) override;
     void ProgressEnd() override;
     void ProgressRemaining(const std::string& text) override;

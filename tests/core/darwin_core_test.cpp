@@ -217,8 +217,13 @@ TEST_F(DarwinCoreTest, ExportThenImportGivesBackEveryField) {
     port.progressStarts.clear();
     const COutcomeNC imported = ImportDarwinCoreFile(port, target, zip);
     ASSERT_EQ(imported.kind, OutcomeKind::Done) << port.LastText();
-    ASSERT_FALSE(port.progressStarts.empty());
-    EXPECT_EQ(port.progressStarts[0].total, imported.changed); // the archive's lines, counted first
+    // The preview's pass goes by the bytes of the occurrence file, which it counts the records of;
+    // the import's by those records.
+    ASSERT_EQ(port.progressStarts.size(), 2u);
+    EXPECT_EQ(port.progressStarts[0].unit, ProgressUnit::Bytes);
+    EXPECT_EQ(port.progressStarts[0].total, static_cast<int64_t>(FileInZip(zip, "occurrence.txt").size()));
+    EXPECT_EQ(port.progressStarts[1].unit, ProgressUnit::Records);
+    EXPECT_EQ(port.progressStarts[1].total, imported.changed);
 
     // What comes back is exactly what went out, the program's own records of the new file aside.
     std::vector<std::string> expected = before;
@@ -417,8 +422,9 @@ TEST_F(DarwinCoreTest, AStoppedImportChangesNothing) {
     EXPECT_EQ(ImportDarwinCoreFile(port, db, PathOf("many.txt")).kind, OutcomeKind::Stopped);
     EXPECT_EQ(port.LastText(), "Stopped: nothing was changed.");
     EXPECT_EQ(CountRecords(db), before);
-    ASSERT_FALSE(port.progressStarts.empty());
-    EXPECT_EQ(port.progressStarts[0].total, 50); // records, not bytes
+    ASSERT_EQ(port.progressStarts.size(), 1u); // stopped in the preview's pass
+    EXPECT_EQ(port.progressStarts[0].unit, ProgressUnit::Bytes);
+    EXPECT_EQ(port.progressStarts[0].total, static_cast<int64_t>(content.size()));
 }
 
 } // namespace

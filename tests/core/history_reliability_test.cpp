@@ -27,13 +27,14 @@ namespace fs = std::filesystem;
 // its look at the history and its write lock, where another program may commit.
 struct CHookedPort : CScriptedInteractionNC {
     std::function<void()> onStart;
-    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override {
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                       ProgressUnit unit) override {
         if (onStart) {
             const auto hook = std::move(onStart);
             onStart = nullptr;
             hook();
         }
-        CScriptedInteractionNC::ProgressStart(caption, table, total);
+        CScriptedInteractionNC::ProgressStart(caption, table, total, unit);
     }
 };
 

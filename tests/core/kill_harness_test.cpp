@@ -51,9 +51,10 @@ struct CStepPort : CScriptedInteractionNC {
     std::vector<int64_t> starts; // the step count when each progress started
     int64_t freezeAt = 0;
     int fd = -1;
-    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override {
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                       ProgressUnit unit) override {
         starts.push_back(steps);
-        CScriptedInteractionNC::ProgressStart(caption, table, total);
+        CScriptedInteractionNC::ProgressStart(caption, table, total, unit);
     }
     bool ProgressStep(int64_t done) override {
         if (++steps == freezeAt) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace nc {
 
@@ -184,8 +185,9 @@ std::string NotesLine(const std::string& term, std::string_view value) {
 class CDarwinCoreRows : public CImportRowsNC {
 public:
     // False with Error() set when the file cannot be read as occurrences.
-    // records: how many the file holds when that is known already; -1 to count them first.
-    bool Open(const std::string& path, int64_t records = -1) {
+    // records: how many the file holds when that is known already; CDwcArchiveNC::kUncounted for
+    // the preview's pass, which counts them as it reads.
+    bool Open(const std::string& path, int64_t records) {
         if (!m_archive.Open(path, records)) {
             m_error = m_archive.Error();
             return false;
@@ -198,9 +200,9 @@ public:
     std::string Caption() const override { return kCaption; }
     const std::vector<std::string>& Keywords() const override { return kKeywords; }
     std::string Error() const override { return m_error; }
-    int64_t Size() const override { return std::max<int64_t>(m_archive.Records(), 1); }
-    // In records: those read so far.
-    int64_t Done() const override { return m_archive.RecordsRead(); }
+    int64_t Size() const override { return std::max<int64_t>(m_archive.ProgressTotal(), 1); }
+    int64_t Done() const override { return m_archive.ProgressDone(); }
+    int64_t Rows() const override { return m_archive.Records() > 0 ? m_archive.Records() : -1; }
 
     bool Next(std::vector<std::string>& values, int64_t& lineNumber) override {
         if (!m_archive.Next(m_cells, lineNumber)) {
@@ -238,9 +240,9 @@ public:
         std::string shownRows;
         std::vector<std::string> values;
         int64_t lineNumber = 0;
-        CProgressNC progress(port, kCaption, "Reading the file", Size());
-        for (int i = 0; Next(values, lineNumber); ++i) {
-            if (!progress.Step(i + 1)) {
+        CProgressNC progress(port, kCaption, "Reading the file", Size(), m_archive.Unit());
+        for (int64_t i = 0; Next(values, lineNumber); ++i) {
+            if (!progress.Step(Done())) {
                 m_keep = keep;
                 m_stopped = true;
                 return false;
@@ -340,9 +342,19 @@ private:
         return text.empty() ? text : "The archive's extensions are not read:\n" + text;
     }
 
+    // Where each term's value comes from: its column, or its default value where it has no column.
+    struct CSourceOfTerm {
+        size_t column = SIZE_MAX;
+        const std::string* fixed = nullptr;
+    };
+
     bool Index() {
         for (const auto& [column, term] : m_layout.terms)
             m_columnOf.emplace(term, column);
+        for (const auto& [term, column] : m_columnOf)
+            m_source.emplace(term, CSourceOfTerm{column, nullptr});
+        for (const auto& [term, value] : m_layout.fixed)
+            m_source.emplace(term, CSourceOfTerm{SIZE_MAX, &value});
         if (!Has("scientificName")) {
             m_error = "Error 861317: The file has no scientificName column; it holds no Darwin Core "
                       "occurrences.";
@@ -351,27 +363,37 @@ private:
         return true;
     }
 
-    bool Has(const std::string& term) const { return m_columnOf.count(term) || m_layout.fixed.count(term); }
+    bool Has(std::string_view term) const { return m_source.count(term) != 0; }
 
-    std::string Value(const std::string& term) const {
-        const auto c = m_columnOf.find(term);
-        if (c != m_columnOf.end()) {
-            if (c->second < m_cells.size()) {
-                const std::string& v = m_cells[c->second];
-                const size_t a = v.find_first_not_of(' ');
-                if (a != std::string::npos) return v.substr(a, v.find_last_not_of(' ') - a + 1);
-            }
-            return {};
+    // The value of a term in the row being read, without its leading and trailing blanks; a term
+    // with no column gives its default value.
+    std::string_view Value(std::string_view term) const {
+        const auto s = m_source.find(term);
+        return s == m_source.end() ? std::string_view() : ValueFrom(s->second);
+    }
+    // The terms the rows are filled from are named in the code: each literal is looked up once.
+    std::string_view Value(const char* term) const {
+        const auto [s, added] = m_sourceOfLiteral.try_emplace(term);
+        if (added) {
+            const auto found = m_source.find(term);
+            if (found != m_source.end()) s->second = found->second;
         }
-        const auto f = m_layout.fixed.find(term);
-        return f == m_layout.fixed.end() ? std::string() : f->second;
+        return ValueFrom(s->second);
+    }
+    std::string_view ValueFrom(const CSourceOfTerm& source) const {
+        if (source.fixed) return *source.fixed;
+        if (source.column >= m_cells.size()) return {};
+        const std::string_view v = m_cells[source.column];
+        const size_t a = v.find_first_not_of(' ');
+        return a == std::string_view::npos ? std::string_view()
+                                           : v.substr(a, v.find_last_not_of(' ') - a + 1);
     }
 
     // A whole number of metres for Altitude: the value rounded; the text itself when it is no number,
     // so that the import names it.
-    static std::string Metres(const std::string& text) {
+    static std::string Metres(std::string_view text) {
         double metres = 0;
-        if (text.empty() || ReadDouble(text, metres) != NumberRead::Ok) return text;
+        if (text.empty() || ReadDouble(text, metres) != NumberRead::Ok) return std::string(text);
         return DoubleText(std::round(metres));
     }
 
@@ -384,7 +406,7 @@ private:
         v[CHerbarId] = Value("catalogNumber");
         v[CLatitude] = Value("decimalLatitude");
         v[CLongitude] = Value("decimalLongitude");
-        const std::string coordinates = Value("verbatimCoordinates");
+        const std::string_view coordinates = Value("verbatimCoordinates");
         if (Value("verbatimCoordinateSystem") == "QDGC")
             v[CGrid] = coordinates;
         else if (!coordinates.empty())
@@ -406,7 +428,7 @@ private:
         v[CBasisOfRecord] = BasisOfRecordTerm(Value("basisOfRecord"));
         v[COccurrenceId] = Value("occurrenceID");
         for (const std::string& term : UnmappedTerms())
-            if (std::string value = Value(term); !value.empty()) Keep(term, std::move(value), Kept::NoField);
+            if (const std::string_view value = Value(term); !value.empty()) Keep(term, value, Kept::NoField);
         // The file's own remarks first, then one line per kept value.
         std::string& notes = v[CNotes];
         notes = Value("occurrenceRemarks");
@@ -424,13 +446,13 @@ private:
     // Species name from the publisher's name without authorship; the components from that name,
     // or from the file's component columns where they agree with it.
     void FillNames(std::vector<std::string>& v) {
-        const std::string matched = Value("scientificName");
-        const std::string verbatim = Value("verbatimScientificName");
+        const std::string_view matched = Value("scientificName");
+        const std::string_view verbatim = Value("verbatimScientificName");
         const bool fromVerbatim = !verbatim.empty();
-        const std::string& name = fromVerbatim ? verbatim : matched;
+        const std::string_view name = fromVerbatim ? verbatim : matched;
         v[CSpecies] = NameWithoutAuthorship(
             name, Value(fromVerbatim ? "verbatimScientificNameAuthorship" : "scientificNameAuthorship"));
-        const std::string identification = Value("verbatimIdentification");
+        const std::string_view identification = Value("verbatimIdentification");
         v[COriginal] = identification.empty() ? name : identification;
         if (fromVerbatim && NameWithoutAuthorship(matched, Value("scientificNameAuthorship")) != v[CSpecies])
             Keep("scientificName", matched, Kept::Contradicts);
@@ -444,7 +466,7 @@ private:
                 field = own;
                 return true;
             }
-            const std::string given = Value(term);
+            const std::string_view given = Value(term);
             if (given.empty() || SameDwcComponent(given, own)) {
                 field = given;
                 return true;
@@ -456,7 +478,7 @@ private:
         const bool genusAgrees = component("genus", parts.genus, v[CGenus]);
         // The family of an aggregator's download is that of its genus: of another genus where that
         // genus contradicts the name.
-        const std::string family = Value("family");
+        const std::string_view family = Value("family");
         if (genusAgrees) {
             v[CFamily] = family;
         } else {
@@ -469,7 +491,7 @@ private:
         v[CSubspecies] = parts.subspecies;
         v[CVariety] = parts.variety;
         if (!Has("infraspecificEpithet")) return;
-        const std::string infra = Value("infraspecificEpithet");
+        const std::string_view infra = Value("infraspecificEpithet");
         if (infra.empty()) {
             v[CSubspecies].clear();
             v[CVariety].clear();
@@ -498,10 +520,10 @@ private:
     }
 
     void FillDates(std::vector<std::string>& v) {
-        const std::string eventDate = Value("eventDate");
+        const std::string_view eventDate = Value("eventDate");
         v[CDate] = ReadDate("eventDate", eventDate);
         if (eventDate.empty()) v[CDate] = DateOfParts();
-        const std::string verbatimDate = Value("verbatimEventDate");
+        const std::string_view verbatimDate = Value("verbatimEventDate");
         std::string sameDate;
         if (v[CDate].empty() && eventDate.empty() && !verbatimDate.empty() && Utf8Length(verbatimDate) <= 8)
             v[CDate] = verbatimDate;
@@ -514,15 +536,15 @@ private:
     }
 
     // The Date field of a date term's value; what the field cannot say is kept.
-    std::string ReadDate(const char* term, const std::string& value) {
+    std::string ReadDate(const char* term, std::string_view value) {
         const CDwcDateNC d = ReadDwcDate(value, m_dateFormat);
         if (d.read == DwcDateRead::DateAndMore) Keep(term, value, Kept::Whole);
         if (d.read == DwcDateRead::Unreadable) Keep(term, value, Kept::Unread);
         return d.date;
     }
 
-    void Keep(const std::string& term, std::string value, Kept why) {
-        m_kept.push_back({term, std::move(value), why});
+    void Keep(std::string_view term, std::string_view value, Kept why) {
+        m_kept.push_back({std::string(term), std::string(value), why});
     }
 
     // The terms of the file that have no field, in the order of its columns, then those with a
@@ -550,18 +572,18 @@ private:
     // Aggregators write the basis of record in capitals with underscores (PRESERVED_SPECIMEN):
     // the term as Darwin Core spells it, where it is one; anything else as it came, for the
     // import to name.
-    static std::string BasisOfRecordTerm(const std::string& text) {
+    static std::string BasisOfRecordTerm(std::string_view text) {
         std::string plain;
         for (char c : text)
             if (c != '_') plain += c;
         const CRuledValueNC ruled = RuledFieldValue("BasisOfRecord", plain);
-        return ruled.refusal.empty() ? ruled.value : text;
+        return ruled.refusal.empty() ? ruled.value : std::string(text);
     }
 
     // The date of the year, month and day columns of an aggregator's download; what they give
     // that is no date is kept.
     std::string DateOfParts() {
-        const std::string yearText = Value("year"), monthText = Value("month"), dayText = Value("day");
+        const std::string_view yearText = Value("year"), monthText = Value("month"), dayText = Value("day");
         if (yearText.empty()) return {};
         int year = 0, month = 0, day = 0;
         const bool numbers = ReadInteger(yearText, year) == NumberRead::Ok &&
@@ -612,6 +634,8 @@ private:
     CDwcArchiveNC m_archive;
     CDwcFileLayoutNC m_layout;
     std::map<std::string, size_t> m_columnOf;
+    std::unordered_map<std::string_view, CSourceOfTerm> m_source; // keys in m_layout
+    mutable std::unordered_map<const char*, CSourceOfTerm> m_sourceOfLiteral;
     std::vector<std::string> m_cells;
     std::string m_error;
 };
@@ -625,7 +649,7 @@ COutcomeNC ImportDarwinCoreFile(CUserInteractionNC& port, CDatabase& db, const s
     int64_t records = -1;
     {
         CDarwinCoreRows preview;
-        if (!preview.Open(path)) {
+        if (!preview.Open(path, CDwcArchiveNC::kUncounted)) {
             port.ShowMessage(preview.Error(), kCaption, MessageIcon::Error);
             return COutcomeNC::Of(OutcomeKind::Refused, preview.Error());
         }

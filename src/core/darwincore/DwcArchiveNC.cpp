@@ -234,9 +234,12 @@ public:
     virtual ~CByteStream() = default;
     virtual int64_t Read(char* buffer, size_t n) = 0;
     const std::string& Error() const { return m_error; }
+    // The bytes read so far.
+    int64_t Consumed() const { return m_consumed; }
 
 protected:
     std::string m_error;
+    int64_t m_consumed = 0;
 };
 
 class CDiskFileStream : public CByteStream {
@@ -249,6 +252,7 @@ public:
             m_error = "Error 861313: The file cannot be read further.";
             return -1;
         }
+        m_consumed += m_in.gcount();
         return m_in.gcount();
     }
 
@@ -313,6 +317,7 @@ public:
             return -1;
         }
         m_unpacked += static_cast<uint64_t>(got);
+        m_consumed += got;
         if (m_statedKnown && m_unpacked > m_stated) {
             m_error = "Error 861318: The archive's entry " + m_name +
                       " unpacks to more than the archive's directory states; the archive is damaged or made "
@@ -353,7 +358,19 @@ public:
     virtual bool List(std::vector<std::string>& names, std::string& error) = 0;
     // A file of List's names; none with error when it cannot be opened.
     virtual std::unique_ptr<CByteStream> Open(const std::string& name, std::string& error) = 0;
+    // The bytes a file of List's names holds, where known before it is read; -1 when not.
+    virtual int64_t SizeOf(const std::string& name) const = 0;
 };
+
+namespace {
+
+int64_t FileSize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec || size > static_cast<uintmax_t>(INT64_MAX) ? -1 : static_cast<int64_t>(size);
+}
+
+} // namespace
 
 namespace {
 
@@ -377,8 +394,15 @@ public:
                         " cannot be read: " + CArchiveFile::ErrorOf(a.get());
                 return false;
             }
-            if (archive_entry_filetype(entry) == AE_IFREG) names.push_back(NormalName(EntryName(entry)));
+            if (archive_entry_filetype(entry) != AE_IFREG) continue;
+            names.push_back(NormalName(EntryName(entry)));
+            m_sizes[names.back()] = archive_entry_size_is_set(entry) != 0 ? archive_entry_size(entry) : -1;
         }
+    }
+
+    int64_t SizeOf(const std::string& name) const override {
+        const auto size = m_sizes.find(name);
+        return size == m_sizes.end() || size->second < 0 ? -1 : size->second;
     }
 
     std::unique_ptr<CByteStream> Open(const std::string& name, std::string& error) override {
@@ -416,6 +440,7 @@ private:
 
     std::string m_path;
     uint64_t m_bytes = 0;
+    std::map<std::string, int64_t> m_sizes; // stated by the entries' headers; -1 where not
 };
 
 // A folder: its files and those of its folders one level down. Only names found in the folder
@@ -454,6 +479,10 @@ public:
         return stream;
     }
 
+    int64_t SizeOf(const std::string& name) const override {
+        return m_names.count(name) ? FileSize(std::filesystem::path(m_path) / name) : -1;
+    }
+
 private:
     std::string m_path;
     std::set<std::string> m_names;
@@ -476,6 +505,7 @@ public:
         return stream;
     }
     std::string Name() const { return std::filesystem::path(m_path).filename().string(); }
+    int64_t SizeOf(const std::string&) const override { return FileSize(m_path); }
 
 private:
     std::string m_path;
@@ -635,6 +665,8 @@ public:
     }
 
     enum class Got { Record, End, Failed };
+    // The bytes of the file read so far.
+    int64_t Consumed() const { return m_in->Consumed(); }
     struct CRecord {
         int64_t line = 0;  // where it begins
         bool blank = true; // nothing but blanks and tabs
@@ -1027,6 +1059,18 @@ bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
     }
     m_termsFromHeader = m_core.terms.empty();
     if (m_termsFromHeader && !TermsFromHeader()) return false;
+    if (records == kUncounted) {
+        int64_t bytes = 0;
+        for (const std::string& file : m_coreFiles) {
+            const int64_t size = m_source->SizeOf(file);
+            if (size < 0 || bytes > INT64_MAX - size) return CountRecords();
+            bytes += size;
+        }
+        m_coreBytes = bytes;
+        m_records = 0;
+        m_file = 0;
+        return OpenCore(0);
+    }
     if (records < 0) return CountRecords();
     m_records = records;
     m_file = 0;
@@ -1126,6 +1170,7 @@ bool CDwcArchiveNC::Next(std::vector<std::string>& cells, int64_t& line) {
             return false;
         }
         if (got == CReader::Got::End) {
+            m_bytesBefore += m_reader->Consumed();
             if (++m_file >= m_coreFiles.size()) {
                 m_reader.reset();
                 return false;
@@ -1152,6 +1197,19 @@ bool CDwcArchiveNC::Next(std::vector<std::string>& cells, int64_t& line) {
         }
         return true;
     }
+}
+
+} // namespace nc
+
+namespace nc {
+
+int64_t CDwcArchiveNC::ProgressTotal() const {
+    return m_coreBytes >= 0 ? m_coreBytes : m_records;
+}
+
+int64_t CDwcArchiveNC::ProgressDone() const {
+    if (m_coreBytes < 0) return m_recordsRead;
+    return m_bytesBefore + (m_reader ? m_reader->Consumed() : 0);
 }
 
 } // namespace nc

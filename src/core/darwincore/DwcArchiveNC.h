@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/port/CUserInteractionNC.h"
+
 namespace nc {
 
 // How the files of a core or an extension are laid out, as meta.xml describes them.
@@ -52,7 +54,10 @@ public:
     // Opens the archive, folder or text file, reads its description and counts the core's records
     // in a first pass, which meets every limit of the files before anything is imported. False, with
     // Error() set, when it holds no occurrences that can be read.
-    // records: how many records the core holds when a pass before has counted them; -1 to count.
+    // records: how many records the core holds when a pass before has counted them; -1 to count;
+    // kUncounted not to count where the sizes of the core's files are known (the pass that reads
+    // the records then meets the limits, and its progress goes by bytes).
+    static constexpr int64_t kUncounted = -2;
     bool Open(const std::string& path, int64_t records = -1);
 
     // The core: from meta.xml, or a headed text file's separator and the terms of its header.
@@ -65,8 +70,12 @@ public:
     bool Next(std::vector<std::string>& cells, int64_t& line);
 
     const std::string& Error() const { return m_error; }
-    int64_t Records() const { return m_records; } // counted when opened
+    int64_t Records() const { return m_records; } // counted when opened; 0 when not
     int64_t RecordsRead() const { return m_recordsRead; }
+    // The progress of the pass: in records where they are known, else in bytes of the core's files.
+    ProgressUnit Unit() const { return m_coreBytes >= 0 ? ProgressUnit::Bytes : ProgressUnit::Records; }
+    int64_t ProgressTotal() const;
+    int64_t ProgressDone() const;
 
     class CSource;
     class CReader;
@@ -87,6 +96,8 @@ private:
     std::string m_error;
     int64_t m_records = 0;
     int64_t m_recordsRead = 0;
+    int64_t m_coreBytes = -1;  // opened uncounted: the bytes of the core's files
+    int64_t m_bytesBefore = 0; // of the core's files read to their end
 };
 
 } // namespace nc

@@ -31,13 +31,13 @@ std::string CRemainingTimeNC::Update(int64_t elapsedSeconds, int64_t done, int64
 }
 
 CProgressNC::CProgressNC(CUserInteractionNC& port, const std::string& caption, const std::string& table,
-                         int64_t total)
+                         int64_t total, ProgressUnit unit)
     : m_port(port), m_outer(t_active), m_total(std::max<int64_t>(total, 1)) {
     m_start = m_lastReport = std::chrono::steady_clock::now();
     m_active = m_port.WantsProgress();
     if (m_outer || !m_active) return;
     t_active = this;
-    m_port.ProgressStart(caption, table, m_total);
+    m_port.ProgressStart(caption, table, m_total, unit);
 }
 
 CProgressNC::~CProgressNC() {

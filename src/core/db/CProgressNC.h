@@ -34,8 +34,8 @@ private:
 class CProgressNC {
 public:
     // A progress started while another runs on the same thread reports through the outer one.
-    CProgressNC(CUserInteractionNC& port, const std::string& caption, const std::string& table,
-                int64_t total);
+    CProgressNC(CUserInteractionNC& port, const std::string& caption, const std::string& table, int64_t total,
+                ProgressUnit unit = ProgressUnit::Records);
     ~CProgressNC();
     CProgressNC(const CProgressNC&) = delete;
     CProgressNC& operator=(const CProgressNC&) = delete;

@@ -41,11 +41,15 @@ enum class Conversion {
 };
 
 // The occurrence IDs a file gives, each as a 64-bit hash of its upper-case text with the line
-// that gave it first: a million IDs take at most 32 MB, where a map of their texts took over a
-// hundred. Two different IDs share a hash with a chance of about one in 10^7 per file of
-// a million records; the message then names both lines, so the user sees it.
+// that gave it first: a million IDs take 24 MB, where a map of their texts took over a hundred.
+// Two different IDs share a hash with a chance of about one in 10^7 per file of a million
+// records; the message then names both lines, so the user sees it.
 class COccurrenceIdLines {
 public:
+    // The number of rows the file holds, where known: the table takes its full size at once and
+    // never grows through a copy of itself.
+    void Expect(int64_t rows) { m_expected = rows > 0 ? static_cast<size_t>(rows) : 0; }
+
     // The line that gave the ID first; line itself when it is new (then it is kept).
     int64_t FirstOrAdd(const std::string& upperId, int64_t line) {
         if ((m_count + 1) * 2 > m_keys.size()) Grow();
@@ -53,10 +57,10 @@ public:
         if (key == 0) key = 1; // 0 marks an empty slot
         const size_t mask = m_keys.size() - 1;
         for (size_t i = static_cast<size_t>(key) & mask;; i = (i + 1) & mask) {
-            if (m_keys[i] == key) return m_lines[i];
+            if (m_keys[i] == key) return LineAt(i);
             if (m_keys[i] == 0) {
                 m_keys[i] = key;
-                m_lines[i] = line;
+                SetLine(i, line);
                 ++m_count;
                 return line;
             }
@@ -64,10 +68,28 @@ public:
     }
 
 private:
+    // Lines beyond what 32 bits hold are kept aside; their slot holds kFar.
+    static constexpr uint32_t kFar = UINT32_MAX;
+
+    int64_t LineAt(size_t slot) const {
+        return m_lines[slot] == kFar ? m_farLines.at(m_keys[slot]) : static_cast<int64_t>(m_lines[slot]);
+    }
+    void SetLine(size_t slot, int64_t line) {
+        if (line >= 0 && line < static_cast<int64_t>(kFar)) {
+            m_lines[slot] = static_cast<uint32_t>(line);
+        } else {
+            m_lines[slot] = kFar;
+            m_farLines[m_keys[slot]] = line;
+        }
+    }
+
     void Grow() {
-        std::vector<uint64_t> keys(std::max<size_t>(m_keys.size() * 2, 1024), 0);
-        std::vector<int64_t> lines(keys.size(), 0);
-        const size_t mask = keys.size() - 1;
+        size_t size = std::max<size_t>(m_keys.size() * 2, 1024);
+        while (size / 2 < m_expected && size < (SIZE_MAX >> 2))
+            size *= 2;
+        std::vector<uint64_t> keys(size, 0);
+        std::vector<uint32_t> lines(size, 0);
+        const size_t mask = size - 1;
         for (size_t j = 0; j < m_keys.size(); ++j) {
             if (m_keys[j] == 0) continue;
             size_t i = static_cast<size_t>(m_keys[j]) & mask;
@@ -81,8 +103,10 @@ private:
     }
 
     std::vector<uint64_t> m_keys; // a power of two of slots, at most half of them used
-    std::vector<int64_t> m_lines;
+    std::vector<uint32_t> m_lines;
+    std::unordered_map<uint64_t, int64_t> m_farLines; // by key
     size_t m_count = 0;
+    size_t m_expected = 0;
 };
 
 struct CKeyword {
@@ -828,12 +852,14 @@ COutcomeNC CCsvImporter::Run() {
         }
     };
     // The window counts records: the lines after the header.
-    return InsertAll("CSV Import", std::max<int64_t>(CountFileLines(m_path) - headerLines, 1), lineNumber,
-                     next, [&] { return lineNumber - headerLines; });
+    const int64_t lines = std::max<int64_t>(CountFileLines(m_path) - headerLines, 1);
+    m_occurrenceIds.Expect(lines);
+    return InsertAll("CSV Import", lines, lineNumber, next, [&] { return lineNumber - headerLines; });
 }
 
 COutcomeNC CCsvImporter::RunRows(CImportRowsNC& rows) {
     if (!SetHeader(rows.Keywords())) return {};
+    m_occurrenceIds.Expect(rows.Rows());
     int64_t lineNumber = 1;
     const auto next = [&]() {
         std::vector<std::string>& values = m_values[m_waiting];

@@ -47,6 +47,8 @@ public:
     virtual std::string Error() const { return {}; }
     virtual int64_t Size() const = 0; // the whole, and what is done, in any unit
     virtual int64_t Done() const = 0;
+    // How many rows there are, where known before they are read; -1 when not.
+    virtual int64_t Rows() const { return -1; }
 };
 
 // Imports the rows into Collections as ImportCsvFile imports a file.

@@ -54,8 +54,9 @@ public:
     }
     void BeginWait() override { ++waitDepth, ++waitCount; }
     void EndWait() override { --waitDepth; }
-    void ProgressStart(const std::string& caption, const std::string& table, int64_t total) override {
-        progressStarts.push_back({caption, table, total});
+    void ProgressStart(const std::string& caption, const std::string& table, int64_t total,
+                       ProgressUnit unit) override {
+        progressStarts.push_back({caption, table, total, unit});
         progressDone.clear();
     }
     // Every step reaches the script; it answers Stop at step stopAtStep (counted from 1 per progress).
@@ -95,6 +96,7 @@ public:
         std::string caption;
         std::string table;
         int64_t total = 0;
+        ProgressUnit unit = ProgressUnit::Records;
     };
     std::vector<ProgressStarted> progressStarts;
     std::vector<int64_t> progressDone; // the steps of the latest progress

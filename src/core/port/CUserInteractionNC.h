@@ -37,6 +37,9 @@ enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, SaveDiscardCancel };
 enum class Answer { Ok, Cancel, Yes, No, Save, Discard };
 
+// What a progress counts.
+enum class ProgressUnit { Records, Bytes };
+
 struct FileDialogRequest {
     bool save = false;
     std::string title;
@@ -114,9 +117,10 @@ public:
     virtual void BeginWait() {}
     virtual void EndWait() {}
 
-    // Progress of a long loop: Step answers false when the user asked to stop.
+    // Progress of a long loop: Step answers false when the user asked to stop. total and the
+    // steps count records, or bytes of a file where its records are not known before it is read.
     virtual void ProgressStart(const std::string& /*caption*/, const std::string& /*table*/,
-                               int64_t /*total*/) {}
+                               int64_t /*total*/, ProgressUnit /*unit*/) {}
     virtual bool ProgressStep(int64_t /*done*/) { return true; }
     virtual void ProgressEnd() {}
     // The remaining-time text of the running progress, shown until the next one.
