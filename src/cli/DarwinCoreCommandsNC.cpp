@@ -1,5 +1,6 @@
 // Darwin Core: the archive of a filter's records, and the import of occurrence files.
 #include "cli/CliCommandsNC.h"
+#include "core/checks/DataChecksNC.h"
 #include "core/darwincore/DarwinCoreNC.h"
 #include "core/engine/CDatabase.h"
 #include "core/import/CsvImportNC.h"
@@ -10,8 +11,10 @@ namespace nc {
 namespace {
 
 int RunExport(const std::vector<std::string>& args) {
-    const auto a = ParseCliArgs(args, {"--filter", "--institution", "--collection", "--title", "--publisher",
-                                       "--contact", "--email", "--licence", "--date"});
+    const auto a = ParseCliArgs(args,
+                                {"--filter", "--institution", "--collection", "--title", "--publisher",
+                                 "--contact", "--email", "--licence", "--date"},
+                                {"--check"});
     if (!a || a->positional.size() != 2) return ExitUsage;
     CDialogDarwinCoreNC metadata;
     metadata.institutionCode = a->Value("--institution").value_or("");
@@ -32,10 +35,18 @@ int RunExport(const std::vector<std::string>& args) {
     CCliInteractionNC port;
     CDatabase db;
     db.Open(a->positional[0], {.exclusive = false, .readOnly = true});
+    const std::string filter = a->Value("--filter").value_or("");
+    // --check is the consent: every flag runs, and its findings go into the problem list unasked.
+    CDataCheckResultNC checked;
+    bool withChecks = false;
+    if (a->Has("--check")) {
+        const COutcomeNC outcome = RunDataChecks(port, db, filter, CDataCheckOptionsNC{}, checked);
+        if (outcome.kind != OutcomeKind::Empty && !outcome.IsDone()) return ExitStatus(outcome);
+        withChecks = outcome.IsDone();
+    }
     const CDarwinCoreExportResult r = ExportDarwinCoreArchive(
-        port, db, metadata,
-        {.filter = a->Value("--filter").value_or(""), .pubDate = a->Value("--date").value_or("")},
-        a->positional[1]);
+        port, db, metadata, {.filter = filter, .pubDate = a->Value("--date").value_or("")}, a->positional[1],
+        withChecks ? &checked : nullptr);
     return FinishCommand(r.outcome, r.summary);
 }
 
@@ -82,13 +93,15 @@ void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
         {"dwca",
          {"dwca FILE OUT.zip [--filter TEXT] [--institution CODE] [--collection CODE] [--title TEXT]\n"
           "     [--publisher TEXT] [--contact NAME] [--email ADDRESS] [--licence cc0|cc-by|cc-by-nc]\n"
-          "     [--date YYYY-MM-DD]",
+          "     [--date YYYY-MM-DD] [--check]",
           "Writes the records of Collections that the filter TEXT selects (all without it) as a\n"
           "Darwin Core Archive OUT.zip: occurrence.txt (tab-separated, one header row of term names),\n"
           "meta.xml and eml.xml (title, publisher, contact, licence, and the date, today unless\n"
           "--date gives it). occurrenceID is urn:catalog:INSTITUTION:COLLECTION:HerbarID (ID + the\n"
           "record's ID where HerbarID is empty or shared). Values the terms forbid are left out and\n"
-          "listed in OUT_problems.txt beside the archive; the summary names how many.",
+          "listed in OUT_problems.txt beside the archive; the summary names how many. --check runs\n"
+          "every flag of check-data over the same records first and adds one line per exported\n"
+          "record and flag to that list (ID, the flag's name, the fields concerned, its sentence).",
           RunExport}},
         {"import-dwc",
          {"import-dwc FILE ARCHIVE|FOLDER|OCCURRENCE.txt [--preview] [--drop-unmapped]",

@@ -11,12 +11,12 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/geo/CountryOutlinesNC.h"
+#include "core/geo/OutlineEdgeIndexNC.h"
 #include "core/history/RecordedRunNC.h"
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <numbers>
 #include <unordered_map>
 
 namespace nc {
@@ -190,36 +190,42 @@ const std::unordered_map<std::string, std::string>& GenusFamilies() {
     return families;
 }
 
-// The rings of the outlines with their boxes, in degrees, for the distance to a coast.
-struct CCoastRingNC {
-    int country;
-    double west, south, east, north;
-    std::vector<std::pair<double, double>> points; // longitude, latitude
-};
-
-const std::vector<CCoastRingNC>& CoastRings() {
-    static const std::vector<CCoastRingNC> rings = [] {
-        std::vector<CCoastRingNC> all;
-        const CCountryOutlinesNC& outlines = CCountryOutlinesNC::Shipped();
-        for (int c = 0; c < static_cast<int>(outlines.Countries().size()); ++c)
-            for (auto& points : outlines.Rings(c)) {
-                if (points.empty()) continue;
-                CCoastRingNC r{c, 180, 90, -180, -90, std::move(points)};
-                for (const auto& [x, y] : r.points) {
-                    r.west = std::min(r.west, x);
-                    r.east = std::max(r.east, x);
-                    r.south = std::min(r.south, y);
-                    r.north = std::max(r.north, y);
-                }
-                all.push_back(std::move(r));
+// The answers for country codes, looked up once per pair of letters: the code of every record is
+// asked for its outline and whether ISO knows it.
+class CCountryCodesNC {
+public:
+    explicit CCountryCodesNC(const CCountryOutlinesNC& outlines) : m_outlines(outlines) {
+        for (char a = 'A'; a <= 'Z'; ++a)
+            for (char b = 'A'; b <= 'Z'; ++b) {
+                const std::string code{a, b};
+                const size_t at = Slot(a, b);
+                m_outline[at] = static_cast<int16_t>(outlines.CountryIndex(code));
+                m_known[at] = IsCountryCode(code);
             }
-        return all;
-    }();
-    return rings;
-}
+    }
+    // The index of the code's outline, -1 for none; trimmed code, any letter case.
+    int Outline(const std::string& code) const {
+        if (IsPair(code)) return m_outline[Slot(code[0], code[1])];
+        return m_outlines.CountryIndex(Upper(code));
+    }
+    bool Known(const std::string& code) const {
+        if (IsPair(code)) return m_known[Slot(code[0], code[1])];
+        return IsCountryCode(Upper(code));
+    }
 
-constexpr double kKmPerDegreeLatitude = 110.574;
-constexpr double kKmPerDegreeLongitude = 111.320; // at the equator
+private:
+    static bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+    static bool IsPair(const std::string& code) {
+        return code.size() == 2 && Letter(code[0]) && Letter(code[1]);
+    }
+    static size_t Slot(char a, char b) {
+        auto n = [](char c) { return static_cast<size_t>((c >= 'a' ? c - 'a' : c - 'A')); };
+        return n(a) * 26 + n(b);
+    }
+    const CCountryOutlinesNC& m_outlines;
+    std::array<int16_t, 26 * 26> m_outline{};
+    std::array<bool, 26 * 26> m_known{};
+};
 
 std::string Coordinate(double v) {
     return DoubleText(v);
@@ -249,18 +255,57 @@ private:
     bool m_any = false;
 };
 
-// The values of the filter's records that more than one record holds, folded, with their counts.
-std::unordered_map<std::string, int64_t> SharedValues(CDatabase& db, const std::string& field,
-                                                      const std::string& filter) {
-    std::string sql = "SELECT [" + field + "],count(*) FROM [Collections] WHERE trim([" + field + "])<>''";
-    if (!filter.empty()) sql += " AND (" + filter + ")";
-    sql += " GROUP BY [" + field + "] HAVING count(*)>1";
-    std::unordered_map<std::string, int64_t> shared;
-    CStatement st(db, sql);
-    while (st.Step())
-        shared.emplace(Folded(st.ColumnText(0)), st.ColumnInt(1));
-    return shared;
-}
+// The identifiers of the records read, as hashes of their folded text (ASCII letters folded, as
+// the engine's NOCASE collation compares them), for finding the values several records share
+// without a second pass over the table.
+class CSharedValuesNC {
+public:
+    void Add(int64_t id, std::string_view value) {
+        uint64_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : value) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        }
+        m_keys.emplace_back(h, id);
+    }
+    // The findings of the records whose value another record of the pass holds too. Records whose
+    // hashes agree are read again by ID and grouped by their folded text, so that a collision of
+    // hashes flags nothing.
+    void Findings(CDatabase& db, const std::string& field, CheckFlag flag, CProgressNC& progress, int64_t at,
+                  std::vector<CCheckFindingNC>& out) {
+        std::sort(m_keys.begin(), m_keys.end());
+        std::vector<int64_t> candidates;
+        for (size_t i = 0; i < m_keys.size();) {
+            size_t j = i + 1;
+            while (j < m_keys.size() && m_keys[j].first == m_keys[i].first)
+                ++j;
+            if (j - i > 1)
+                for (size_t k = i; k < j; ++k)
+                    candidates.push_back(m_keys[k].second);
+            i = j;
+        }
+        m_keys = {};
+        if (candidates.empty()) return;
+        std::sort(candidates.begin(), candidates.end());
+        CStatement value(db, "SELECT [" + field + "] FROM [Collections] WHERE [ID]=?1");
+        std::vector<std::pair<int64_t, std::string>> values;
+        std::unordered_map<std::string, int64_t> counts;
+        for (const int64_t id : candidates) {
+            if (values.size() % 256 == 0) progress.StepOrStop(at);
+            value.Reset();
+            value.BindInt(1, id);
+            if (!value.Step()) continue;
+            values.emplace_back(id, value.ColumnText(0));
+            ++counts[Folded(values.back().second)];
+        }
+        for (const auto& [id, text] : values)
+            if (const int64_t n = counts[Folded(text)]; n > 1)
+                out.push_back({id, flag, field + "=" + text + " (" + std::to_string(n) + " records)"});
+    }
+
+private:
+    std::vector<std::pair<uint64_t, int64_t>> m_keys;
+};
 
 } // namespace
 
@@ -299,37 +344,7 @@ bool IsRealDate(std::string_view yyyymmdd) {
 }
 
 bool NearOutline(double latitude, double longitude, int country, double km) {
-    const double dLat = km / kKmPerDegreeLatitude;
-    const double cosLat = std::max(std::cos(latitude * std::numbers::pi / 180), 0.01);
-    const double kx = kKmPerDegreeLongitude * cosLat;
-    const double dLon = km / kx;
-    const double km2 = km * km;
-    for (const CCoastRingNC& r : CoastRings()) {
-        if (country >= 0 && r.country != country) continue;
-        if (latitude < r.south - dLat || latitude > r.north + dLat || longitude < r.west - dLon ||
-            longitude > r.east + dLon)
-            continue;
-        // On a plane about the point: x east and y north in km.
-        const std::size_t n = r.points.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& [x1d, y1d] = r.points[i];
-            const auto& [x2d, y2d] = r.points[(i + 1) % n];
-            if ((y1d < latitude - dLat && y2d < latitude - dLat) ||
-                (y1d > latitude + dLat && y2d > latitude + dLat) ||
-                (x1d < longitude - dLon && x2d < longitude - dLon) ||
-                (x1d > longitude + dLon && x2d > longitude + dLon))
-                continue;
-            const double x1 = (x1d - longitude) * kx, y1 = (y1d - latitude) * kKmPerDegreeLatitude;
-            const double x2 = (x2d - longitude) * kx, y2 = (y2d - latitude) * kKmPerDegreeLatitude;
-            const double ex = x2 - x1, ey = y2 - y1;
-            const double len2 = ex * ex + ey * ey;
-            double t = len2 > 0 ? -(x1 * ex + y1 * ey) / len2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double px = x1 + t * ex, py = y1 + t * ey;
-            if (px * px + py * py <= km2) return true;
-        }
-    }
-    return false;
+    return COutlineEdgeIndexNC::Shipped().Near(latitude, longitude, country, km);
 }
 
 COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::string& filter,
@@ -338,20 +353,14 @@ COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::str
     const std::string today = options.today.empty() ? TodayText() : options.today;
     const int todayKey = std::atoi(today.c_str());
     const CCountryOutlinesNC& outlines = CCountryOutlinesNC::Shipped();
+    static const CCountryCodesNC codes(outlines);
     CRecordFindingsNC out(options, result);
     auto on = [&](CheckFlag f) { return out.On(f); };
     try {
         CReadTransaction read(db);
         const int64_t estimate = EstimatedRecords(db, "Collections");
         CProgressNC progress(port, kCheckDataCaption, "Collections", estimate);
-        std::unordered_map<std::string, int64_t> sharedHerbarIds, sharedOccurrenceIds;
-        {
-            // The grouping statements run before the first row: the engine's handler moves the bar.
-            CSqlProgressNC sql(db, progress);
-            if (on(F::HerbarIdShared)) sharedHerbarIds = SharedValues(db, "HerbarID", filter);
-            if (on(F::OccurrenceIdShared)) sharedOccurrenceIds = SharedValues(db, "OccurrenceID", filter);
-            sql.End();
-        }
+        CSharedValuesNC sharedHerbarIds, sharedOccurrenceIds;
         std::string sql = "SELECT [ID],[Latitude],[Longitude],[GridRef],[Locality],[CountryCode],[Date],"
                           "[DeterminationDate],[Altitude],[SpeciesName],[Genus],[Family],[Subspecies],"
                           "[Variety],[HerbarID],[OccurrenceID],[BasisOfRecord],[Collector_Observer],"
@@ -387,7 +396,7 @@ COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::str
                 if (wantSea && country < 0 && !NearOutline(lat, lon, -1, kCoastToleranceKm))
                     out.Add(id, F::InSea, latLon());
                 if (wantCountry) {
-                    const int own = outlines.CountryIndex(Upper(countryCode));
+                    const int own = codes.Outline(countryCode);
                     if (own >= 0 && country != own && !NearOutline(lat, lon, own, kCoastToleranceKm)) {
                         std::string fields = latLon() + "; CountryCode=" + countryCode;
                         if (outlines.CountryAt(lon, lat) == own)
@@ -481,22 +490,13 @@ COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::str
             }
             // Identifiers.
             const std::string herbarId = st.ColumnText(14), occurrenceId = st.ColumnText(15);
-            if (!sharedHerbarIds.empty() && !Blank(herbarId)) {
-                const auto it = sharedHerbarIds.find(Folded(herbarId));
-                if (it != sharedHerbarIds.end())
-                    out.Add(id, F::HerbarIdShared,
-                            "HerbarID=" + herbarId + " (" + std::to_string(it->second) + " records)");
-            }
-            if (Blank(occurrenceId)) {
+            if (on(F::HerbarIdShared) && !Blank(herbarId)) sharedHerbarIds.Add(id, herbarId);
+            if (Blank(occurrenceId))
                 out.Add(id, F::OccurrenceIdMissing, "OccurrenceID=" + occurrenceId);
-            } else if (!sharedOccurrenceIds.empty()) {
-                const auto it = sharedOccurrenceIds.find(Folded(occurrenceId));
-                if (it != sharedOccurrenceIds.end())
-                    out.Add(id, F::OccurrenceIdShared,
-                            "OccurrenceID=" + occurrenceId + " (" + std::to_string(it->second) + " records)");
-            }
+            else if (on(F::OccurrenceIdShared))
+                sharedOccurrenceIds.Add(id, occurrenceId);
             // Vocabularies.
-            if (!countryCode.empty() && !IsCountryCode(Upper(countryCode)))
+            if (!countryCode.empty() && !codes.Known(countryCode))
                 out.Add(id, F::CountryCodeUnknown, "CountryCode=" + countryCode);
             if (on(F::BasisOfRecordUnknown)) {
                 const std::string basis = st.ColumnText(16);
@@ -512,6 +512,27 @@ COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::str
             ++n;
         }
         result.records = n;
+        // The shared values, known only now, join the findings of their records in report order.
+        std::vector<CCheckFindingNC> shared;
+        sharedHerbarIds.Findings(db, "HerbarID", F::HerbarIdShared, progress, std::min(n, estimate), shared);
+        sharedOccurrenceIds.Findings(db, "OccurrenceID", F::OccurrenceIdShared, progress,
+                                     std::min(n, estimate), shared);
+        if (!shared.empty()) {
+            auto before = [](const CCheckFindingNC& a, const CCheckFindingNC& b) {
+                return a.id != b.id ? a.id < b.id : a.flag < b.flag;
+            };
+            std::sort(shared.begin(), shared.end(), before);
+            for (const auto& f : shared)
+                ++result.counts[static_cast<std::size_t>(f.flag)];
+            auto& all = result.findings;
+            const auto middle = static_cast<std::ptrdiff_t>(all.size());
+            all.insert(all.end(), std::make_move_iterator(shared.begin()),
+                       std::make_move_iterator(shared.end()));
+            std::inplace_merge(all.begin(), all.begin() + middle, all.end(), before);
+            result.flaggedRecords = 0;
+            for (size_t i = 0; i < all.size(); ++i)
+                result.flaggedRecords += i == 0 || all[i].id != all[i - 1].id;
+        }
         progress.Finish();
     } catch (const CEngineError& e) {
         const COutcomeNC end = FailureOutcome(port, e, "The data could not be checked.\n" + e.Description());

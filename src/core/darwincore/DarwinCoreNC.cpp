@@ -4,6 +4,7 @@
 #include "core/darwincore/DwcXmlNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
+#include "core/app/RecordStatusNC.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/CRecordSet.h"
 #include "core/db/NumberConversions.h"
@@ -457,9 +458,10 @@ std::string ProblemListPath(const std::string& zipPath) {
     return (p.parent_path() / (p.stem().string() + "_problems.txt")).string();
 }
 
-// The closing message: the count, then one line per term with left-out values.
+// The closing message: the count, then one line per term with left-out values and one per flag
+// of the checks in report order.
 std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& zipPath,
-                          const std::vector<CProblem>& problems) {
+                          const std::vector<CProblem>& problems, const std::vector<CProblem>& flags) {
     std::string text =
         "Done. " + CountText(r.records, "record has", "records have") + " been written to\n" + zipPath + ".";
     std::map<std::string, std::set<int64_t>> byTerm;
@@ -468,8 +470,36 @@ std::string ExportSummary(const CDarwinCoreExportResult& r, const std::string& z
     for (const auto& [term, ids] : byTerm)
         text += "\n" + CountText(static_cast<int64_t>(ids.size()), "record: ", "records: ") + term +
                 " left empty, see the list";
-    if (!problems.empty()) text += "\n" + r.problemList;
+    for (const auto& f : CheckFlagTable()) {
+        std::set<int64_t> ids;
+        for (const CProblem& p : flags)
+            if (std::string_view(p.term) == f.name) ids.insert(p.id);
+        if (!ids.empty())
+            text += "\n" + CountText(static_cast<int64_t>(ids.size()), "record: ", "records: ") + "flag " +
+                    f.name + ", see the list";
+    }
+    if (!problems.empty() || !flags.empty()) text += "\n" + r.problemList;
     return text;
+}
+
+// The lines of the problem list: the values left out and the flags of the checks, both in the
+// order of the records, a record's left-out values before its flags.
+void WriteProblemList(std::ostream& list, const std::vector<CProblem>& problems,
+                      const std::vector<CProblem>& flags) {
+    list << "ID\tterm\tvalue\treason\n";
+    auto line = [&](const CProblem& p) {
+        std::string value;
+        AppendCell(value, p.value);
+        list << p.id << "\t" << p.term << "\t" << value << "\t" << p.reason << "\n";
+    };
+    size_t f = 0;
+    for (const CProblem& p : problems) {
+        for (; f < flags.size() && flags[f].id < p.id; ++f)
+            line(flags[f]);
+        line(p);
+    }
+    for (; f < flags.size(); ++f)
+        line(flags[f]);
 }
 
 } // namespace
@@ -558,7 +588,8 @@ std::string DarwinCoreMetadataRefusal(const CDialogDarwinCoreNC& given) {
 CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
                                                 const CDialogDarwinCoreNC& given,
                                                 const CDarwinCoreExportOptions& options,
-                                                const std::string& zipPath) {
+                                                const std::string& zipPath,
+                                                const CDataCheckResultNC* checked) {
     CDarwinCoreExportResult result;
     // The aggregators refuse an archive without these; their occurrence IDs need both codes. A
     // character that XML cannot hold is refused rather than changed: the metadata is the user's.
@@ -585,7 +616,19 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
             std::filesystem::remove(path, ec);
         }
     } removeTemp{occurrencePath};
-    std::vector<CProblem> problems;
+    std::vector<CProblem> problems, flags;
+    // The findings run by ID, as the rows do: each row takes the findings of its record.
+    size_t nextFinding = 0;
+    auto flagsOf = [&](int64_t id) {
+        if (!checked) return;
+        const auto& findings = checked->findings;
+        while (nextFinding < findings.size() && findings[nextFinding].id < id)
+            ++nextFinding;
+        for (; nextFinding < findings.size() && findings[nextFinding].id == id; ++nextFinding) {
+            const CCheckFlagInfoNC& info = FlagInfo(findings[nextFinding].flag);
+            flags.push_back({id, info.name, findings[nextFinding].fields, info.sentence});
+        }
+    };
     try {
         const std::string where = WhereOf(options.filter);
         CReadTransaction read(db);
@@ -608,6 +651,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
         int64_t done = 0;
         while (rows.Step()) {
             writer.Row(rows, buffer, problems);
+            flagsOf(rows.ColumnInt(FId));
             if (buffer.size() > (1 << 20)) {
                 out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
                 buffer.clear();
@@ -658,22 +702,66 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
     for (const CProblem& p : problems)
         withProblems.insert(p.id);
     result.recordsWithProblems = static_cast<int64_t>(withProblems.size());
+    std::set<int64_t> flagged;
+    for (const CProblem& p : flags)
+        flagged.insert(p.id);
+    result.recordsFlagged = static_cast<int64_t>(flagged.size());
     const std::string listPath = ProblemListPath(zipPath);
     std::error_code ec;
     std::filesystem::remove(listPath, ec); // a list of an earlier export would mislead
-    if (!problems.empty()) {
+    if (!problems.empty() || !flags.empty()) {
         std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
-        list << "ID\tterm\tvalue\treason\n";
-        for (const CProblem& p : problems) {
-            std::string value;
-            AppendCell(value, p.value);
-            list << p.id << "\t" << p.term << "\t" << value << "\t" << p.reason << "\n";
-        }
+        WriteProblemList(list, problems, flags);
         result.problemList = listPath;
     }
     result.outcome = COutcomeNC::Done(result.records);
-    result.summary = ExportSummary(result, zipPath, problems);
+    result.summary = ExportSummary(result, zipPath, problems, flags);
     return result;
+}
+
+std::string ExportCheckQuestion(int64_t records) {
+    return "Check the data of the " +
+           (records == 1 ? std::string("record") : GroupedCount(records) + " records") +
+           " before export?\n\nYes runs the checks chosen in Check data and shows how many records each "
+           "flag finds; the flags of the exported records then go into the problem list beside the "
+           "archive. No exports without checking. Cancel exports nothing.";
+}
+
+std::string ExportCheckCounts(const CDataCheckResultNC& result, const CDataCheckOptionsNC& options) {
+    std::string text = "Check data: " + GroupedCount(result.records) + " " +
+                       std::string(CountWord(result.records, "record", "records")) + " checked, " +
+                       GroupedCount(result.flaggedRecords) + " flagged.\n";
+    for (const auto& f : CheckFlagTable())
+        if (options.flags.test(static_cast<std::size_t>(f.flag)))
+            text += "\n" + std::string(f.name) + ": " + GroupedCount(result.Count(f.flag));
+    return text + "\n\nOK writes the archive, with the flags in the problem list beside it. Cancel writes "
+                  "nothing.";
+}
+
+ExportCheckAnswer OfferChecksBeforeExport(CUserInteractionNC& port, CDatabase& db, const std::string& filter,
+                                          int64_t records, const CDataCheckOptionsNC& options,
+                                          CDataCheckResultNC& result) {
+    result = {};
+    switch (
+        port.Ask(ExportCheckQuestion(records), kExportCaption, Buttons::YesNoCancel, MessageIcon::Question)) {
+    case Answer::Yes:
+        break;
+    case Answer::No:
+        return ExportCheckAnswer::Unchecked;
+    default:
+        return ExportCheckAnswer::Cancelled;
+    }
+    COutcomeNC outcome;
+    {
+        CWaitCursor wait(port);
+        outcome = RunDataChecks(port, db, filter, options, result);
+    }
+    if (outcome.kind == OutcomeKind::Empty) return ExportCheckAnswer::Unchecked; // nothing to check
+    if (!outcome.IsDone()) return ExportCheckAnswer::Cancelled; // the port has told the stop or failure
+    if (port.Ask(ExportCheckCounts(result, options), kExportCaption, Buttons::OkCancel,
+                 MessageIcon::Information) != Answer::Ok)
+        return ExportCheckAnswer::Cancelled;
+    return ExportCheckAnswer::Checked;
 }
 
 bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
@@ -702,10 +790,19 @@ bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set) {
                                        .confirmOverwrite = true});
     if (!path) return false;
     settings.WriteText(kSection, "Archive", *path);
+    // The flags chosen in Check data, over the records the archive will hold.
+    const CDataCheckOptionsNC checkOptions = LoadCheckOptions(settings);
+    CDataCheckResultNC checked;
+    ExportCheckAnswer check = ExportCheckAnswer::Unchecked;
+    if (checkOptions.flags.any() && set.GetRecordCount() > 0)
+        check =
+            OfferChecksBeforeExport(port, db, set.GetFilter(), set.GetRecordCount(), checkOptions, checked);
+    if (check == ExportCheckAnswer::Cancelled) return false;
     CDarwinCoreExportResult r;
     {
         CWaitCursor wait(port);
-        r = ExportDarwinCoreArchive(port, db, metadata, {.filter = set.GetFilter(), .pubDate = {}}, *path);
+        r = ExportDarwinCoreArchive(port, db, metadata, {.filter = set.GetFilter(), .pubDate = {}}, *path,
+                                    check == ExportCheckAnswer::Checked ? &checked : nullptr);
     }
     if (!r.outcome.IsDone()) return false;
     port.ShowMessage(r.summary, kExportCaption, MessageIcon::Information);

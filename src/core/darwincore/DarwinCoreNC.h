@@ -3,6 +3,7 @@
 // (occurrence.txt, meta.xml and eml.xml in a zip), and occurrence files or archives from
 // aggregators read back into Collections through the import's frame.
 #include "core/app/CCommandContextNC.h"
+#include "core/checks/DataChecksNC.h"
 #include "core/import/CsvImportNC.h"
 #include "core/port/CUserInteractionNC.h"
 
@@ -48,9 +49,10 @@ EventDateRead EventDateOfDate(std::string_view date, std::string& eventDate);
 struct CDarwinCoreExportResult {
     COutcomeNC outcome; // Done carries the count of records
     int64_t records = 0;
-    int64_t recordsWithProblems = 0;
-    std::string summary;     // the closing message
-    std::string problemList; // the file beside the archive; empty when every value went in
+    int64_t recordsWithProblems = 0; // records with a value left out of its term
+    int64_t recordsFlagged = 0;      // exported records with a flag of the checks
+    std::string summary;             // the closing message
+    std::string problemList;         // the file beside the archive; empty when every value went in
 };
 
 struct CDarwinCoreExportOptions {
@@ -59,10 +61,26 @@ struct CDarwinCoreExportOptions {
 };
 
 // Writes the archive; every refusal and a stop are told through the port, the summary is the caller's.
+// Where checked holds the findings of the data checks over the same filter, each finding of an
+// exported record is a line of the problem list too (term: the flag's short name, value: the
+// fields concerned, reason: the flag's sentence).
 CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatabase& db,
                                                 const CDialogDarwinCoreNC& metadata,
                                                 const CDarwinCoreExportOptions& options,
-                                                const std::string& zipPath);
+                                                const std::string& zipPath,
+                                                const CDataCheckResultNC* checked = nullptr);
+
+// The offer of the checks before an export: "Check the data of the N records before export?" Yes
+// runs the chosen checks over the filter (progress and Stop), shows the count of each flag and
+// asks whether to go on (OK) or write nothing (Cancel); No goes on without checks; Cancel, a stop
+// or a failure of the checks writes nothing.
+enum class ExportCheckAnswer { Unchecked, Checked, Cancelled };
+ExportCheckAnswer OfferChecksBeforeExport(CUserInteractionNC& port, CDatabase& db, const std::string& filter,
+                                          int64_t records, const CDataCheckOptionsNC& options,
+                                          CDataCheckResultNC& result);
+// The question of the offer, and the counts it shows after the checks (one line per chosen flag).
+std::string ExportCheckQuestion(int64_t records);
+std::string ExportCheckCounts(const CDataCheckResultNC& result, const CDataCheckOptionsNC& options);
 // The command of the views: the metadata dialog (its answers stored), the file choice, the export.
 bool ExportDarwinCoreCommand(const CCommandContextNC& ctx, CRecordSet& set);
 
