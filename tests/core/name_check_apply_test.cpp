@@ -52,10 +52,10 @@ TEST_F(NameCheckApplyTest, NothingChangesUntilAcceptedAndUndoTakesTheBatchBack) 
     EXPECT_EQ(result.records[5], 2); // Quercus pedunculata
 
     CTableau table;
-    EXPECT_EQ(NameCheckReport(result, table), 6);
-    EXPECT_EQ(table.GetText(-1, 3), "Proposal");
-    EXPECT_EQ(table.GetText(2, 0) + "|" + table.GetText(2, 2) + "|" + table.GetText(2, 3) + "|" +
-                  table.GetText(2, 5),
+    EXPECT_EQ(NameCheckReport(result, table), 7);
+    EXPECT_EQ(table.GetText(0, 3), "Proposal");
+    EXPECT_EQ(table.GetText(3, 0) + "|" + table.GetText(3, 2) + "|" + table.GetText(3, 3) + "|" +
+                  table.GetText(3, 5),
               "Abies pectinata|synonym|Abies alba Mill.|exact");
 
     // The exact synonym resolutions, with new work names and families.

@@ -5,6 +5,7 @@
 #include "core/engine/CEngineError.h"
 #include "core/engine/CStatement.h"
 #include "core/history/RecordedRunNC.h"
+#include "core/lists/TableExportNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/port/CountTextNC.h"
 
@@ -107,22 +108,26 @@ std::string ProposalRationale(const CNameMatchNC& match, const CChecklistInfoNC&
 }
 
 int NameCheckReport(const CNameCheckResultNC& result, CTableau& table) {
-    const char* headers[kNameCheckColumns] = {"Work name", "Records", "Status",       "Proposal", "Family",
-                                              "Match",     "Score",   "Matched name", "Note"};
-    for (int c = 0; c < kNameCheckColumns; ++c)
-        table.SetText(-1, c, headers[c]);
-    int row = 0;
+    static constexpr const char* kHeaders[kNameCheckColumns] = {
+        "Work name", "Records", "Status", "Proposal", "Family", "Match", "Score", "Matched name", "Note"};
+    // The widths of the preview's columns, in its units.
+    static constexpr int kWidths[kNameCheckColumns] = {330, 90, 150, 400, 170, 110, 70, 400, 500};
+    auto line = [&](int row, const std::vector<std::string>& cells) {
+        int left = 0;
+        for (int c = 0; c < kNameCheckColumns; ++c) {
+            LayOutListCell(table, row, c, left, kWidths[c], cells[static_cast<std::size_t>(c)]);
+            left += kWidths[c];
+        }
+    };
+    table.Clear();
+    line(0, std::vector<std::string>(std::begin(kHeaders), std::end(kHeaders)));
+    int row = 1;
     for (std::size_t i = 0; i < result.matches.size(); ++i, ++row) {
         const CNameMatchNC& m = result.matches[i];
-        table.SetText(row, 0, m.workName);
-        table.SetText(row, 1, std::to_string(result.records[i]));
-        table.SetText(row, 2, m.status == NameStatus::Synonym ? std::string("synonym") : m.StatusText());
-        table.SetText(row, 3, m.ProposalText());
-        table.SetText(row, 4, m.family);
-        table.SetText(row, 5, MatchKindWord(m.kind));
-        table.SetText(row, 6, m.kind == MatchKind::None ? std::string() : std::to_string(m.score));
-        table.SetText(row, 7, m.matched);
-        table.SetText(row, 8, m.note);
+        line(row, {m.workName, std::to_string(result.records[i]),
+                   m.status == NameStatus::Synonym ? std::string("synonym") : m.StatusText(),
+                   m.ProposalText(), m.family, MatchKindWord(m.kind),
+                   m.kind == MatchKind::None ? std::string() : std::to_string(m.score), m.matched, m.note});
     }
     return row;
 }

@@ -45,8 +45,8 @@ std::vector<std::string> ProposalGroups();
 // 2026-12-14; exact match".
 std::string ProposalRationale(const CNameMatchNC& match, const CChecklistInfoNC& checklist);
 
-// The table of the check as the preview shows it: a header row, then one row per work name.
-// Answers the rows after the header.
+// The table of the check as the preview shows it: a header in row 0, then one row per work name from
+// row 1 on, in the order of result.matches. Answers the rows, the header's included.
 int NameCheckReport(const CNameCheckResultNC& result, CTableau& table);
 inline constexpr int kNameCheckColumns = 9;
 
