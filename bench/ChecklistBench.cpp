@@ -124,7 +124,7 @@ void LoadAndCheck(Context& c) {
     std::mt19937 rng(35);
     std::uniform_int_distribution<std::size_t> pick(0, backbone.size() - 1);
     std::uniform_int_distribution<int> percent(0, 99);
-    std::set<std::string> workNames;
+    std::set<std::string> workNames, foldedNames; // distinct, letter case aside, as work names are
     int misspelt = 0, absent = 0, rewritten = 0;
     while (workNames.size() < 10000) {
         const CGeneratedNameNC& n = backbone[pick(rng)];
@@ -143,7 +143,12 @@ void LoadAndCheck(Context& c) {
             epithet = Word(rng, 2, 4, kEpithetEnds, std::size(kEpithetEnds));
             ++absent;
         }
-        workNames.insert(genus + " " + epithet + (n.infra.empty() ? "" : " " + rank + " " + n.infra));
+        const std::string written =
+            genus + " " + epithet + (n.infra.empty() ? "" : " " + rank + " " + n.infra);
+        std::string folded = written;
+        for (char& ch : folded)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (foldedNames.insert(folded).second) workNames.insert(written);
     }
     const std::string dbPath = c.dir + "/names.mdb";
     {
@@ -152,7 +157,7 @@ void LoadAndCheck(Context& c) {
         CDatabase db;
         db.Open(dbPath);
         CTransaction tx(db);
-        CStatement name(db, "INSERT INTO [WorkNames]([Name]) VALUES (?1)");
+        CStatement name(db, "INSERT OR IGNORE INTO [WorkNames]([Name]) VALUES (?1)");
         CStatement record(db, "INSERT INTO [Collections]([SpeciesName],[SpNameOriginal]) VALUES (?1,?1)");
         for (const std::string& w : workNames) {
             name.BindText(1, w);
