@@ -4,7 +4,6 @@
 #include "core/namecheck/NameKeysNC.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <limits>
 
@@ -121,9 +120,11 @@ int EditDistance(std::string_view a, std::string_view b, int limit) {
     // genera of a backbone are compared by the ten thousand); a row whose least value passes the limit
     // ends it.
     constexpr int kShort = 64;
-    std::array<int, kShort + 1> s0{}, s1{}, s2{};
+    // Left uninitialised: every cell is written before it is read, and clearing them would cost more
+    // than the comparison of two short words.
+    int s0[kShort + 1], s1[kShort + 1], s2[kShort + 1];
     std::vector<int> h0, h1, h2;
-    int *before = s0.data(), *last = s1.data(), *row = s2.data();
+    int *before = s0, *last = s1, *row = s2;
     if (m > kShort) {
         h0.resize(static_cast<std::size_t>(m) + 1);
         h1.resize(h0.size());
