@@ -85,5 +85,6 @@ const std::vector<std::string>& TenMillionBenchmarks();
 void AddHistoryBenchmarks(BenchmarkTable& table);
 void AddCountryFillBenchmarks(BenchmarkTable& table);
 void AddDataCheckBenchmarks(BenchmarkTable& table);
+void AddChecklistBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

@@ -645,6 +645,7 @@ const BenchmarkTable& Benchmarks() {
         AddSpeciesGridBenchmarks(table);
         AddCountryFillBenchmarks(table);
         AddDataCheckBenchmarks(table);
+        AddChecklistBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
         AddQuickFindBenchmarks(table);

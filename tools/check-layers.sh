@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Floors from the ground up; folders on one floor do not include each other.
-CORE_FLOORS=("lists geo" "port" "engine" "db" "history jet" "app" "filter service batch" "checks"
-             "views import edits" "darwincore")
+CORE_FLOORS=("lists geo" "port" "engine" "db" "history jet" "app" "checklist" "filter service batch" "checks"
+             "views import edits" "darwincore" "namecheck")
 # Files directly in src/gui (main.cpp, the Qt interaction port) stand above every floor.
 GUI_FLOORS=("app dialogs" "views lists service")
 

@@ -1,5 +1,6 @@
 // nerivocollections-cli: the program's core from the command line.
 #include "cli/CliCommandsNC.h"
+#include "core/checklist/ChecklistStoreNC.h"
 #include "core/engine/CEngineError.h"
 
 #include <iostream>
@@ -23,6 +24,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddHistoryCommands(table);
         nc::AddCountryCommands(table);
         nc::AddCheckCommands(table);
+        nc::AddNameCommands(table);
         return table;
     }();
     return commands;
@@ -70,6 +72,8 @@ int main(int argc, char** argv) {
             return nc::ExitDone;
         }
     try {
+        // The families of the checklist the program keeps, where one has been loaded.
+        nc::UseChecklistFamilies(nc::DefaultChecklistPath());
         const int status = c.run(rest);
         if (status == nc::ExitUsage) std::cerr << "Usage: nerivocollections-cli " << c.usage << "\n";
         return status;

@@ -1,6 +1,7 @@
 // nerivocollections: the desktop program.
 #include "core/app/CommandLineNC.h"
 #include "core/app/JetOpeningNC.h"
+#include "core/checklist/ChecklistStoreNC.h"
 #include "core/service/StructureUpdateNC.h"
 #include "gui/CQtInteractionNC.h"
 #include "gui/app/CJetProcessConverterNC.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QString::fromStdString(nc::ProgramVersion()));
 
     nc::CQSettingsStoreNC settings;
+    // Once a checklist is loaded, the families of Split species name and the data checks come from it.
+    nc::UseChecklistFamilies(nc::ChecklistPath(settings));
     nc::CQtInteractionNC port;
     // Jet files are read by the command-line tool in a process of its own.
     nc::CJetProcessConverterNC jetConverter(nc::CJetProcessConverterNC::DefaultToolPath());

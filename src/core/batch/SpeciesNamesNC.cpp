@@ -1,6 +1,7 @@
 #include "core/batch/SpeciesNamesNC.h"
 
 #include "core/batch/GenusFamilyTableNC.h"
+#include "core/checklist/ChecklistStoreNC.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -151,6 +152,8 @@ std::string SpeciesNameTooLongMessage() {
 }
 
 std::string FamilyOfGenus(const std::string& genus) {
+    // A checklist the user loaded knows more genera, and today's families: it answers first.
+    if (auto family = FamilyFromChecklist(genus)) return std::move(*family);
     // Built once: the batch split looks up every record's genus.
     static const auto index = [] {
         std::unordered_map<std::string_view, std::string_view> m;

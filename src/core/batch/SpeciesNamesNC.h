@@ -31,8 +31,9 @@ std::string SpeciesNameTooLongMessage();
 // The family FamilyOfGenus gives a genus the table does not know.
 inline constexpr const char* kUnknownFamily = "unknown";
 
-// The family of the first pair of the genus-to-family table whose genus equals genus exactly
-// (case-sensitive); kUnknownFamily when none does.
+// The family the checklist in use gives the genus (FamilyFromChecklist); without one, or where it
+// does not know the genus, the family of the first pair of the genus-to-family table whose genus
+// equals genus exactly (case-sensitive); kUnknownFamily when none does.
 std::string FamilyOfGenus(const std::string& genus);
 
 } // namespace nc

@@ -3,6 +3,7 @@
 #include "core/app/CSettingsStoreNC.h"
 #include "core/batch/GenusFamilyTableNC.h"
 #include "core/batch/GridReferencesNC.h"
+#include "core/checklist/ChecklistStoreNC.h"
 #include "core/db/CProgressNC.h"
 #include "core/db/FieldRulesNC.h"
 #include "core/db/NumberConversions.h"
@@ -53,7 +54,8 @@ constexpr std::array<CCheckFlagInfoNC, kCheckFlags> kFlags = {{
     {F::GenusDiffers, "genus-differs", "The genus of the species name differs from the genus field.",
      "SpeciesName, Genus"},
     {F::FamilyDiffers, "family-differs",
-     "The family differs from the family the program's genus table gives for the genus.", "Genus, Family"},
+     "The family differs from the family the checklist (else the program's genus table) gives for the genus.",
+     "Genus, Family"},
     {F::InfraspecificMismatch, "infraspecific-mismatch",
      "Subspecies or variety in the fields but not in the species name, or the other way round.",
      "SpeciesName, Subspecies, Variety"},
@@ -468,12 +470,20 @@ COutcomeNC RunDataChecks(CUserInteractionNC& port, CDatabase& db, const std::str
                     out.Add(id, F::GenusDiffers, "SpeciesName=" + name + "; Genus=" + genus);
             }
             if (on(F::FamilyDiffers) && !genus.empty() && !family.empty()) {
-                const auto& families = GenusFamilies();
-                const auto it = families.find(Folded(genus));
-                if (it != families.end() && !SameIgnoringCase(it->second, family))
-                    out.Add(id, F::FamilyDiffers,
-                            "Genus=" + genus + "; Family=" + family + " (the genus table gives " +
-                                it->second + ")");
+                // A loaded checklist answers first; the built-in genus table is the fallback.
+                if (const auto listed = FamilyFromChecklist(genus)) {
+                    if (!SameIgnoringCase(*listed, family))
+                        out.Add(id, F::FamilyDiffers,
+                                "Genus=" + genus + "; Family=" + family + " (the checklist gives " + *listed +
+                                    ")");
+                } else {
+                    const auto& families = GenusFamilies();
+                    const auto it = families.find(Folded(genus));
+                    if (it != families.end() && !SameIgnoringCase(it->second, family))
+                        out.Add(id, F::FamilyDiffers,
+                                "Genus=" + genus + "; Family=" + family + " (the genus table gives " +
+                                    it->second + ")");
+                }
             }
             if (on(F::InfraspecificMismatch)) {
                 const std::string subspecies = TrimmedText(st.ColumnText(12)),

@@ -252,6 +252,20 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 "Lists the suspect values of the records of the current filter, by flag, and can mark the "
                 "flagged records.",
                 "CheckData.htm"};
+    case CommandId::CheckNames:
+        return {"Check &names against the checklist...",
+                {},
+                kListsMenu,
+                "Holds the work names of the current filter against the checklist and proposes accepted "
+                "names, synonym resolutions and near matches for review.",
+                "CheckNames.htm"};
+    case CommandId::LoadChecklist:
+        return {"Load check&list...",
+                {},
+                kListsMenu,
+                "Loads a checklist of names (a Darwin Core archive with a Taxon core, or a text file) that "
+                "the program keeps beside its settings.",
+                "CheckNames.htm"};
     case CommandId::ComparePairOfFields:
         return {"Compare &pair of fields...",
                 {},

@@ -78,6 +78,8 @@ enum class CommandId {
     ListSelectedFields,
     ListMissingEntries,
     CheckData,
+    CheckNames,
+    LoadChecklist,
     ExportList,
     ComparePairOfFields,
     ExportDarwinCore,

@@ -13,11 +13,13 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/import/CsvImportNC.h"
+#include "core/namecheck/NameCheckCommandsNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/CheckDataCommandNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
+#include "gui/dialogs/CDialogNameReviewNC.h"
 #include "gui/views/CListViewNC.h"
 #include "ui_CCollectionsFormView.h"
 
@@ -135,6 +137,10 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {CommandId::ListSelectedFields, ListSelectedFieldsCommand},
         {CommandId::ListMissingEntries, ListMissingEntriesCommand},
         {CommandId::CheckData, CheckDataCommand},
+        {CommandId::CheckNames,
+         [this](const CCommandContextNC& c, CRecordSet& set) { return CheckNamesInWindow(c, set, this); }},
+        {CommandId::LoadChecklist,
+         [](const CCommandContextNC& c, CRecordSet&) { return LoadChecklistCommand(c); }},
         {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
         {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
     });

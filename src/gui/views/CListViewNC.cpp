@@ -5,12 +5,14 @@
 #include "core/engine/CEngineError.h"
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
+#include "core/namecheck/NameCheckCommandsNC.h"
 #include "core/views/CheckDataCommandNC.h"
 #include "core/views/ListColumnLayoutNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CommandCatalogueNC.h"
+#include "gui/dialogs/CDialogNameReviewNC.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +115,12 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         AddCommandActions(this, m_actions,
                           {
                               {CommandId::CheckData, list(CheckDataCommand)},
+                              {CommandId::CheckNames,
+                               [this] {
+                                   if (m_doc.HasUnsavedChanges(m_context.port)) return;
+                                   CheckNamesInWindow(m_model.Context(), m_set, this);
+                               }},
+                              {CommandId::LoadChecklist, [this] { LoadChecklistCommand(m_model.Context()); }},
                               {CommandId::ExportDarwinCore, list(ExportDarwinCoreCommand)},
                               {CommandId::ImportDarwinCore, list(ImportDarwinCoreCommand)},
                           },

@@ -7,11 +7,13 @@
 #include "core/filter/FilterCommandsNC.h"
 #include "core/filter/SortSearchNC.h"
 #include "core/import/CsvImportNC.h"
+#include "core/namecheck/NameCheckCommandsNC.h"
 #include "core/port/CUserInteractionNC.h"
 #include "core/views/CollectionsFormFunctionsNC.h"
 #include "core/views/ListsNC.h"
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
+#include "gui/dialogs/CDialogNameReviewNC.h"
 #include "ui_CWorkNamesFormViewNC.h"
 
 #include <QAction>
@@ -80,6 +82,10 @@ CWorkNamesFormViewNC::CWorkNamesFormViewNC(CAppContextNC& context, CNerivoCollec
              return false;
          }},
         {CommandId::ImportWorkNames, ImportCsvCommand},
+        {CommandId::CheckNames,
+         [this](const CCommandContextNC& c, CRecordSet& set) { return CheckNamesInWindow(c, set, this); }},
+        {CommandId::LoadChecklist,
+         [](const CCommandContextNC& c, CRecordSet&) { return LoadChecklistCommand(c); }},
     });
     ConnectRecordButtonsOf(*m_ui);
 
