@@ -92,9 +92,9 @@ TEST_F(ChecklistLoadTest, FilesThatHoldNoChecklistAreRefusedAndChangeNothing) {
     const struct {
         std::string source, message;
     } cases[] = {
-        {occurrences, "The core of " + occurrences +
-                          " holds Occurrence records; a checklist is loaded from a Taxon core."},
-        {noNames, "The file " + noNames + " of " + noNames + " has no column scientificName."},
+        {occurrences,
+         "Error 861346: The core of the archive holds Occurrence records; this needs a Taxon core."},
+        {noNames, "The file " + noNames + " has no column scientificName."},
         {empty, "The file " + empty + " holds no taxon names."},
         {PathOf("missing.csv"), "There is no file " + PathOf("missing.csv") + "."},
     };

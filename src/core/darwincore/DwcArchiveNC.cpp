@@ -45,6 +45,12 @@ std::string LineSuffix(int64_t line) {
     return "\n\nLine " + std::to_string(line) + " of the file.";
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -911,7 +917,7 @@ std::optional<CDwcMetaNC> ParseDwcMeta(std::string_view xml, std::string& error)
     return meta;
 }
 
-CDwcArchiveNC::CDwcArchiveNC() = default;
+CDwcArchiveNC::CDwcArchiveNC(std::string coreKind) : m_coreKind(std::move(coreKind)) {}
 CDwcArchiveNC::~CDwcArchiveNC() = default;
 
 bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
@@ -977,7 +983,7 @@ bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
         return std::nullopt;
     };
     // Files one folder deep: every file in the same folder.
-    if (!loneFile && !find("meta.xml") && !find("occurrence.txt")) {
+    if (!loneFile && !find("meta.xml") && !find(CoreFileName())) {
         const std::string first = names.front().substr(0, names.front().find('/') + 1);
         if (!first.empty() && std::all_of(names.begin(), names.end(),
                                           [&first](const std::string& n) { return n.starts_with(first); }))
@@ -1012,9 +1018,10 @@ bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
         m_core = std::move(meta->core);
         m_extensions = std::move(meta->extensions);
         const std::string kind = DwcTermName(m_core.rowType);
-        if (!m_core.rowType.empty() && kind != "Occurrence") {
-            m_error = "Error 861346: The core of the archive holds " + kind +
-                      " records; only occurrence cores are imported.";
+        if (!m_core.rowType.empty() && kind != m_coreKind) {
+            m_error = "Error 861346: The core of the archive holds " + kind + " records; " +
+                      (m_coreKind == kOccurrence ? std::string("only occurrence cores are imported.")
+                                                 : "this needs a " + m_coreKind + " core.");
             return false;
         }
         for (const std::string& location : m_core.locations) {
@@ -1028,19 +1035,19 @@ bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
         }
     } else {
         std::optional<std::string> text =
-            loneFile ? std::optional(names.front()) : find(m_base + "occurrence.txt");
+            loneFile ? std::optional(names.front()) : find(m_base + CoreFileName());
         if (!text && names.size() == 1) text = names.front();
         if (!text) {
-            m_error =
-                "Error 861347: " + where +
-                " holds neither meta.xml nor an occurrence file (occurrence.txt), so nothing says which of "
-                "its files holds the records.";
+            m_error = "Error 861347: " + where + " holds neither meta.xml nor " +
+                      (m_coreKind == kOccurrence ? "an occurrence" : "a " + LowerAscii(m_coreKind)) +
+                      " file (" + CoreFileName() + "), so nothing says which of its files holds the records.";
             return false;
         }
         m_coreFiles.push_back(*text);
         m_core.locations.push_back(*text);
         m_core.ignoreHeaderLines = 1;
-        // The header's separator: a tab where it holds one, else a comma with quoted values.
+        // The header's separator: a tab where it holds one, else a semicolon where it holds one (as
+        // people write lists), else a comma; values in quotes but with tabs.
         auto stream = m_source->Open(*text, m_error);
         if (!stream) return false;
         CDwcFileLayoutNC probe;
@@ -1054,7 +1061,8 @@ bool CDwcArchiveNC::Open(const std::string& path, int64_t records) {
             return false;
         }
         const bool tab = !cells.empty() && cells[0].find('\t') != std::string::npos;
-        m_core.fieldsTerminatedBy = tab ? "\t" : ",";
+        const bool semicolon = !tab && !cells.empty() && cells[0].find(';') != std::string::npos;
+        m_core.fieldsTerminatedBy = tab ? "\t" : semicolon ? ";" : ",";
         m_core.fieldsEnclosedBy = tab ? "" : "\"";
     }
     m_termsFromHeader = m_core.terms.empty();
@@ -1210,6 +1218,14 @@ int64_t CDwcArchiveNC::ProgressTotal() const {
 int64_t CDwcArchiveNC::ProgressDone() const {
     if (m_coreBytes < 0) return m_recordsRead;
     return m_bytesBefore + (m_reader ? m_reader->Consumed() : 0);
+}
+
+} // namespace nc
+
+namespace nc {
+
+std::string CDwcArchiveNC::CoreFileName() const {
+    return LowerAscii(m_coreKind) + ".txt";
 }
 
 } // namespace nc

@@ -42,11 +42,14 @@ std::optional<CDwcMetaNC> ParseDwcMeta(std::string_view xml, std::string& error)
 // The short name of a term: "scientificName" of its IRI or of "dwc:scientificName".
 std::string DwcTermName(std::string_view term);
 
-// The records of an archive's occurrence core, one after the other, in a pass that holds no more
-// than one record in memory.
+// The records of an archive's core, one after the other, in a pass that holds no more than one
+// record in memory.
 class CDwcArchiveNC {
 public:
-    CDwcArchiveNC();
+    // coreKind: the class of the core's records the archive must hold (its row type's short name);
+    // a file of them alone is named after it in lower case (occurrence.txt, taxon.txt).
+    static constexpr const char* kOccurrence = "Occurrence";
+    explicit CDwcArchiveNC(std::string coreKind = kOccurrence);
     ~CDwcArchiveNC();
     CDwcArchiveNC(const CDwcArchiveNC&) = delete;
     CDwcArchiveNC& operator=(const CDwcArchiveNC&) = delete;
@@ -84,7 +87,9 @@ private:
     bool OpenCore(size_t file);
     bool CountRecords();
     bool TermsFromHeader();
+    std::string CoreFileName() const;
 
+    std::string m_coreKind;
     std::unique_ptr<CSource> m_source;
     std::unique_ptr<CReader> m_reader;
     std::string m_base; // the folder inside the archive that holds its files, "" or "dwca-xyz/"
