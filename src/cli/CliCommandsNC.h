@@ -44,6 +44,7 @@ void AddDarwinCoreCommands(CCliCommandTableNC& table);
 void AddHistoryCommands(CCliCommandTableNC& table);
 void AddCountryCommands(CCliCommandTableNC& table);
 void AddCheckCommands(CCliCommandTableNC& table);
+void AddLabelCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

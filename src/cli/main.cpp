@@ -23,6 +23,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddHistoryCommands(table);
         nc::AddCountryCommands(table);
         nc::AddCheckCommands(table);
+        nc::AddLabelCommands(table);
         return table;
     }();
     return commands;

@@ -252,6 +252,13 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 "Lists the suspect values of the records of the current filter, by flag, and can mark the "
                 "flagged records.",
                 "CheckData.htm"};
+    case CommandId::PrintLabels:
+        return {"Print la&bels...",
+                {},
+                kListsMenu,
+                "Prints the labels of the records of the current filter from a template: to the preview, "
+                "the printer or a PDF file.",
+                "Labels.htm"};
     case CommandId::ComparePairOfFields:
         return {"Compare &pair of fields...",
                 {},

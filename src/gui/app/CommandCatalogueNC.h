@@ -78,6 +78,7 @@ enum class CommandId {
     ListSelectedFields,
     ListMissingEntries,
     CheckData,
+    PrintLabels,
     ExportList,
     ComparePairOfFields,
     ExportDarwinCore,

@@ -19,6 +19,7 @@
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/views/CListViewNC.h"
+#include "gui/views/LabelPrintingNC.h"
 #include "ui_CCollectionsFormView.h"
 
 #include <QAction>
@@ -135,6 +136,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
         {CommandId::ListSelectedFields, ListSelectedFieldsCommand},
         {CommandId::ListMissingEntries, ListMissingEntriesCommand},
         {CommandId::CheckData, CheckDataCommand},
+        {CommandId::PrintLabels, PrintLabelsCommand},
         {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
         {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
     });

@@ -11,6 +11,7 @@
 #include "core/views/SelectionDeletionNC.h"
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CommandCatalogueNC.h"
+#include "gui/views/LabelPrintingNC.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,6 +114,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
         AddCommandActions(this, m_actions,
                           {
                               {CommandId::CheckData, list(CheckDataCommand)},
+                              {CommandId::PrintLabels, list(PrintLabelsCommand)},
                               {CommandId::ExportDarwinCore, list(ExportDarwinCoreCommand)},
                               {CommandId::ImportDarwinCore, list(ImportDarwinCoreCommand)},
                           },
