@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <tuple>
 
 namespace nc {
 
@@ -128,6 +130,17 @@ void CutWithEllipsis(CLine& line, const CFontSet& fonts, double width) {
     line.width = Width(line, fonts);
 }
 
+// The font sets of the sizes tried, by family, size and resolution: every label of a run tries the
+// same few, and making fonts and their metrics anew for each would cost more than the drawing.
+const CFontSet& FontSetOf(const QString& family, double points, QPaintDevice* device) {
+    static std::map<std::tuple<QString, int, int>, CFontSet> sets;
+    const std::tuple<QString, int, int> key{family, static_cast<int>(std::lround(points * 100)),
+                                            device ? device->logicalDpiY() : 0};
+    auto it = sets.find(key);
+    if (it == sets.end()) it = sets.emplace(key, CFontSet(family, points, device)).first;
+    return it->second;
+}
+
 struct CBlockLayout {
     std::optional<CFontSet> fonts;
     std::vector<CLine> lines;
@@ -142,7 +155,7 @@ CBlockLayout LayOut(const CLabelTemplateNC& t, const CLabelBlockNC& block, const
     const QString family = QString::fromStdString(t.font);
     constexpr double kStep = 0.5, kSlack = 0.01;
     for (double size = block.size;; size = std::max(block.minSize, size - kStep)) {
-        layout.fonts.emplace(family, size, device);
+        layout.fonts = FontSetOf(family, size, device);
         layout.lines = Lines(words, *layout.fonts, width);
         const double needed = static_cast<double>(layout.lines.size()) * layout.fonts->LineSpacing();
         const bool wide = std::any_of(layout.lines.begin(), layout.lines.end(),
