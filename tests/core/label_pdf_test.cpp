@@ -114,6 +114,7 @@ TEST_F(LabelPdfTest, EachBuiltInTemplateReadsBackWithItsTextPagesAndBarcodes) {
         const char* name;
         int perPage;
         std::vector<std::string> texts; // in each record's label
+        const char* own;                // what each record's label holds of its own, before its number
         bool code128, qr;
     } templates[] = {
         {"herbarium-a4",
@@ -123,20 +124,28 @@ TEST_F(LabelPdfTest, EachBuiltInTemplateReadsBackWithItsTextPagesAndBarcodes) {
           "10\xE2\x80\xB2"
           "26\xE2\x80\xB3N",
           "(44.1739, 5.2786)", "1900 m", "Leg. J. Smith 100", "7 March 1999", "Det. A. Jones, May 2001"},
+         "Mont Ventoux ",
          true,
          false},
-        {"herbarium-letter", 4, {"Flora of France, Provence", "Rosa canina L.", "7 March 1999"}, true, false},
+        {"herbarium-letter",
+         4,
+         {"Flora of France, Provence", "Rosa canina L.", "7 March 1999"},
+         "Mont Ventoux ",
+         true,
+         false},
         {"packet",
          10,
          {"ROSACEAE", "Rosa canina L.", "limestone scree", "Leg. J. Smith 100", "B 10"},
+         "Mont Ventoux ",
          false,
          false},
         {"determination",
          16,
          {"Rosa canina L.", "Det. A. Jones, May 2001", "Herb. Herbarium Berolinense, B 10"},
+         "B 10",
          false,
          false},
-        {"barcode", 18, {"Rosa canina L."}, true, true},
+        {"barcode", 18, {"Rosa canina L."}, "B 10", true, true},
     };
     for (const auto& t : templates) {
         SCOPED_TRACE(t.name);
@@ -152,7 +161,7 @@ TEST_F(LabelPdfTest, EachBuiltInTemplateReadsBackWithItsTextPagesAndBarcodes) {
         for (const auto& want : t.texts)
             EXPECT_THAT(text, HasSubstr(want));
         for (int i = 1; i <= kRecords; ++i)
-            EXPECT_THAT(text, HasSubstr("Mont Ventoux " + std::to_string(i)));
+            EXPECT_THAT(text, HasSubstr(t.own + std::to_string(i)));
         std::set<std::string> want;
         for (int i = 1; i <= kRecords; ++i) {
             if (t.code128) want.insert("CODE-128:B 10" + std::to_string(i));
