@@ -67,6 +67,8 @@ int PreviewMemoryChild(const std::vector<std::string>& args);
 int ImportMemoryChild(const std::vector<std::string>& args);
 // --dwca-import-memory-child DB ARCHIVE: the same for a Darwin Core Archive.
 int DarwinCoreImportMemoryChild(const std::vector<std::string>& args);
+// --labels-pdf-memory-child DB PDF RECORDS: the rise of the peak memory while 10,000 labels are drawn.
+int LabelsPdfMemoryChild(const std::vector<std::string>& args);
 
 using BenchmarkTable = std::map<std::string, std::function<void(Context&)>>;
 
@@ -86,5 +88,6 @@ void AddHistoryBenchmarks(BenchmarkTable& table);
 void AddCountryFillBenchmarks(BenchmarkTable& table);
 void AddDataCheckBenchmarks(BenchmarkTable& table);
 void AddChecklistBenchmarks(BenchmarkTable& table);
+void AddLabelBenchmarks(BenchmarkTable& table);
 
 } // namespace nc::bench

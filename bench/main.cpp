@@ -646,6 +646,7 @@ const BenchmarkTable& Benchmarks() {
         AddCountryFillBenchmarks(table);
         AddDataCheckBenchmarks(table);
         AddChecklistBenchmarks(table);
+        AddLabelBenchmarks(table);
         AddFieldEditBenchmarks(table);
         AddListBenchmarks(table);
         AddQuickFindBenchmarks(table);
@@ -672,6 +673,8 @@ int main(int argc, char** argv) {
         return ImportMemoryChild({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "--dwca-import-memory-child")
         return DarwinCoreImportMemoryChild({args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "--labels-pdf-memory-child")
+        return LabelsPdfMemoryChild({args.begin() + 1, args.end()});
     const auto records = [&](size_t at) -> std::optional<int64_t> {
         if (args.size() <= at) return 1000000;
         return ParseCount(args[at], 1, std::numeric_limits<int64_t>::max());

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 # Floors from the ground up; folders on one floor do not include each other.
 CORE_FLOORS=("lists geo" "port" "engine" "db" "history jet" "app" "checklist" "filter service batch" "checks"
-             "views import edits" "darwincore" "namecheck")
+             "views import edits labels" "darwincore" "namecheck")
 # Files directly in src/gui (main.cpp, the Qt interaction port) stand above every floor.
 GUI_FLOORS=("app dialogs" "views lists service")
 
@@ -62,6 +62,13 @@ done < <(grep -rnE '#include "(core|gui|cli)/' src/core/engine 2>/dev/null | gre
 while IFS= read -r hit; do
     fail "$hit: the core includes no Qt"
 done < <(grep -rnE '#include *[<"]Q' src/core || true)
+while IFS= read -r hit; do
+    fail "$hit: the core includes nothing of the rendering library"
+done < <(grep -rnE '#include "render/' src/core || true)
+# The rendering library draws on Qt Gui alone, so the command-line tool may link it.
+while IFS= read -r hit; do
+    fail "$hit: the rendering library includes no window code"
+done < <(grep -rnE '#include *("(gui|cli)/|<(QtWidgets|QtPrintSupport|QWidget|QApplication|QDialog|QPrinter|QPrintPreview))' src/render || true)
 while IFS= read -r hit; do
     fail "$hit: the command-line tool includes no window code"
 done < <(grep -rnE '#include "gui/' src/cli || true)

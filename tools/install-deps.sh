@@ -5,7 +5,8 @@ set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev
           libbenchmark-dev qt6-base-dev xvfb xauth clang-format locales
           mdbtools-dev libmdb3 mdbtools libzip-dev uuid-dev libxml2-dev libxml2-utils libarchive-dev unzip
-          python3 time libxlsxwriter-dev poppler-utils)
+          python3 time libxlsxwriter-dev poppler-utils
+          nlohmann-json3-dev libzint-dev zbar-tools)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -45,6 +45,7 @@ void AddHistoryCommands(CCliCommandTableNC& table);
 void AddCountryCommands(CCliCommandTableNC& table);
 void AddCheckCommands(CCliCommandTableNC& table);
 void AddNameCommands(CCliCommandTableNC& table);
+void AddLabelCommands(CCliCommandTableNC& table);
 
 // Positional arguments and --options: options in `withValue` take the next argument as their
 // value, those in `flags` stand alone. Anything else starting with "--" is a usage error.

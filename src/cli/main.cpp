@@ -25,6 +25,7 @@ const nc::CCliCommandTableNC& Commands() {
         nc::AddCountryCommands(table);
         nc::AddCheckCommands(table);
         nc::AddNameCommands(table);
+        nc::AddLabelCommands(table);
         return table;
     }();
     return commands;

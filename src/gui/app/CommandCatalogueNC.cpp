@@ -266,6 +266,13 @@ CCommandInfoNC CommandInfo(CommandId id) {
                 "Loads a checklist of names (a Darwin Core archive with a Taxon core, or a text file) that "
                 "the program keeps beside its settings.",
                 "CheckNames.htm"};
+    case CommandId::PrintLabels:
+        return {"Print la&bels...",
+                {},
+                kListsMenu,
+                "Prints the labels of the records of the current filter from a template: to the preview, "
+                "the printer or a PDF file.",
+                "Labels.htm"};
     case CommandId::ComparePairOfFields:
         return {"Compare &pair of fields...",
                 {},

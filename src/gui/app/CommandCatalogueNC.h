@@ -80,6 +80,7 @@ enum class CommandId {
     CheckData,
     CheckNames,
     LoadChecklist,
+    PrintLabels,
     ExportList,
     ComparePairOfFields,
     ExportDarwinCore,

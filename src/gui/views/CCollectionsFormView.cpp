@@ -21,6 +21,7 @@
 #include "gui/app/CAppContextNC.h"
 #include "gui/dialogs/CDialogNameReviewNC.h"
 #include "gui/views/CListViewNC.h"
+#include "gui/views/LabelPrintingNC.h"
 #include "ui_CCollectionsFormView.h"
 
 #include <QAction>
@@ -141,6 +142,7 @@ CCollectionsFormView::CCollectionsFormView(CAppContextNC& context, CNerivoCollec
          [this](const CCommandContextNC& c, CRecordSet& set) { return CheckNamesInWindow(c, set, this); }},
         {CommandId::LoadChecklist,
          [](const CCommandContextNC& c, CRecordSet&) { return LoadChecklistCommand(c); }},
+        {CommandId::PrintLabels, PrintLabelsCommand},
         {CommandId::ComparePairOfFields, ComparePairOfFieldsCommand, true},
         {CommandId::ExportDarwinCore, ExportDarwinCoreCommand},
     });

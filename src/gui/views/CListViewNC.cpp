@@ -13,6 +13,7 @@
 #include "gui/app/CAppContextNC.h"
 #include "gui/app/CommandCatalogueNC.h"
 #include "gui/dialogs/CDialogNameReviewNC.h"
+#include "gui/views/LabelPrintingNC.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,6 +122,7 @@ CListViewNC::CListViewNC(CAppContextNC& context, CNerivoCollectionsDoc& doc, CRe
                                    CheckNamesInWindow(m_model.Context(), m_set, this);
                                }},
                               {CommandId::LoadChecklist, [this] { LoadChecklistCommand(m_model.Context()); }},
+                              {CommandId::PrintLabels, list(PrintLabelsCommand)},
                               {CommandId::ExportDarwinCore, list(ExportDarwinCoreCommand)},
                               {CommandId::ImportDarwinCore, list(ImportDarwinCoreCommand)},
                           },
