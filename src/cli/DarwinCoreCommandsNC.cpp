@@ -97,8 +97,8 @@ void AddDarwinCoreCommands(CCliCommandTableNC& commands) {
           "Writes the records of Collections that the filter TEXT selects (all without it) as a\n"
           "Darwin Core Archive OUT.zip: occurrence.txt (tab-separated, one header row of term names),\n"
           "meta.xml and eml.xml (title, publisher, contact, licence, and the date, today unless\n"
-          "--date gives it). occurrenceID is urn:catalog:INSTITUTION:COLLECTION:HerbarID (ID + the\n"
-          "record's ID where HerbarID is empty or shared). Values the terms forbid are left out and\n"
+          "--date gives it). occurrenceID and basisOfRecord are the records' own Occurrence ID and\n"
+          "Basis of record; catalogNumber is HerbarID. Values the terms forbid are left out and\n"
           "listed in OUT_problems.txt beside the archive; the summary names how many. --check runs\n"
           "every flag of check-data over the same records first and adds one line per exported\n"
           "record and flag to that list (ID, the flag's name, the fields concerned, its sentence).",
