@@ -109,10 +109,14 @@ TEST(LabelValues, WrittenAsCuratorsWriteThem) {
         EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-TEST(LabelValues, NumbersKeepTheirPointUnderAGermanLocale) {
+// Run by the ctest entry that makes the locale, with the others of its suite.
+TEST(NumbersUnderAGermanLocale, LabelValuesKeepTheirPoint) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        if (std::getenv("NC_REQUIRE_DE_LOCALE")) FAIL() << "the locale de_DE.UTF-8 cannot be set";
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed";
+    }
     const std::string text = DecimalDegrees(-33.9249, 18.42);
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(text, "-33.9249, 18.42");
