@@ -6,6 +6,7 @@
 #include "core/batch/SpeciesNamesNC.h"
 #include "core/checklist/ChecklistStoreNC.h"
 #include "core/checks/DataChecksNC.h"
+#include "core/db/AsciiTextNC.h"
 #include "core/namecheck/ChecklistLoadNC.h"
 
 #include <filesystem>
@@ -79,7 +80,7 @@ TEST_F(ChecklistLoadTest, QuotedValuesAndWindowsLineEndsAreRead) {
     ASSERT_TRUE(LoadChecklist(port, file, checklist).IsDone()) << port.LastText();
     EXPECT_EQ(Dump(checklist), "1|Abies alba|Mill.; nom. cons.||accepted||Pinaceae||||abies alba|abies\n"
                                "2|Abies \"x\"|||accepted||Pinaceae||||abies|abies");
-    EXPECT_EQ(Info(checklist).loaded, TodayText());
+    EXPECT_EQ(Info(checklist).loaded, TodayIsoDate());
 }
 
 TEST_F(ChecklistLoadTest, FilesThatHoldNoChecklistAreRefusedAndChangeNothing) {

@@ -1,4 +1,5 @@
 #include "core/checks/DataChecksNC.h"
+#include "core/db/AsciiTextNC.h"
 
 #include "core/app/CSettingsStoreNC.h"
 #include "core/batch/GenusFamilyTableNC.h"
@@ -93,10 +94,7 @@ std::string TrimmedText(std::string_view s) {
 
 // ASCII letters folded, as the engine's NOCASE collation groups them.
 std::string Folded(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return LowerAscii(s);
 }
 
 std::string TodayText() {

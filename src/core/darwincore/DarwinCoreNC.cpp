@@ -1,4 +1,5 @@
 #include "core/darwincore/DarwinCoreNC.h"
+#include "core/db/AsciiTextNC.h"
 
 #include "core/darwincore/DwcDatesNC.h"
 #include "core/darwincore/DwcXmlNC.h"
@@ -195,15 +196,6 @@ void AppendCell(std::string& line, std::string_view value) {
         from = quote + 1;
     }
     line += '"';
-}
-
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
 }
 
 bool AllDigits(std::string_view s) {
@@ -599,7 +591,7 @@ CDarwinCoreExportResult ExportDarwinCoreArchive(CUserInteractionNC& port, CDatab
     }
     const CDialogDarwinCoreNC metadata = Utf8Metadata(given);
     // The date of publication is a day of the calendar, as yyyy-mm-dd.
-    const std::string pubDate = options.pubDate.empty() ? Today() : options.pubDate;
+    const std::string pubDate = options.pubDate.empty() ? TodayIsoDate() : options.pubDate;
     if (pubDate.size() != 10 || pubDate[4] != '-' || pubDate[7] != '-' ||
         DateOfEventDate(pubDate).size() != 8) {
         const std::string refusal =

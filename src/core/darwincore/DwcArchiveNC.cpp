@@ -1,5 +1,6 @@
 // The reading half of Darwin Core archives: the archive's files, meta.xml, and the core's records.
 #include "core/darwincore/DwcArchiveNC.h"
+#include "core/db/AsciiTextNC.h"
 
 #include "core/db/NumberConversions.h"
 #include "core/filter/TextFileLinesNC.h"
@@ -45,23 +46,11 @@ std::string LineSuffix(int64_t line) {
     return "\n\nLine " + std::to_string(line) + " of the file.";
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // A file's name inside an archive, as "/"-separated parts without "./".
@@ -619,7 +608,7 @@ private:
             from = "UTF-16BE";
             m_encoding = "UTF-16";
         } else {
-            const std::string name = Lower(m_encoding);
+            const std::string name = LowerAscii(m_encoding);
             if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii")
                 return true;
             from = name == "utf-16"                             ? "UTF-16BE"

@@ -1,4 +1,5 @@
 #include "core/darwincore/DwcNamesNC.h"
+#include "core/db/AsciiTextNC.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,10 +11,7 @@ namespace {
 constexpr std::string_view kTimes = "\xC3\x97"; // the multiplication sign of hybrid names
 
 std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return LowerAscii(s);
 }
 
 template <size_t N> bool OneOf(std::string_view word, const std::string_view (&list)[N]) {

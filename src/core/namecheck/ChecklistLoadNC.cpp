@@ -1,6 +1,7 @@
 #include "core/namecheck/ChecklistLoadNC.h"
 #include "core/checklist/ChecklistStoreNC.h"
 #include "core/darwincore/DwcArchiveNC.h"
+#include "core/db/AsciiTextNC.h"
 #include "core/db/CProgressNC.h"
 #include "core/engine/CDatabase.h"
 #include "core/engine/CEngineError.h"
@@ -28,9 +29,7 @@ std::string Trimmed(std::string s) {
 
 // The checklist's word for a taxonomic status: accepted, synonym, or the file's own in lower case.
 std::string StatusWord(const std::string& status) {
-    std::string l;
-    for (const char c : status)
-        l += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string l = LowerAscii(status);
     if (l == "accepted" || l == "valid") return "accepted";
     if (l.find("synonym") != std::string::npos) return "synonym";
     return l;
@@ -85,15 +84,6 @@ int64_t ReadNames(CDwcArchiveNC& archive, const std::string& source, CStatement&
 
 } // namespace
 
-std::string TodayText() {
-    const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-    const std::chrono::year_month_day ymd(days);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-    return text;
-}
-
 COutcomeNC LoadChecklist(CUserInteractionNC& port, const std::string& source,
                          const std::string& checklistPath, const std::string& loadedOn) {
     const std::string loading = checklistPath + ".loading";
@@ -129,7 +119,7 @@ COutcomeNC LoadChecklist(CUserInteractionNC& port, const std::string& source,
                 CreateChecklistIndexes(db);
                 indexing.End();
             }
-            WriteChecklistInfo(db, {loadedOn.empty() ? TodayText() : loadedOn, source, names});
+            WriteChecklistInfo(db, {loadedOn.empty() ? TodayIsoDate() : loadedOn, source, names});
             transaction.Commit();
             progress.Finish();
         }

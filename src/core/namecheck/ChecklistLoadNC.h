@@ -33,7 +33,4 @@ inline constexpr const char* kLoadChecklistCaption = "Load checklist";
 COutcomeNC LoadChecklist(CUserInteractionNC& port, const std::string& source,
                          const std::string& checklistPath, const std::string& loadedOn = {});
 
-// Today's date as YYYY-MM-DD (UTC).
-std::string TodayText();
-
 } // namespace nc

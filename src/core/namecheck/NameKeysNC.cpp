@@ -1,14 +1,12 @@
 #include "core/namecheck/NameKeysNC.h"
 #include "core/checklist/ChecklistStoreNC.h"
+#include "core/db/AsciiTextNC.h"
 
 namespace nc {
 namespace {
 
 std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return LowerAscii(s);
 }
 
 std::vector<std::string_view> Words(std::string_view s) {
